@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""Recovery evaluation: damage originals with every recipe, repair each case
+with every tool, and score what comes back.
+
+Scores per (original, recipe, tool):
+  produced      the tool wrote a non-empty output within the timeout
+  check_clean   `qpdf --check` passes with no warning
+  pages         pages in the output (qpdf, then pdfinfo), capped at the original's
+  alike         pages that render like the original's: both rendered in grey at
+                a low resolution with pdftoppm, the page is alike when at most
+                ALIKE_FRACTION of its pixels differ by more than ALIKE_LEVELS
+  seconds       wall time of the repair
+
+Writes results.csv and results.md into the output folder.
+"""
+import argparse
+import csv
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import damage  # noqa: E402
+
+RENDER_DPI = 12
+MAX_COMPARED_PAGES = 8
+ALIKE_LEVELS = 48
+ALIKE_FRACTION = 0.03
+
+
+def tool_commands(cli):
+    return {
+        "pagewright-standard": lambda i, o: [cli, "repair", "--mode", "standard", i, o],
+        "pagewright-advanced": lambda i, o: [cli, "repair", "--mode", "advanced", i, o],
+        "qpdf": lambda i, o: ["qpdf", i, o],
+        "mutool-clean": lambda i, o: ["mutool", "clean", i, o],
+        "gs-pdfwrite": lambda i, o: ["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                      "-sDEVICE=pdfwrite", "-sOutputFile=" + o, i],
+    }
+
+
+def run(argv, timeout):
+    try:
+        return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=timeout, check=False)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def page_count(pdf):
+    result = run(["qpdf", "--show-npages", str(pdf)], 60)
+    if result is not None and result.returncode in (0, 3):
+        try:
+            return int(result.stdout.split()[0])
+        except (ValueError, IndexError):
+            pass
+    result = run(["pdfinfo", str(pdf)], 60)
+    if result is not None and result.returncode == 0:
+        for line in result.stdout.decode(errors="replace").splitlines():
+            if line.startswith("Pages:"):
+                return int(line.split()[1])
+    return 0
+
+
+def check_clean(pdf):
+    result = run(["qpdf", "--check", str(pdf)], 120)
+    if result is None or result.returncode != 0:
+        return False
+    text = result.stdout.decode(errors="replace")
+    return "WARNING" not in text and "No syntax or stream encoding errors found" in text
+
+
+def render(pdf, pages, folder):
+    """Grey PGM renders of the first pages: {page number: (width, height, pixels)}."""
+    folder.mkdir(parents=True, exist_ok=True)
+    last = min(pages, MAX_COMPARED_PAGES)
+    if last < 1:
+        return {}
+    run(["pdftoppm", "-gray", "-r", str(RENDER_DPI), "-f", "1", "-l", str(last), str(pdf),
+         str(folder / "p")], 120)
+    images = {}
+    for path in folder.glob("p-*.pgm"):
+        number = int(path.stem.split("-")[-1])
+        images[number] = read_pgm(path)
+    return images
+
+
+def read_pgm(path):
+    data = path.read_bytes()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at) + 1
+            continue
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + width * height]
+
+
+def alike(a, b):
+    if a is None or b is None or a[:2] != b[:2] or len(a[2]) != len(b[2]) or not a[2]:
+        return False
+    differing = sum(1 for x, y in zip(a[2], b[2]) if abs(x - y) > ALIKE_LEVELS)
+    return differing <= ALIKE_FRACTION * len(a[2])
+
+
+def make_fixture_originals(pw_fixture, folder):
+    folder.mkdir(parents=True, exist_ok=True)
+    shapes = {
+        "gen-flat-6p": ["--pages", "6", "--images", "3"],
+        "gen-nested-20p": ["--pages", "20", "--images", "4", "--fanout", "4"],
+        "gen-inherit-4p": ["--pages", "4", "--images", "2", "--inherit"],
+        "gen-1p": ["--pages", "1"],
+    }
+    for name, args in shapes.items():
+        subprocess.run([pw_fixture, *args, str(folder / (name + ".pdf"))], check=True)
+    return folder
+
+
+def originals_in(folders):
+    files = []
+    for folder in folders:
+        files.extend(sorted(Path(folder).glob("*.pdf")))
+    return files
+
+
+def evaluate(args):
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    work = Path(tempfile.mkdtemp(prefix="pw-eval-"))
+    folders = list(args.originals)
+    if args.pw_fixture:
+        folders.insert(0, make_fixture_originals(args.pw_fixture, work / "generated"))
+    commands = tool_commands(args.cli)
+    tools = [t for t in args.tools.split(",") if t] if args.tools else list(commands)
+    recipes = [r for r in args.recipes.split(",") if r] if args.recipes else list(damage.RECIPES)
+    rows = []
+    try:
+        for original in originals_in(folders):
+            expected = page_count(original)
+            if expected < 1:
+                print(f"skip {original.name}: the original itself has no readable page", file=sys.stderr)
+                continue
+            reference = render(original, expected, work / "ref" / original.stem)
+            data = original.read_bytes()
+            for recipe in recipes:
+                damaged = damage.damage(data, recipe, args.seed, original.name)
+                if damaged is None:
+                    continue
+                case = work / "cases" / f"{original.stem}.{recipe}.pdf"
+                case.parent.mkdir(parents=True, exist_ok=True)
+                case.write_bytes(damaged)
+                for tool in tools:
+                    rows.append(score(original, recipe, tool, commands[tool], case, expected, reference,
+                                      work, args.timeout))
+                    print(",".join(str(v) for v in rows[-1].values()), flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    write_csv(out / "results.csv", rows)
+    (out / "results.md").write_text(markdown(rows, tools, recipes))
+    return 0
+
+
+def score(original, recipe, tool, command, case, expected, reference, work, timeout):
+    output = work / "out" / f"{case.stem}.{tool}.pdf"
+    output.parent.mkdir(parents=True, exist_ok=True)
+    if output.exists():
+        output.unlink()
+    start = time.monotonic()
+    result = run(command(str(case), str(output)), timeout)
+    seconds = time.monotonic() - start
+    produced = result is not None and output.exists() and output.stat().st_size > 0
+    row = {"original": original.name, "recipe": recipe, "tool": tool, "produced": int(produced),
+           "check_clean": 0, "pages_expected": expected, "pages": 0, "alike": 0,
+           "compared": min(expected, MAX_COMPARED_PAGES), "seconds": round(seconds, 3)}
+    if produced:
+        row["check_clean"] = int(check_clean(output))
+        row["pages"] = min(page_count(output), expected)
+        renders = render(output, row["pages"], work / "render" / output.stem)
+        row["alike"] = sum(1 for n, image in reference.items() if alike(image, renders.get(n)))
+        shutil.rmtree(work / "render" / output.stem, ignore_errors=True)
+        output.unlink()
+    return row
+
+
+def write_csv(path, rows):
+    if not rows:
+        path.write_text("")
+        return
+    with open(path, "w", newline="") as f:
+        writer = csv.DictWriter(f, fieldnames=list(rows[0]))
+        writer.writeheader()
+        writer.writerows(rows)
+
+
+def summary(rows):
+    n = len(rows)
+    expected = sum(r["pages_expected"] for r in rows) or 1
+    compared = sum(r["compared"] for r in rows) or 1
+    return (n,
+            100.0 * sum(r["produced"] for r in rows) / n,
+            100.0 * sum(r["check_clean"] for r in rows) / n,
+            100.0 * sum(r["pages"] for r in rows) / expected,
+            100.0 * sum(r["alike"] for r in rows) / compared,
+            statistics.median(r["seconds"] for r in rows))
+
+
+def markdown(rows, tools, recipes):
+    lines = [f"Pages alike: grey renders at {RENDER_DPI} dpi, at most {ALIKE_FRACTION:.0%} of pixels "
+             f"differing by more than {ALIKE_LEVELS} levels; first {MAX_COMPARED_PAGES} pages of each file.", "",
+             "## Per tool", "",
+             "| tool | cases | produced % | qpdf clean % | pages recovered % | pages alike % | median s |",
+             "|---|---|---|---|---|---|---|"]
+    for tool in tools:
+        subset = [r for r in rows if r["tool"] == tool]
+        if subset:
+            lines.append("| {} | {} | {:.1f} | {:.1f} | {:.1f} | {:.1f} | {:.3f} |".format(tool, *summary(subset)))
+    lines += ["", "## Pages recovered % / pages alike %, per recipe", "",
+              "| recipe | " + " | ".join(tools) + " |", "|---|" + "---|" * len(tools)]
+    for recipe in recipes:
+        cells = []
+        for tool in tools:
+            subset = [r for r in rows if r["tool"] == tool and r["recipe"] == recipe]
+            if subset:
+                s = summary(subset)
+                cells.append(f"{s[3]:.0f} / {s[4]:.0f}")
+            else:
+                cells.append("-")
+        if any(c != "-" for c in cells):
+            lines.append(f"| {recipe} | " + " | ".join(cells) + " |")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("originals", nargs="*", help="folders of original PDF files")
+    parser.add_argument("--cli", default="build/cli/pagewright-cli")
+    parser.add_argument("--pw-fixture", default="", help="pw-fixture binary: adds generated originals")
+    parser.add_argument("--out", default="out/recovery")
+    parser.add_argument("--tools", default="", help="comma-separated subset of the tools")
+    parser.add_argument("--recipes", default="", help="comma-separated subset of the recipes")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--timeout", type=float, default=60.0)
+    return evaluate(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
