@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  qpdf mupdf-tools ghostscript poppler-utils pngcheck python3
+  qpdf mupdf-tools ghostscript poppler-utils pngcheck python3 time
 )
 
 missing=()
