@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using fixture::Image;
 using fixture::ImageKind;
 using fixture::ImageSpec;
 using fixture::PdfSpec;
@@ -32,8 +33,8 @@ TEST(FixtureGenerator, ShapesAreValidPdfs)
     nested.nodeFanout = 2;
     PdfSpec images;
     images.pages = 3;
-    images.images = {ImageSpec{ImageKind::Rgb, 16, 8, true}, ImageSpec{ImageKind::Gray, 8, 8, false},
-                     ImageSpec{ImageKind::Cmyk, 4, 4, false}, ImageSpec{ImageKind::Mask, 9, 3, false}};
+    images.images = {Image(ImageKind::Rgb, 16, 8, true), Image(ImageKind::Gray, 8, 8, false),
+                     Image(ImageKind::Cmyk, 4, 4, false), Image(ImageKind::Mask, 9, 3, false)};
     PdfSpec inherit;
     inherit.pages = 2;
     inherit.inheritFromNode = true;
@@ -42,15 +43,21 @@ TEST(FixtureGenerator, ShapesAreValidPdfs)
     crlf.eol = "\r\n";
     crlf.compactTypes = true;
     crlf.info = true;
+    PdfSpec packed = nested;
+    packed.objectStreams = true;
+    packed.info = true;
+    packed.images = {ImageSpec{}};
     const Case cases[] = {{"one page", PdfSpec{}, 1}, {"nested", nested, 7}, {"images", images, 3},
-                          {"inherit", inherit, 2}, {"crlf compact", crlf, 1}};
+                          {"inherit", inherit, 2}, {"crlf compact", crlf, 1}, {"object streams", packed, 7}};
 
     fixture::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fixture::PdfFile file = fixture::BuildPdf(c.spec);
         EXPECT_EQ(static_cast<int>(file.pages.size()), c.expectedPages);
-        EXPECT_EQ(file.bytes.compare(file.offsets.at(file.catalog), 8, "1 0 obj" + c.spec.eol.substr(0, 1)), 0);
+        if (!c.spec.objectStreams) {
+            EXPECT_EQ(file.bytes.compare(file.offsets.at(file.catalog), 8, "1 0 obj" + c.spec.eol.substr(0, 1)), 0);
+        }
         const auto path = dir / "f.pdf";
         fixture::WriteFile(path, file.bytes);
         if (auto check = fixture::QpdfCheck(path)) {
@@ -70,6 +77,19 @@ TEST(FixtureGenerator, NestedTreeHasIntermediateNodes)
     EXPECT_EQ(file.nodes.front(), file.rootNode);
     EXPECT_EQ(Count(file.bytes, "/Type /Pages"), 4u);
     EXPECT_EQ(Count(file.bytes, "/Type /Page "), 9u);
+}
+
+TEST(FixtureGenerator, ObjectStreamsHideThePlainObjects)
+{
+    PdfSpec spec;
+    spec.pages = 3;
+    spec.objectStreams = true;
+    const fixture::PdfFile file = fixture::BuildPdf(spec);
+    EXPECT_EQ(file.bytes.find("/Type /Page"), std::string::npos);   // all compressed
+    EXPECT_EQ(file.bytes.find("trailer"), std::string::npos);
+    EXPECT_NE(file.bytes.find("/Type /ObjStm"), std::string::npos);
+    EXPECT_EQ(file.bytes.compare(file.xrefOffset, 2, std::to_string(file.highestNumber).substr(0, 2)), 0);
+    EXPECT_FALSE(file.offsets.contains(file.catalog));
 }
 
 TEST(FixtureGenerator, DamageKeepsOffsetsOrChangesThemAsNamed)
