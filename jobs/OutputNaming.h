@@ -1,0 +1,49 @@
+#pragma once
+// Names of what the runs write: the time stamp, the output folder and file of
+// a save, the exported preview copy, the extracted images and text, and the
+// temporary names in the scratch folder. Folder paths end in '/' (or are empty).
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+// "%b-%d-%Y(%I-%M-%S-%p)" in local time with English month names and AM/PM,
+// whatever the user's locale: Dec-14-2026(01-27-02-PM). Empty on failure.
+std::string FormatTimeStamp(std::time_t time);
+
+// The part of a path after its last '/' (all of it when it has none).
+std::string FileNameOf(const std::filesystem::path& source);
+
+// Appends '/' unless the text is empty or already ends in one.
+std::string WithTrailingSeparator(const std::string& folder);
+
+// Destination D of a save: beside the source (up to and including its last
+// '/', empty when it has none) or the typed destination with a trailing '/'.
+std::string SaveDestination(bool besideSource, const std::string& typedDestination,
+                            const std::filesystem::path& source);
+
+// Output folder O: D followed by stamp + name in upper case, then '/'. Only
+// the new folder's name is upper-cased, never the destination.
+std::string OutputFolderFor(const std::string& destination, const std::string& stamp, const std::string& name);
+
+// Output file: O followed by the source's name, letters unchanged.
+std::string OutputFileFor(const std::string& outputFolder, const std::string& name);
+
+// Exported preview copy: folder (with '/') + stamp + "VRKREP_" + name.
+std::string ExportNameFor(const std::string& folder, const std::string& stamp, const std::string& name);
+
+// Extracted image of object number i: "img-%04d.png".
+std::string ImageFileName(int objectNumber);
+
+// Extracted text: the source's name with ".txt" in place of its extension
+// (".txt" appended when it has none, or when it already is ".txt").
+std::string TextFileName(const std::string& name);
+
+// The preview copy's fixed name V in the scratch folder.
+inline constexpr const char* kPreviewCopyName = "PreviewCopy.pdf";
+
+// The image file every thumbnail passes through.
+inline constexpr const char* kThumbnailSourceName = "tmp.png";
+
+// A new unique, empty file "TmpXXXXXX.pdf" in the folder, created atomically
+// so that no other process can take the name. Empty path on failure.
+std::filesystem::path MakeTempPdfName(const std::filesystem::path& folder);

@@ -1,0 +1,67 @@
+#pragma once
+// The save run: for the single source or every file of the job's list, a new
+// folder named after the time and the source, the repaired file in it, the
+// extracted images and text when asked for, and a completion message that
+// says what was and was not repaired.
+//
+// Every PageView call of the run comes from the worker thread; the job's file
+// list (TheRecoveryJob().m_pFileListCtrl) is read from it as well.
+#include "jobs/PageState.h"
+#include "jobs/PageView.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kSaveSuccessMessage =
+    "Recovery for selected PDF file has been completed successfully.";
+
+enum class SaveOutcome {
+    Repaired,     // the repaired file was written
+    Failed,       // the source could not be read or repaired
+    Stopped,      // the stop request came while this file was worked on
+    NotStarted,   // the stop request ended the list before this file
+};
+
+struct SaveFileResult {
+    std::filesystem::path source;
+    std::filesystem::path outputFile;    // empty when no output was named
+    SaveOutcome outcome = SaveOutcome::NotStarted;
+    std::string reason;                  // why it failed, when known
+    std::vector<std::string> leftOut;    // extras asked for but not saved, with why
+};
+
+struct SaveRunReport {
+    std::vector<SaveFileResult> files;
+    bool stopped = false;
+
+    bool EveryFileRepaired() const;
+    // Every file repaired and every extra asked for saved.
+    bool Complete() const;
+};
+
+// The message the page shows at the end: the success text only when the run
+// is complete, otherwise which files were not repaired (or lack extras) and why.
+std::string CompletionMessage(const SaveRunReport& report);
+
+// Starts SaveWorkerProc on a worker thread; state and view must outlive it.
+// The page makes Save unavailable before it calls this.
+void StartSaveRun(SavePageState& page, PageView& view);
+
+// The whole save run, ending with the completion message. Nothing escapes it.
+SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view);
+
+// The repair of one source into one output file with the page as notify
+// window; they set the save page's progress and status as they go.
+struct RepairResult {
+    bool repaired = false;
+    std::string reason;                  // why not, when known
+};
+RepairResult RunStandardSave(PageView& view, const std::filesystem::path& source,
+                             const std::filesystem::path& outputFile);
+RepairResult RunAdvancedSave(PageView& view, const std::filesystem::path& source,
+                             const std::filesystem::path& outputFile);
+
+// Enables or disables the destination and option controls; the destination
+// stays disabled while "beside the source" is checked.
+void EnableSaveControls(PageView& view, bool enable);

@@ -1,0 +1,9 @@
+#pragma once
+// The checks a source passes before a run spends time on it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Why the file cannot be repaired before any work starts (missing, a folder,
+// not a regular file, empty, unreadable), or nothing when it can be read.
+std::optional<std::string> SourceProblem(const std::filesystem::path& source);
