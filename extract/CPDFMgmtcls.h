@@ -1,0 +1,66 @@
+#pragma once
+// A document session over MuPDF: one PDF file opened in the library's
+// repairing mode, its pages rendered to PNG and its image objects decoded to
+// PNG or PAM files. Every library call runs on the session's own context,
+// which is created on the thread that opens the document; a session is used
+// by that thread only.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+struct fz_context;
+struct fz_pixmap;
+struct pdf_document;
+
+class CPDFMgmtcls {
+public:
+    CPDFMgmtcls() = default;
+    ~CPDFMgmtcls();
+    CPDFMgmtcls(const CPDFMgmtcls&) = delete;
+    CPDFMgmtcls& operator=(const CPDFMgmtcls&) = delete;
+
+    // Opens the file with an empty password; repairs a missing or broken
+    // cross-reference table. False when the file itself cannot be opened
+    // (m_nError stays -1) or the library refuses it (m_nError = its code).
+    bool OpenDocument(const std::filesystem::path& file);
+    // Frees the document and the context; safe on an empty session.
+    void CloseDocument();
+
+    int GetPageCount() const { return m_nPageCount; }
+    int GetObjectCount() const;   // length of the cross-reference table
+
+    // True when object `number` (generation 0) is a dictionary whose
+    // /Subtype is the name Image.
+    bool IsImageObject(int number);
+    // Decodes image object `number` and writes it to `file` (RGB with alpha,
+    // or one grey channel for a mask). True when the image could be decoded.
+    bool ExtractImage(int number, const std::filesystem::path& file);
+    // Draws page `pageNumberFrom1` at 72 dpi on a transparent background and
+    // writes it as an RGBA PNG. False for a page that cannot be loaded, is
+    // larger than kMaxRasterSide in either direction, or cannot be written.
+    bool RenderPage(int pageNumberFrom1, const std::filesystem::path& png);
+    // The text of every page as UTF-8, pages separated by a form feed.
+    bool ExtractText(const std::filesystem::path& textFile);
+
+    // MuPDF's warnings and errors go to standard error unless silenced here.
+    void SetLibraryMessages(bool shown);
+
+    // The writers: 0 on success, otherwise an error code and no file (the PNG
+    // writer gives -1 when the file cannot be created). Alpha, the last
+    // component, is written only when saveAlpha is true.
+    static int write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha);
+    static int write_pam(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha);
+
+    static constexpr int kMaxRasterSide = 20000;
+
+    pdf_document* m_pXref = nullptr;
+    int32_t m_nError = -1;   // 0 success, else the library's error code; -1 before any call
+
+private:
+    void ApplyMessageCallbacks();
+
+    fz_context* m_pContext = nullptr;
+    std::FILE* m_pFile = nullptr;   // the stream reads it; closed after the document
+    int m_nPageCount = 0;
+    bool m_bLibraryMessages = true;
+};

@@ -1,0 +1,92 @@
+// Finding image objects by number and writing each one decoded.
+#include "extract/CPDFMgmtcls.h"
+#include "extract/LibraryContext.h"
+#include "extract/PixmapConversion.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A damaged dictionary may claim any size; decoding allocates it all, so an
+// image gets no more pixels than the largest page raster.
+constexpr int64_t kMaxImagePixels =
+    static_cast<int64_t>(CPDFMgmtcls::kMaxRasterSide) * CPDFMgmtcls::kMaxRasterSide;
+
+}  // namespace
+
+bool CPDFMgmtcls::IsImageObject(int number)
+{
+    m_nError = -1;
+    if (!m_pXref)
+        return false;
+    fz_context* ctx = m_pContext;
+    pdf_obj* object = nullptr;
+    int image = 0;
+    int error = 0;
+    fz_var(object);
+    fz_var(image);
+    fz_var(error);
+    fz_try(ctx) {
+        object = pdf_load_object(ctx, m_pXref, number);
+        pdf_obj* subtype = pdf_dict_get(ctx, object, PDF_NAME(Subtype));
+        image = pdf_is_name(ctx, subtype) && std::strcmp(pdf_to_name(ctx, subtype), "Image") == 0;
+    }
+    fz_always(ctx)
+        pdf_drop_obj(ctx, object);
+    fz_catch(ctx)
+        error = extract::CaughtError(ctx);
+    m_nError = error;
+    return error == 0 && image;
+}
+
+bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
+{
+    m_nError = -1;
+    if (!m_pXref)
+        return false;
+    fz_context* ctx = m_pContext;
+    pdf_obj* reference = nullptr;
+    fz_image* image = nullptr;
+    fz_pixmap* decoded = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    int error = 0;
+    fz_var(reference);
+    fz_var(image);
+    fz_var(decoded);
+    fz_var(pixmap);
+    fz_var(error);
+    fz_try(ctx) {
+        reference = pdf_new_indirect(ctx, m_pXref, number, 0);
+        image = pdf_load_image(ctx, m_pXref, reference);
+        if (static_cast<int64_t>(image->w) * image->h > kMaxImagePixels)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "image of %d x %d pixels is too large to extract", image->w, image->h);
+        decoded = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+        pixmap = extract::ToRgbWithAlpha(ctx, decoded);
+        extract::UnpremultiplyAlpha(pixmap);
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, decoded);
+        fz_drop_image(ctx, image);
+        pdf_drop_obj(ctx, reference);
+    }
+    fz_catch(ctx)
+        error = extract::CaughtError(ctx);
+    m_nError = error;
+    if (error != 0)
+        return false;
+
+    const bool asPam = pixmap->n > 4;
+    char name[32];
+    std::snprintf(name, sizeof name, asPam ? "img-%04d.pam" : "img-%04d.png", number);
+    std::printf("extracting image %s\n", name);
+    if (asPam)
+        write_pam(ctx, pixmap, file, false);
+    else
+        write_png(ctx, pixmap, file, true);
+    fz_drop_pixmap(ctx, pixmap);
+    return true;
+}

@@ -1,0 +1,215 @@
+// The two image encoders: every rendered page and every extracted image
+// reaches the disk through them.
+#include "extract/CPDFMgmtcls.h"
+#include "extract/LibraryContext.h"
+
+#include <mupdf/fitz.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kPngFunction = "CPDFMgmtcls::write_png";
+constexpr const char* kPamFunction = "CPDFMgmtcls::write_pam";
+
+// Components written per pixel: the alpha (last) one only when saved.
+int WrittenComponents(const fz_pixmap* pixmap, bool saveAlpha)
+{
+    return !saveAlpha && pixmap->n > 1 ? pixmap->n - 1 : pixmap->n;
+}
+
+// Buffers from the context's allocator, so a failure is an error code
+// rather than an exception, and freed on every path.
+class ContextBuffer {
+public:
+    ContextBuffer(fz_context* ctx, size_t size)
+        : m_ctx(ctx), m_data(static_cast<unsigned char*>(fz_malloc_no_throw(ctx, size ? size : 1))) {}
+    ~ContextBuffer() { fz_free(m_ctx, m_data); }
+    ContextBuffer(const ContextBuffer&) = delete;
+    ContextBuffer& operator=(const ContextBuffer&) = delete;
+    unsigned char* data() const { return m_data; }
+
+private:
+    fz_context* m_ctx;
+    unsigned char* m_data;
+};
+
+// A file written start to end; a file that could not be written completely
+// is removed instead of being left short.
+class OutputFile {
+public:
+    explicit OutputFile(const std::filesystem::path& path) : m_path(path), m_file(std::fopen(path.c_str(), "wb")) {}
+    ~OutputFile()
+    {
+        if (m_file)
+            Finish();
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool IsOpen() const { return m_file != nullptr; }
+    void Write(const void* data, size_t size)
+    {
+        if (m_ok && size && std::fwrite(data, 1, size, m_file) != size)
+            m_ok = false;
+    }
+    void Write(const std::string& text) { Write(text.data(), text.size()); }
+    // Closes the file; false (and no file left) when any write failed.
+    bool Finish()
+    {
+        if (std::fclose(m_file) != 0)
+            m_ok = false;
+        m_file = nullptr;
+        if (!m_ok) {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+        return m_ok;
+    }
+
+private:
+    std::filesystem::path m_path;
+    std::FILE* m_file;
+    bool m_ok = true;
+};
+
+void PutBigEndian(unsigned char* at, uint32_t value)
+{
+    at[0] = static_cast<unsigned char>(value >> 24);
+    at[1] = static_cast<unsigned char>(value >> 16);
+    at[2] = static_cast<unsigned char>(value >> 8);
+    at[3] = static_cast<unsigned char>(value);
+}
+
+// Length, type, data, CRC-32 over type and data.
+void WriteChunk(OutputFile& out, const char type[4], const unsigned char* data, uint32_t size)
+{
+    unsigned char head[8];
+    PutBigEndian(head, size);
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    if (size)
+        crc = crc32_z(crc, data, size);
+    unsigned char tail[4];
+    PutBigEndian(tail, static_cast<uint32_t>(crc));
+    out.Write(head, sizeof head);
+    out.Write(data, size);
+    out.Write(tail, sizeof tail);
+}
+
+int PngColourType(int components)
+{
+    switch (components) {
+    case 1: return 0;
+    case 2: return 4;
+    case 3: return 2;
+    default: return 6;
+    }
+}
+
+// Every row: the Sub filter byte, then each written sample minus the same
+// component of the previous source pixel.
+void FilterRows(const fz_pixmap* pixmap, int written, unsigned char* raw)
+{
+    const int n = pixmap->n;
+    for (int y = 0; y < pixmap->h; ++y) {
+        const unsigned char* row = pixmap->samples + y * pixmap->stride;
+        *raw++ = 1;
+        for (int x = 0; x < pixmap->w; ++x) {
+            const unsigned char* pixel = row + static_cast<ptrdiff_t>(x) * n;
+            for (int k = 0; k < written; ++k)
+                *raw++ = static_cast<unsigned char>(x == 0 ? pixel[k] : pixel[k] - pixel[k - n]);
+        }
+    }
+}
+
+std::string PamTupleType(int n, int written)
+{
+    if (written == 1)
+        return "TUPLTYPE GRAYSCALE\n";
+    if (written == 2 && n == 2)
+        return "TUPLTYPE GRAYSCALE_ALPHA\n";
+    if (written == 3 && n == 4)
+        return "TUPLTYPE RGB\n";
+    if (written == 4 && n == 4)
+        return "TUPLTYPE RGB_ALPHA\n";
+    return {};
+}
+
+}  // namespace
+
+int CPDFMgmtcls::write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha)
+{
+    const int n = pixmap->n;
+    if (n != 1 && n != 2 && n != 4)
+        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "pixmap must be grayscale or rgb to write as png");
+    const int written = WrittenComponents(pixmap, saveAlpha);
+    const uint64_t rawSize = (static_cast<uint64_t>(pixmap->w) * written + 1) * static_cast<uint64_t>(pixmap->h);
+    if (pixmap->w <= 0 || pixmap->h <= 0 || rawSize > UINT32_MAX)
+        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "image of %d x %d pixels cannot be written as png",
+                                   pixmap->w, pixmap->h);
+
+    ContextBuffer raw(ctx, rawSize);
+    const uLong bound = compressBound(rawSize);
+    ContextBuffer compressed(ctx, raw.data() ? bound : 0);
+    if (!raw.data() || !compressed.data())
+        return extract::RaiseError(ctx, FZ_ERROR_MEMORY, kPngFunction, "cannot allocate buffers for %llu bytes of image data",
+                                   static_cast<unsigned long long>(rawSize));
+    FilterRows(pixmap, written, raw.data());
+    uLongf compressedSize = bound;
+    if (compress(compressed.data(), &compressedSize, raw.data(), rawSize) != Z_OK || compressedSize > UINT32_MAX)
+        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "cannot compress image data");
+
+    OutputFile out(file);
+    if (!out.IsOpen())
+        return -1;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    out.Write(kSignature, sizeof kSignature);
+    unsigned char header[13];
+    PutBigEndian(header, static_cast<uint32_t>(pixmap->w));
+    PutBigEndian(header + 4, static_cast<uint32_t>(pixmap->h));
+    header[8] = 8;
+    header[9] = static_cast<unsigned char>(PngColourType(written));
+    header[10] = header[11] = header[12] = 0;
+    WriteChunk(out, "IHDR", header, sizeof header);
+    WriteChunk(out, "IDAT", compressed.data(), static_cast<uint32_t>(compressedSize));
+    WriteChunk(out, "IEND", nullptr, 0);
+    if (!out.Finish())
+        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "cannot write file '%s'", file.c_str());
+    return 0;
+}
+
+int CPDFMgmtcls::write_pam(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha)
+{
+    const int n = pixmap->n;
+    const int written = WrittenComponents(pixmap, saveAlpha);
+    OutputFile out(file);
+    if (!out.IsOpen()) {
+        const int error = errno;
+        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPamFunction, "cannot open file '%s': %s", file.c_str(),
+                                   std::strerror(error));
+    }
+    std::string header = "P7\nWIDTH " + std::to_string(pixmap->w) + "\nHEIGHT " + std::to_string(pixmap->h) +
+                         "\nDEPTH " + std::to_string(written) + "\nMAXVAL 255\n";
+    if (pixmap->colorspace)
+        header += std::string("# COLORSPACE ") + fz_colorspace_name(ctx, pixmap->colorspace) + "\n";
+    header += PamTupleType(n, written) + "ENDHDR\n";
+    out.Write(header);
+    for (int y = 0; y < pixmap->h; ++y) {
+        const unsigned char* pixel = pixmap->samples + y * pixmap->stride;
+        if (written == n) {
+            out.Write(pixel, static_cast<size_t>(pixmap->w) * n);
+            continue;
+        }
+        for (int x = 0; x < pixmap->w; ++x, pixel += n)
+            out.Write(pixel, written);
+    }
+    if (!out.Finish())
+        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPamFunction, "cannot write file '%s'", file.c_str());
+    return 0;
+}

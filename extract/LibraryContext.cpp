@@ -1,0 +1,59 @@
+#include "extract/LibraryContext.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace extract {
+namespace {
+
+std::mutex& ContextMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void DiscardMessage(void*, const char*) {}
+
+}  // namespace
+
+fz_context* NewSessionContext()
+{
+    std::lock_guard<std::mutex> lock(ContextMutex());
+    return fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+}
+
+void DropSessionContext(fz_context* ctx)
+{
+    std::lock_guard<std::mutex> lock(ContextMutex());
+    fz_drop_context(ctx);
+}
+
+void SetLibraryMessageCallbacks(fz_context* ctx, bool shown)
+{
+    fz_set_warning_callback(ctx, shown ? fz_default_warning_callback : DiscardMessage, nullptr);
+    fz_set_error_callback(ctx, shown ? fz_default_error_callback : DiscardMessage, nullptr);
+}
+
+int CaughtError(fz_context* ctx)
+{
+    const int code = fz_caught(ctx);
+    return code != FZ_ERROR_NONE ? code : FZ_ERROR_GENERIC;
+}
+
+int RaiseError(fz_context* ctx, int code, const char* function, const char* format, ...)
+{
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    fz_var(code);
+    fz_try(ctx)
+        fz_throw(ctx, code, "%s(): %s", function, message);
+    fz_catch(ctx)
+        return CaughtError(ctx);
+    return code;
+}
+
+}  // namespace extract

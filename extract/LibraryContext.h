@@ -1,0 +1,24 @@
+#pragma once
+// The session's MuPDF context: creation and release one at a time (two
+// contexts created at once race inside the library), where its messages
+// go, and errors raised and caught the library's way.
+#include <mupdf/fitz.h>
+
+namespace extract {
+
+// A fresh context with the default store, or nullptr when out of memory.
+fz_context* NewSessionContext();
+void DropSessionContext(fz_context* ctx);
+
+// Warnings and errors to standard error (shown) or nowhere. No user pointer
+// is kept, so nothing on the context can outlive what it points at.
+void SetLibraryMessageCallbacks(fz_context* ctx, bool shown);
+
+// The code of the error just caught; never 0.
+int CaughtError(fz_context* ctx);
+
+// Raises "function(): message" through the context's error reporting and
+// returns its code. Call outside any fz_try of the caller.
+int RaiseError(fz_context* ctx, int code, const char* function, const char* format, ...) FZ_PRINTFLIKE(4, 5);
+
+}  // namespace extract

@@ -1,0 +1,110 @@
+// The document session: the context, opening in repairing mode, counts and
+// where the library's messages go.
+#include "extract/CPDFMgmtcls.h"
+#include "extract/LibraryContext.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens a regular file for reading; nullptr for anything else (missing,
+// unreadable, a folder, a device or a pipe, which would block the open).
+std::FILE* OpenRegularFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+}  // namespace
+
+CPDFMgmtcls::~CPDFMgmtcls()
+{
+    CloseDocument();
+}
+
+bool CPDFMgmtcls::OpenDocument(const std::filesystem::path& file)
+{
+    CloseDocument();
+    m_nError = -1;
+    m_pFile = OpenRegularFile(file);
+    if (!m_pFile)
+        return false;
+    m_pContext = extract::NewSessionContext();
+    if (!m_pContext) {
+        CloseDocument();
+        return false;
+    }
+    ApplyMessageCallbacks();
+
+    fz_context* ctx = m_pContext;
+    fz_stream* stream = nullptr;
+    pdf_document* doc = nullptr;
+    int pages = 0;
+    int error = 0;
+    fz_var(stream);
+    fz_var(doc);
+    fz_var(pages);
+    fz_var(error);
+    fz_try(ctx) {
+        stream = fz_open_file_ptr_no_close(ctx, m_pFile);
+        doc = pdf_open_document_with_stream(ctx, stream);
+        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot authenticate password");
+        pages = pdf_count_pages(ctx, doc);
+    }
+    fz_always(ctx)
+        fz_drop_stream(ctx, stream);
+    fz_catch(ctx)
+        error = extract::CaughtError(ctx);
+
+    m_pXref = doc;
+    m_nError = error;
+    m_nPageCount = error == 0 && pages > 0 ? pages : 0;
+    return error == 0;
+}
+
+void CPDFMgmtcls::CloseDocument()
+{
+    if (m_pContext) {
+        pdf_drop_document(m_pContext, m_pXref);
+        extract::DropSessionContext(m_pContext);
+    }
+    if (m_pFile)
+        std::fclose(m_pFile);
+    m_pXref = nullptr;
+    m_pContext = nullptr;
+    m_pFile = nullptr;
+    m_nPageCount = 0;
+}
+
+int CPDFMgmtcls::GetObjectCount() const
+{
+    return m_pXref ? pdf_xref_len(m_pContext, m_pXref) : 0;
+}
+
+void CPDFMgmtcls::SetLibraryMessages(bool shown)
+{
+    m_bLibraryMessages = shown;
+    ApplyMessageCallbacks();
+}
+
+void CPDFMgmtcls::ApplyMessageCallbacks()
+{
+    if (m_pContext)
+        extract::SetLibraryMessageCallbacks(m_pContext, m_bLibraryMessages);
+}
