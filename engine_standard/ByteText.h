@@ -1,0 +1,33 @@
+#pragma once
+// Plain byte-string helpers shared by the scanner, the page-tree plan and the
+// writers. The engine never parses PDF syntax; it only looks for substrings.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace standard {
+
+// The white space that the leading-number rule skips (the C locale's set).
+bool IsBlankByte(char c);
+
+// Leading white space skipped, optional sign, decimal digits; 0 when no digit
+// follows; a value beyond 32 bits gives the nearest limit.
+int32_t LeadingNumber(std::string_view text);
+
+// Bytes up to, not including, the first NUL.
+std::string_view CutAtNul(std::string_view bytes);
+
+// True when needle stands in text at an index greater than 0.
+bool FoundPastStart(std::string_view text, std::string_view needle);
+
+bool Contains(std::string_view text, std::string_view needle);
+
+// text.substr(from, count) that yields an empty view when from is past the end.
+std::string_view SafeSub(std::string_view text, size_t from, size_t count = std::string_view::npos);
+
+// Overwrites the `space` bytes at `at` with `entry` (blank-padded or cut to
+// that space), but only when the entry's text without its padding fits:
+// a reference is never cut in half.
+bool RewriteInPlace(char* at, size_t space, std::string_view entry);
+
+}  // namespace standard

@@ -1,0 +1,129 @@
+#pragma once
+// The Standard recovery engine. It reads the whole source into memory, pairs
+// object headers with "endobj" and trailers with "%%EOF" line by line, and
+// writes a rebuilt file around the objects it found: a flat page tree, a new
+// catalog, the surviving objects in source order, a cross-reference table.
+//
+// One engine serves one scan followed by one or more writes in sequence; each
+// write starts from the state the scan and the earlier writes left. The state
+// is public so that runs and tests can inspect what a scan found.
+#include "engine_standard/EngineFile.h"
+#include "engine_standard/FileBuffer.h"
+#include "jobs/RecoveryProgress.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standard {
+class CrossReference;
+}
+
+// One keyword found in a line: 'S' object header, 'E' object end, 'T'
+// trailer, 'D' end-of-file marker.
+struct MarkerRecord {
+    char kind = 0;
+    uint32_t offset = 0;
+    int32_t value = 0;   // 'S': object number; 'T': kTrailerNumber; else 0
+};
+
+// One object or trailer found in the file.
+struct ObjectSpan {
+    int32_t number = 0;
+    uint32_t offset = 0;
+    int32_t length = 0;
+};
+
+class CVarkelAdvanceModeRecCls {
+public:
+    // The number every trailer span carries.
+    static constexpr int32_t kTrailerNumber = 999999999;
+
+    CVarkelAdvanceModeRecCls() = default;
+    ~CVarkelAdvanceModeRecCls();
+    CVarkelAdvanceModeRecCls(const CVarkelAdvanceModeRecCls&) = delete;
+    CVarkelAdvanceModeRecCls& operator=(const CVarkelAdvanceModeRecCls&) = delete;
+
+    // Reads the source whole and builds the object table. True when the scan
+    // completed, or was stopped after markers were found.
+    bool ScanPdfObjects(const std::filesystem::path& source);
+    // The repaired file: new catalog and flat page tree, then the objects.
+    bool WriteRepairedPdf(const std::filesystem::path& output, const std::filesystem::path& source);
+    // The rebuild without pages, nodes and catalogs (for listing images).
+    bool WriteFallbackPdf(const std::filesystem::path& output, const std::filesystem::path& source);
+
+    NotifyWindow* m_pNotifyWnd = nullptr;
+
+    standard::FileBuffer m_fileBuffer;
+    uint64_t m_scanPosition = 0;
+    std::vector<MarkerRecord> m_markers;
+    std::map<int32_t, ObjectSpan> m_objectsByNumber;
+    std::map<uint32_t, ObjectSpan> m_objectsInFileOrder;
+    uint32_t m_highestObjectNumber = 0;
+    std::string m_rootNumberText;
+    standard::EngineFile m_inputFile;
+    standard::EngineFile m_outputFile;
+    std::vector<uint32_t> m_removedOrdinals;
+    uint32_t m_pageTreeNumber = 99999999;
+    std::string m_pageTreeNumberText;
+    std::string m_parentEntryText;
+    int32_t m_catalogNumber = 0;
+    bool m_catalogPending = true;
+    std::set<std::string> m_extGStateNumbers;
+
+    // The first and the last complete trailer of the source: the new trailer
+    // takes its information, encryption and identifier entries from them.
+    std::optional<ObjectSpan> m_firstTrailer;
+    std::optional<ObjectSpan> m_lastTrailer;
+    // The old catalog whose Pages entry was rewritten in full.
+    std::optional<uint32_t> m_rewrittenCatalogOrdinal;
+
+private:
+    struct PagesPlan {
+        int pageCount = 0;
+        std::string kidsText;
+    };
+
+    // Scanner.
+    void WalkLines();
+    void AddLineMarkers(std::string_view line, uint64_t lineStart);
+    void PairMarkers();
+    void ReadRootNumber(const ObjectSpan& trailer);
+
+    // Page-tree plan.
+    bool PlanNodesAndGraphicsStates();
+    void PlanPageTreeFromParents();
+    void GiveFreshPageTreeNumberIfNone();
+    void PlanCatalog();
+    PagesPlan PlanPagesAndParents();
+    void SetPageTreeNumber(uint32_t number);
+
+    // Writers.
+    struct NewObjects {
+        int32_t rootNumber = 0;
+        uint64_t catalogOffset = 0;
+        int32_t nodeNumber = 0;
+        uint64_t nodeOffset = 0;
+    };
+    bool WriteRepairedFile(const std::filesystem::path& output, const std::filesystem::path& source);
+    bool WriteFallbackFile(const std::filesystem::path& output, const std::filesystem::path& source);
+    bool OpenOutputAndSource(const std::filesystem::path& output, const std::filesystem::path& source);
+    void RemoveDroppedOrdinals();
+    std::string UsableRootNumberText() const;
+    NewObjects WriteHeaderCatalogAndNode(const std::string& rootText, const std::string& nodeText,
+                                         const std::string& count, const std::string& kids);
+    // Writes the span and lists it in the table; returns the bytes written.
+    std::string_view WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
+    void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
+    bool CloseBoth();
+
+    // The span's bytes, cut at the end of the data.
+    std::string_view SpanBytes(const ObjectSpan& span) const;
+    // The span's bytes up to the first NUL: what every search looks at.
+    std::string_view ObjectText(const ObjectSpan& span) const;
+};

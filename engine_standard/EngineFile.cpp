@@ -1,0 +1,100 @@
+#include "engine_standard/EngineFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+namespace standard {
+namespace {
+
+// Single system calls move at most this much (Linux caps them near 2 GiB).
+constexpr uint64_t kLargestTransfer = uint64_t{1} << 30;
+
+[[noreturn]] void Fail(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+}  // namespace
+
+EngineFile::~EngineFile()
+{
+    Close();
+}
+
+bool EngineFile::OpenForReading(const std::filesystem::path& path)
+{
+    Close();
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool EngineFile::Create(const std::filesystem::path& path)
+{
+    Close();
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_written = 0;
+    return m_fd >= 0;
+}
+
+bool EngineFile::Close()
+{
+    if (m_fd < 0)
+        return true;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result == 0;
+}
+
+uint64_t EngineFile::Size() const
+{
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        Fail("stat");
+    return static_cast<uint64_t>(info.st_size);
+}
+
+void EngineFile::ReadAll(char* into, uint64_t size)
+{
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(m_fd, into + done, std::min(size - done, kLargestTransfer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail("read");
+        if (got == 0)
+            throw std::runtime_error("file shrank while it was read");
+        done += static_cast<uint64_t>(got);
+    }
+}
+
+void EngineFile::Write(std::string_view bytes)
+{
+    if (m_fd < 0)
+        throw std::runtime_error("write to a closed file");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(m_fd, bytes.data() + done, std::min<uint64_t>(bytes.size() - done, kLargestTransfer));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            Fail("write");
+        done += static_cast<size_t>(put);
+    }
+    m_written += bytes.size();
+}
+
+}  // namespace standard

@@ -1,0 +1,102 @@
+// The pieces both writers share: the header, the new catalog and node, one
+// body object, and the cross-reference table with the trailer.
+#include "engine_standard/ByteText.h"
+#include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "engine_standard/CrossReference.h"
+#include "jobs/RecoveryJob.h"
+
+using namespace standard;
+
+namespace {
+
+// "%PDF-1.4", CR LF, "%", four bytes 0xB5, CR LF: 17 bytes.
+constexpr std::string_view kHeader{"%PDF-1.4\r\n%\xB5\xB5\xB5\xB5\r\n", 17};
+
+}  // namespace
+
+bool CVarkelAdvanceModeRecCls::OpenOutputAndSource(const std::filesystem::path& output,
+                                                   const std::filesystem::path& source)
+{
+    if (!m_outputFile.Create(output))
+        return false;
+    m_inputFile.Close();
+    return m_inputFile.OpenForReading(source);
+}
+
+void CVarkelAdvanceModeRecCls::RemoveDroppedOrdinals()
+{
+    for (uint32_t ordinal : m_removedOrdinals) {
+        if (!IsProcessRunning())
+            return;
+        m_objectsInFileOrder.erase(ordinal);
+    }
+}
+
+std::string CVarkelAdvanceModeRecCls::UsableRootNumberText() const
+{
+    // A trailer whose Root names no number leaves "0": no object can take it.
+    if (LeadingNumber(m_rootNumberText) > 0)
+        return m_rootNumberText;
+    return std::to_string(m_highestObjectNumber);
+}
+
+CVarkelAdvanceModeRecCls::NewObjects CVarkelAdvanceModeRecCls::WriteHeaderCatalogAndNode(
+    const std::string& rootText, const std::string& nodeText, const std::string& count, const std::string& kids)
+{
+    NewObjects placed;
+    m_outputFile.Write(kHeader);
+    placed.rootNumber = LeadingNumber(rootText);
+    placed.catalogOffset = m_outputFile.Written();
+    m_outputFile.Write(rootText + " 0 obj\r\n<</Type/Catalog/Pages " + nodeText + " 0 R>>\r\nendobj\r\n");
+    placed.nodeNumber = LeadingNumber(nodeText);
+    placed.nodeOffset = m_outputFile.Written();
+    m_outputFile.Write(nodeText + " 0 obj\r\n<</Type/Pages/Count " + count + "/Kids[ " + kids + "] >>\r\nendobj\r\n");
+    return placed;
+}
+
+std::string_view CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, const ObjectSpan& span)
+{
+    const std::string_view bytes = SpanBytes(span);
+    if (span.number != kTrailerNumber) {
+        // The entry names the object's number, after the header line's blanks.
+        size_t blanks = 0;
+        while (blanks < bytes.size() && IsBlankByte(bytes[blanks]))
+            ++blanks;
+        xref.Define(span.number, m_outputFile.Written() + blanks);
+    }
+    m_outputFile.Write(bytes);
+    return bytes;
+}
+
+void CVarkelAdvanceModeRecCls::WriteTableAndTrailer(CrossReference& xref, const std::string& rootText,
+                                                    const NewObjects& placed)
+{
+    const auto text = [this](const std::optional<ObjectSpan>& trailer) {
+        return trailer ? ObjectText(*trailer) : std::string_view{};
+    };
+    // Entries the source's trailer names count only when the body holds them.
+    const std::string extras = TrailerExtraEntries(ReadTrailerCarryOver(text(m_firstTrailer), text(m_lastTrailer)), xref);
+    xref.Define(placed.nodeNumber, placed.nodeOffset);
+    // The old catalog keeps the root when its Pages entry was rewritten in
+    // full: it still holds the source's outlines, forms and names.
+    bool oldCatalogIsRoot = false;
+    if (m_rewrittenCatalogOrdinal) {
+        const auto kept = m_objectsInFileOrder.find(*m_rewrittenCatalogOrdinal);
+        oldCatalogIsRoot = kept != m_objectsInFileOrder.end() && kept->second.number == placed.rootNumber &&
+                           std::to_string(kept->second.number) == rootText;
+    }
+    if (!oldCatalogIsRoot)
+        xref.Define(placed.rootNumber, placed.catalogOffset);
+
+    const uint64_t tableOffset = m_outputFile.Written() + 2;
+    m_outputFile.Write("\r\n" + xref.Table() + "trailer\r\n<</Size " + std::to_string(xref.Size()) + "/Root " +
+                       rootText + " 0 R" + extras + " >>\r\nstartxref\r\n" + std::to_string(tableOffset) +
+                       "\r\n%%EOF");
+}
+
+bool CVarkelAdvanceModeRecCls::CloseBoth()
+{
+    const bool outputClosed = m_outputFile.Close();
+    const bool sourceClosed = m_inputFile.Close();
+    return outputClosed && sourceClosed;
+}

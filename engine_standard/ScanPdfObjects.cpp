@@ -1,0 +1,158 @@
+// The whole-file scan: one read into memory, a line walk that notes where
+// headers, object ends, trailers and end-of-file markers stand, then the
+// pairing of those markers into object spans.
+#include "engine_standard/ByteText.h"
+#include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "jobs/RecoveryJob.h"
+
+#include <algorithm>
+
+using namespace standard;
+
+namespace {
+
+// Offsets are 32-bit: larger sources are refused before they are read.
+constexpr uint64_t kLargestSource = uint64_t{1} << 32;
+
+// The span runs through the end keyword and one byte more.
+constexpr int64_t kEndKeywordAllowance = 7;
+
+bool Running(const std::atomic<int32_t>& flag)
+{
+    return flag.load(std::memory_order_relaxed) != 0;
+}
+
+}  // namespace
+
+CVarkelAdvanceModeRecCls::~CVarkelAdvanceModeRecCls() = default;
+
+bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& source)
+{
+    if (!IsProcessRunning())
+        return false;
+    try {
+        m_scanPosition = 0;
+        m_inputFile.Close();
+        if (!m_inputFile.OpenForReading(source))
+            return false;
+        const uint64_t length = m_inputFile.Size();
+        if (length >= kLargestSource) {
+            m_inputFile.Close();
+            return false;
+        }
+        m_fileBuffer.Allocate(length);
+        m_inputFile.ReadAll(m_fileBuffer.data(), length);
+        if (length == 0)
+            return false;
+        WalkLines();
+        if (m_markers.empty())
+            return false;
+        PairMarkers();
+        m_inputFile.Close();
+        return true;
+    } catch (...) {
+        m_inputFile.Close();
+        return false;
+    }
+}
+
+void CVarkelAdvanceModeRecCls::WalkLines()
+{
+    const char* data = m_fileBuffer.data();
+    const uint64_t size = m_fileBuffer.size();
+    const std::atomic<int32_t>& running = ProcessRunningFlag();
+    while (m_scanPosition < size && Running(running)) {
+        const uint64_t start = m_scanPosition;
+        uint64_t end = start;
+        // The flag is read before every byte, so a stop ends even a long line.
+        while (end < size && Running(running) && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        const std::string_view line(data + start, end - start);
+        if (!line.empty())
+            AddLineMarkers(line, start);
+        m_scanPosition += line.empty() ? 1 : line.size();
+        if (m_scanPosition % 10000 == 9999) {
+            const float share = static_cast<float>(m_scanPosition) / static_cast<float>(size);
+            SendRecoveryProgress(m_pNotifyWnd, static_cast<uint64_t>(share * 1000.0f));
+        }
+    }
+}
+
+void CVarkelAdvanceModeRecCls::AddLineMarkers(std::string_view line, uint64_t lineStart)
+{
+    const auto at = [lineStart](size_t index) { return static_cast<uint32_t>(lineStart + index); };
+    if (const size_t t = line.find("trailer"); t != std::string_view::npos)
+        m_markers.push_back({'T', at(t), kTrailerNumber});
+    if (const size_t s = line.find(" 0 obj"); s != std::string_view::npos)
+        m_markers.push_back({'S', at(0), LeadingNumber(line.substr(0, s))});
+    if (const size_t e = line.find("endobj"); e != std::string_view::npos)
+        m_markers.push_back({'E', at(e), 0});
+    if (line.find("%%EOF") != std::string_view::npos)
+        m_markers.push_back({'D', at(0), 0});
+}
+
+void CVarkelAdvanceModeRecCls::PairMarkers()
+{
+    const std::atomic<int32_t>& running = ProcessRunningFlag();
+    const size_t count = m_markers.size();
+    // `kept` is the index the marker would have in a list from which every
+    // unpaired marker has been removed; it names the span's ordinal.
+    size_t kept = 0;
+    size_t next = 0;
+    while (next + 1 < count && Running(running)) {
+        const MarkerRecord first = m_markers[next];
+        const MarkerRecord second = m_markers[next + 1];
+        const bool object = first.kind == 'S' && second.kind == 'E';
+        const bool trailer = first.kind == 'T' && second.kind == 'D';
+        if (!object && !trailer) {
+            ++next;
+            continue;
+        }
+        if (!trailer && static_cast<uint32_t>(first.value) > m_highestObjectNumber)
+            m_highestObjectNumber = static_cast<uint32_t>(first.value);
+        // A trailer and its "%%EOF" on one line can give an end before the
+        // start, and the last keyword of the file can lack its extra byte:
+        // the span never reaches outside the data.
+        const int64_t formula = int64_t{second.offset} - int64_t{first.offset} + kEndKeywordAllowance;
+        const int64_t room = static_cast<int64_t>(m_fileBuffer.size()) - first.offset;
+        const ObjectSpan span{first.value, first.offset, static_cast<int32_t>(std::clamp<int64_t>(formula, 0, room))};
+        const bool added = m_objectsByNumber.emplace(span.number, span).second;
+        if (span.number == kTrailerNumber)
+            ReadRootNumber(span);
+        if (trailer) {
+            if (!m_firstTrailer)
+                m_firstTrailer = span;
+            m_lastTrailer = span;
+        }
+        if (added)
+            m_objectsInFileOrder.emplace_hint(m_objectsInFileOrder.end(), static_cast<uint32_t>(kept), span);
+        m_markers[kept] = first;
+        m_markers[kept + 1] = second;
+        kept += 2;
+        next += 2;
+    }
+    // The list keeps the pairs and whatever a stop left unexamined.
+    m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(kept),
+                    m_markers.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+void CVarkelAdvanceModeRecCls::ReadRootNumber(const ObjectSpan& trailer)
+{
+    const std::string_view text = ObjectText(trailer);
+    const size_t root = text.find("Root");
+    if (root != std::string_view::npos)
+        m_rootNumberText = std::to_string(LeadingNumber(SafeSub(text, root + 4, 10)));
+}
+
+std::string_view CVarkelAdvanceModeRecCls::SpanBytes(const ObjectSpan& span) const
+{
+    if (span.offset >= m_fileBuffer.size() || span.length <= 0)
+        return {};
+    const uint64_t length = std::min<uint64_t>(static_cast<uint64_t>(span.length), m_fileBuffer.size() - span.offset);
+    return {m_fileBuffer.data() + span.offset, static_cast<size_t>(length)};
+}
+
+std::string_view CVarkelAdvanceModeRecCls::ObjectText(const ObjectSpan& span) const
+{
+    return CutAtNul(SpanBytes(span));
+}

@@ -1,0 +1,73 @@
+// The rebuild without pages: every object but pages, nodes and catalogs,
+// behind a new catalog and a node whose only kid is object 1. The preview
+// lists images from it when the repaired file yields none.
+#include "engine_standard/ByteText.h"
+#include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "engine_standard/CrossReference.h"
+#include "jobs/RecoveryJob.h"
+
+using namespace standard;
+
+bool CVarkelAdvanceModeRecCls::WriteFallbackPdf(const std::filesystem::path& output,
+                                                const std::filesystem::path& source)
+{
+    if (!IsProcessRunning())
+        return false;
+    ++m_highestObjectNumber;
+    try {
+        return WriteFallbackFile(output, source);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CVarkelAdvanceModeRecCls::WriteFallbackFile(const std::filesystem::path& output,
+                                                 const std::filesystem::path& source)
+{
+    if (!OpenOutputAndSource(output, source))
+        return false;
+    int objectCounter = 1;
+    for (const auto& [ordinal, span] : m_objectsInFileOrder) {
+        if (!IsProcessRunning())
+            break;
+        const std::string_view text = ObjectText(span);
+        if (FoundPastStart(text, "Type/Page") || FoundPastStart(text, "Type\t/Page") ||
+            FoundPastStart(text, "Type\t/Pages") || FoundPastStart(text, "Type/Pages"))
+            m_removedOrdinals.push_back(ordinal);
+        if (!Contains(text, "Type/Page") && !Contains(text, "Type\t/Page") && !Contains(text, "trailer"))
+            ++objectCounter;
+        // Every catalog does this, so the last one in the file decides.
+        if (FoundPastStart(text, "Pages") &&
+            (FoundPastStart(text, "Type /Catalog") || FoundPastStart(text, "Type/Catalog"))) {
+            m_removedOrdinals.push_back(ordinal);
+            m_catalogNumber = LeadingNumber(text.substr(0, text.find(' ')));
+        }
+    }
+    if (!IsProcessRunning())
+        return false;
+
+    ++m_highestObjectNumber;
+    const std::string nodeText = std::to_string(m_highestObjectNumber);
+    std::string rootText;
+    if (m_catalogNumber > 0)
+        rootText = std::to_string(m_catalogNumber);
+    else if (LeadingNumber(m_rootNumberText) > 0)
+        rootText = m_rootNumberText;
+    else
+        rootText = std::to_string(++m_highestObjectNumber);
+
+    RemoveDroppedOrdinals();
+    if (!IsProcessRunning())
+        return false;
+    const NewObjects placed = WriteHeaderCatalogAndNode(rootText, nodeText, std::to_string(objectCounter), "1 0 R");
+    CrossReference xref;
+    for (const auto& [ordinal, span] : m_objectsInFileOrder) {
+        if (!IsProcessRunning())
+            break;
+        WriteBodySpan(xref, span);
+    }
+    if (!IsProcessRunning())
+        return false;
+    WriteTableAndTrailer(xref, rootText, placed);
+    return CloseBoth();
+}

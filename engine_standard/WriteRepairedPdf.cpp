@@ -1,0 +1,79 @@
+// The repaired file of the Standard mode: header, new catalog, new flat node,
+// the surviving objects in source order (corrected in place), empty objects
+// for the graphics states, then the cross-reference table and trailer.
+#include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "engine_standard/CrossReference.h"
+#include "jobs/RecoveryJob.h"
+
+using namespace standard;
+
+namespace {
+
+// A stream whose "endstream" was lost gets one after its span.
+bool LacksStreamEnd(std::string_view bytes)
+{
+    const size_t stream = bytes.find("stream");
+    const size_t end = bytes.rfind("endstream");
+    return stream != std::string_view::npos && stream > 0 && (end == std::string_view::npos || end == 0);
+}
+
+}  // namespace
+
+bool CVarkelAdvanceModeRecCls::WriteRepairedPdf(const std::filesystem::path& output,
+                                                const std::filesystem::path& source)
+{
+    if (!IsProcessRunning())
+        return false;
+    ++m_highestObjectNumber;
+    try {
+        return WriteRepairedFile(output, source);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& output,
+                                                 const std::filesystem::path& source)
+{
+    if (!OpenOutputAndSource(output, source))
+        return false;
+    if (!PlanNodesAndGraphicsStates())
+        PlanPageTreeFromParents();
+    if (!IsProcessRunning())
+        return false;
+    GiveFreshPageTreeNumberIfNone();
+    PlanCatalog();
+    const PagesPlan pages = PlanPagesAndParents();
+    if (!IsProcessRunning())
+        return false;
+
+    const std::string rootText = UsableRootNumberText();
+    const NewObjects placed =
+        WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount), pages.kidsText);
+    if (!IsProcessRunning())
+        return false;
+    RemoveDroppedOrdinals();
+    if (!IsProcessRunning())
+        return false;
+
+    CrossReference xref;
+    for (const auto& [ordinal, span] : m_objectsInFileOrder) {
+        if (!IsProcessRunning())
+            break;
+        if (LacksStreamEnd(WriteBodySpan(xref, span)))
+            m_outputFile.Write("\r\nendstream\r\n");
+    }
+    std::string fillers = "\r\n";
+    for (const std::string& number : m_extGStateNumbers) {
+        // A filler only stands in for a graphics state the body lacks.
+        xref.DefineIfAbsent(std::stoi(number), m_outputFile.Written() + fillers.size());
+        fillers += number + " 0 obj \r\n << >> \r\n endobj\r\n";
+    }
+    m_outputFile.Write(fillers);
+    m_extGStateNumbers.clear();
+    if (!IsProcessRunning())
+        return false;
+
+    WriteTableAndTrailer(xref, rootText, placed);
+    return CloseBoth();
+}
