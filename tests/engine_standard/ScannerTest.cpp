@@ -28,6 +28,15 @@ std::ostream& operator<<(std::ostream& out, const Span& s)
     return out << "{" << s.number << ", " << s.offset << ", " << s.length << "}";
 }
 
+// Scans `bytes` from a file of their own with the running flag set.
+bool ScanBytes(CVarkelAdvanceModeRecCls& engine, const std::string& bytes)
+{
+    TempDir dir;
+    fixture::WriteFile(dir / "in.pdf", bytes);
+    RunningScope running;
+    return engine.ScanPdfObjects(dir / "in.pdf");
+}
+
 std::vector<Span> Spans(const CVarkelAdvanceModeRecCls& engine)
 {
     std::vector<Span> spans;
@@ -78,11 +87,8 @@ class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanTable, SpansRootAndHighestNumber)
 {
     const ScanCase& c = GetParam();
-    TempDir dir;
-    fixture::WriteFile(dir / "in.pdf", c.bytes);
-    RunningScope running;
     CVarkelAdvanceModeRecCls engine;
-    EXPECT_EQ(engine.ScanPdfObjects(dir / "in.pdf"), c.result);
+    EXPECT_EQ(ScanBytes(engine, c.bytes), c.result);
     EXPECT_EQ(Spans(engine), c.spans);
     EXPECT_EQ(engine.m_rootNumberText, c.rootText);
     EXPECT_EQ(engine.m_highestObjectNumber, c.highest);
@@ -93,11 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Scanner, ScanTable, ::testing::ValuesIn(ScanCases()),
 
 TEST(Scanner, MarkersOfOneLineComeInKeywordOrder)
 {
-    TempDir dir;
-    fixture::WriteFile(dir / "in.pdf", "ab\n%%EOF endobj 7 0 obj trailer\n");
-    RunningScope running;
     CVarkelAdvanceModeRecCls engine;
-    ASSERT_TRUE(engine.ScanPdfObjects(dir / "in.pdf"));
+    ASSERT_TRUE(ScanBytes(engine, "ab\n%%EOF endobj 7 0 obj trailer\n"));
     // T, S, E, D; T-S and E-D form no pair, S-E does: T is dropped, then D
     // stays alone at the end.
     ASSERT_EQ(engine.m_markers.size(), 3u);
@@ -112,11 +115,8 @@ TEST(Scanner, MarkersOfOneLineComeInKeywordOrder)
 
 TEST(Scanner, OrdinalsCountKeptMarkers)
 {
-    TempDir dir;
-    fixture::WriteFile(dir / "in.pdf", "endobj\n1 0 obj\nendobj\n%%EOF\n2 0 obj\nendobj\n");
-    RunningScope running;
     CVarkelAdvanceModeRecCls engine;
-    ASSERT_TRUE(engine.ScanPdfObjects(dir / "in.pdf"));
+    ASSERT_TRUE(ScanBytes(engine, "endobj\n1 0 obj\nendobj\n%%EOF\n2 0 obj\nendobj\n"));
     std::vector<uint32_t> ordinals;
     for (const auto& [ordinal, span] : engine.m_objectsInFileOrder)
         ordinals.push_back(ordinal);
