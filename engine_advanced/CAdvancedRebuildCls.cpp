@@ -1,0 +1,153 @@
+#include "engine_advanced/CAdvancedRebuildCls.h"
+
+#include "engine_advanced/ObjectNumbers.h"
+#include "jobs/RecoveryJob.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+constexpr size_t kLoadBlock = 2048;
+// Offsets inside the source are 32-bit; a larger source is refused unread.
+constexpr uint64_t kLargestSource = (uint64_t{1} << 32) - 1;
+
+class SourceFile {
+public:
+    explicit SourceFile(const std::filesystem::path& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~SourceFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+int CAdvancedRebuildCls::Run(const std::filesystem::path& source, const std::filesystem::path& output)
+{
+    if (!IsProcessRunning())
+        return 0;
+    Reset();
+    int result = 0;
+    try {
+        if (LoadSource(source))
+            result = Rebuild(output);
+    } catch (...) {
+        // A read or write error: the run fails; the page says what the user sees.
+        result = 0;
+    }
+    if (result == 0)
+        m_outputFile.CloseQuietly();
+    return result;
+}
+
+void CAdvancedRebuildCls::Reset()
+{
+    m_outputFile.CloseQuietly();
+    m_fileBuffer.clear();
+    m_fileBuffer.shrink_to_fit();
+    m_sourceSize = 0;
+    m_sourceLength = 0;
+    m_highestObjectNumber = 0;
+    m_specialRecords.clear();
+    m_nodeParents.clear();
+    m_firstTrailer = {};
+    m_lastTrailer = {};
+    m_trailerCount = 0;
+    m_encryptionText.clear();
+    m_levelPairs.clear();
+    m_nextPairs.clear();
+    m_rebuiltNodes.clear();
+    m_nodeIndex.clear();
+    m_rootKids.clear();
+    m_lastOffset = 0;
+    m_writtenOffsets.clear();
+    m_writtenCount = 0;
+    m_highestWrittenNumber = 0;
+    m_placeholderEntries.clear();
+}
+
+// Reads the whole source in blocks, polling the running flag between blocks.
+// False when the source cannot be read or is too large; nothing is created.
+bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
+{
+    SourceFile file(source);
+    if (file.fd() < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    m_sourceLength = static_cast<uint64_t>(info.st_size);
+    if (m_sourceLength > kLargestSource)
+        return false;
+
+    m_fileBuffer.resize(m_sourceLength);
+    uint64_t held = 0;
+    while (held < m_sourceLength && IsProcessRunning()) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kLoadBlock, m_sourceLength - held));
+        const ssize_t n = ::read(file.fd(), m_fileBuffer.data() + held, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw std::system_error(errno, std::generic_category(), "cannot read the source file");
+        held += static_cast<uint64_t>(n);
+        SendRecoveryProgress(m_pNotifyWnd, 0);
+        if (n == 0)
+            break;
+    }
+    m_fileBuffer.resize(held);
+    m_sourceSize = static_cast<uint32_t>(held);
+    return true;
+}
+
+int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
+{
+    if (!IsProcessRunning())
+        return 0;
+    if (!m_outputFile.Create(output))
+        return 0;
+    m_outputFile.Write("%PDF-1.4\r");
+
+    if (!ScanObjects())
+        return 0;
+    CaptureEncryption();
+    if (m_highestObjectNumber > kHighestObjectNumber - 10)
+        return 0;
+
+    if (!RepairPageTree() || !IsProcessRunning())
+        return 0;
+    for (const PageTreeNode& node : m_rebuiltNodes)
+        if (node.number > kHighestObjectNumber)
+            return 0;
+
+    WriteCatalog();
+    if (!IsProcessRunning() || !WriteKeptSpecialRecords())
+        return 0;
+    if (!IsProcessRunning())
+        return 0;
+    FixUpRoot();
+    if (!IsProcessRunning() || !WriteRebuiltNodes())
+        return 0;
+    if (!IsProcessRunning() || !WritePlaceholders())
+        return 0;
+    if (!IsProcessRunning() || !WriteCrossReference())
+        return 0;
+    if (!IsProcessRunning())
+        return 0;
+    WriteTrailer();
+    m_outputFile.Close();
+    return 1;
+}

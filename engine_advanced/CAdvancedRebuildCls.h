@@ -1,0 +1,126 @@
+#pragma once
+// The Advanced recovery engine. It trusts neither the cross-reference table
+// nor the page tree of the damaged file: every object from a header line
+// ("12 0 obj") to its "endobj" line is cut out as raw text, the page tree is
+// rebuilt bottom-up from the pages' /Parent numbers, and a new file is written
+// with a new catalog, placeholders for missing numbers, a cross-reference
+// table with true offsets and the source's encryption entries.
+//
+// One engine object serves one run; a second Run starts from scratch.
+#include "engine_advanced/OutputFile.h"
+#include "jobs/RecoveryProgress.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+enum class ObjectKind : int32_t { Ordinary = 0, Page = 2, Catalog = 4, PageTree = 5 };
+
+// One object cut out of the source. The text is a view into the source bytes,
+// which the engine keeps for as long as any record exists.
+struct ObjectRecord {
+    int32_t number = 0;
+    uint32_t sourceOffset = 0;
+    std::string_view text;
+    ObjectKind kind = ObjectKind::Ordinary;
+};
+
+struct PagePair {
+    int32_t child = 0;
+    int32_t parent = 0;
+    bool operator==(const PagePair&) const = default;
+};
+
+struct PageTreeNode {
+    int32_t parent = 0;   // 0 for none
+    int32_t number = 0;
+    std::string text;
+    int32_t count = 0;    // pages below the node
+};
+
+struct XrefEntry {
+    int64_t offset = 0;
+    int32_t number = 0;
+};
+
+class CAdvancedRebuildCls {
+public:
+    // Receives WM_RECOVERY_PROGRESS; set by the caller, not owned.
+    NotifyWindow* m_pNotifyWnd = nullptr;
+
+    // Rebuilds source into output. 1 when output is a complete file, 0 on
+    // failure or stop. A source that cannot be read, or a stop while it is
+    // loaded, leaves output untouched.
+    int Run(const std::filesystem::path& source, const std::filesystem::path& output);
+
+    void Reset();
+
+    // The building blocks, on the loaded source.
+    std::string_view ReadLine(uint64_t position) const;
+    std::string_view ReadObject(uint64_t start);
+    int32_t ObjectNumberOf(std::string_view text) const;
+    ObjectKind Classify(std::string_view text, int32_t number);
+    std::string_view ReadTrailerTail(uint64_t start) const;
+    void AppendObject(std::string_view text, int32_t number);
+    int32_t NodeParentOf(int32_t number) const;
+
+private:
+    bool LoadSource(const std::filesystem::path& source);
+    int Rebuild(const std::filesystem::path& output);
+
+    // Object index (first phase of the rebuild).
+    bool ScanObjects();
+    void CaptureEncryption();
+
+    // Page-tree repair.
+    bool RepairPageTree();
+    bool BuildLevel();
+    bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
+    int32_t ParentOrRoot(int32_t number) const;
+    void FixUpRoot();
+    std::string CatalogText() const;
+
+    // Writer.
+    void WriteCatalog();
+    bool WriteKeptSpecialRecords();
+    bool WriteRebuiltNodes();
+    bool WritePlaceholders();
+    bool WriteCrossReference();
+    void WriteTrailer();
+    void RecordWritten(int32_t number, int64_t offset);
+
+    // Source.
+    std::string m_fileBuffer;
+    uint32_t m_sourceSize = 0;
+    uint64_t m_sourceLength = 0;
+
+    // Scan results.
+    int32_t m_highestObjectNumber = 0;   // H
+    std::vector<ObjectRecord> m_specialRecords;
+    std::unordered_map<int32_t, int32_t> m_nodeParents;   // first special record with /Parent, by number
+    std::string_view m_firstTrailer;
+    std::string_view m_lastTrailer;
+    int32_t m_trailerCount = 0;
+    std::string m_encryptionText;
+
+    // Page-tree repair.
+    std::vector<PagePair> m_levelPairs;
+    std::vector<PagePair> m_nextPairs;
+    std::vector<PageTreeNode> m_rebuiltNodes;
+    std::unordered_map<int32_t, size_t> m_nodeIndex;   // node number -> m_rebuiltNodes index
+    std::unordered_set<int32_t> m_rootKids;
+
+    // Output.
+    OutputFile m_outputFile;
+    int64_t m_lastOffset = 0;
+    std::unordered_map<int32_t, int64_t> m_writtenOffsets;
+    int64_t m_writtenCount = 0;              // W: every write, duplicates included
+    int32_t m_highestWrittenNumber = 0;
+    std::vector<XrefEntry> m_placeholderEntries;   // ascending numbers
+    int64_t m_tableOffset = 0;
+    int64_t m_tableCount = 0;                // lines of the table, and /Size
+};

@@ -1,0 +1,227 @@
+// The object index: lines, objects cut from header to "endobj", their
+// classification, the trailers, and the write of an ordinary object.
+// Lines and objects are views into the source bytes; nothing is copied.
+#include "engine_advanced/CAdvancedRebuildCls.h"
+
+#include "engine_advanced/ObjectNumbers.h"
+#include "jobs/RecoveryJob.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view kHeaderMark = " 0 obj";
+
+bool Contains(std::string_view text, std::string_view what)
+{
+    return text.find(what) != std::string_view::npos;
+}
+
+// A header line holds " 0 obj" after at least one byte; only generation 0 counts.
+bool IsHeaderLine(std::string_view line)
+{
+    const size_t at = line.find(kHeaderMark);
+    return at != std::string_view::npos && at > 0;
+}
+
+std::string_view TrimTrailingSpace(std::string_view line)
+{
+    while (!line.empty()) {
+        const char c = line.back();
+        if (c != ' ' && !(c >= '\t' && c <= '\r'))
+            break;
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// The number that begins 8 bytes after "/Parent" (name and one separator),
+// read up to the next space: "/Parent 3 0 R" gives 3.
+int32_t NumberAfterParent(std::string_view text, size_t parentAt)
+{
+    const size_t from = parentAt + 8;
+    if (from >= text.size())
+        return 0;
+    std::string_view rest = text.substr(from);
+    return LeadingNumber(rest.substr(0, rest.find(' ')));
+}
+
+// Scan progress: the single-precision share of the source, in thousandths.
+uint64_t ScanPermille(uint64_t position, uint64_t length)
+{
+    if (length == 0)
+        return 0;
+    const float share = static_cast<float>(position) / static_cast<float>(length);
+    const double permille = static_cast<double>(share) * 1000.0;
+    return permille >= 1000.0 ? 1000 : static_cast<uint64_t>(permille);
+}
+
+}  // namespace
+
+std::string_view CAdvancedRebuildCls::ReadLine(uint64_t position) const
+{
+    const uint64_t size = m_fileBuffer.size();
+    if (position >= size)
+        return {};
+    uint64_t end = position;
+    while (end < size && IsProcessRunning()) {
+        const char c = m_fileBuffer[end];
+        if (c == '\n' || c == '\r')
+            break;
+        ++end;
+    }
+    return std::string_view(m_fileBuffer).substr(position, end - position);
+}
+
+std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
+{
+    if (!IsProcessRunning())
+        return {};
+    const uint64_t size = m_fileBuffer.size();
+    uint64_t p = start;
+    std::string_view line;
+    int headerHits = 0;
+    bool secondHeader = false;
+    bool endSeen = false;
+    while (line != "endobj" && line != "startxref" && line != "%%EOF" && p < size && line != ">> endobj" &&
+           IsProcessRunning()) {
+        const std::string_view raw = ReadLine(p);
+        line = TrimTrailingSpace(raw);
+        if (Contains(line, "endobj"))
+            endSeen = true;
+        if (IsHeaderLine(line) && ++headerHits >= 2) {
+            secondHeader = true;   // that line starts the next object
+            break;
+        }
+        p += raw.size() + 1;   // exactly one terminator byte
+    }
+    if (!IsProcessRunning())
+        return {};
+
+    // The last line may lack its terminator: never reach past the data.
+    const std::string_view text = std::string_view(m_fileBuffer).substr(start, std::min(p, size) - start);
+    if (secondHeader || !endSeen)
+        return text;   // incomplete: dropped, the scan resumes after it
+
+    const int32_t number = ObjectNumberOf(text);
+    const ObjectKind kind = Classify(text, number);
+    m_highestObjectNumber = std::max(m_highestObjectNumber, number);
+    if (kind == ObjectKind::Ordinary) {
+        AppendObject(text, number);
+    } else {
+        m_specialRecords.push_back({number, static_cast<uint32_t>(start), text, kind});
+        const size_t parentAt = text.find("/Parent");
+        if (parentAt != std::string_view::npos)
+            m_nodeParents.try_emplace(number, NumberAfterParent(text, parentAt));
+    }
+    return text;
+}
+
+int32_t CAdvancedRebuildCls::ObjectNumberOf(std::string_view text) const
+{
+    if (!IsProcessRunning())
+        return 0;
+    return LeadingNumber(text.substr(0, text.find(' ')));
+}
+
+ObjectKind CAdvancedRebuildCls::Classify(std::string_view text, int32_t number)
+{
+    if (!IsProcessRunning())
+        return ObjectKind::Ordinary;
+    if (Contains(text, "/Page")) {
+        // A catalog names "/Pages" too, so it lands here as a page-tree node.
+        if (Contains(text, "/Pages"))
+            return ObjectKind::PageTree;
+        const size_t parentAt = text.find("/Parent");
+        if (parentAt != std::string_view::npos)
+            m_levelPairs.push_back({number, NumberAfterParent(text, parentAt)});
+        return ObjectKind::Page;
+    }
+    if (Contains(text, "/Catalog"))
+        return ObjectKind::Catalog;
+    return ObjectKind::Ordinary;
+}
+
+std::string_view CAdvancedRebuildCls::ReadTrailerTail(uint64_t start) const
+{
+    const uint64_t size = m_fileBuffer.size();
+    uint64_t p = start;
+    while (p < size && IsProcessRunning()) {
+        const std::string_view line = ReadLine(p);
+        p += line.size() + 1;
+        if (line == "startxref" || line == "%%EOF")
+            break;
+    }
+    return std::string_view(m_fileBuffer).substr(start, std::min(p, size) - start);
+}
+
+void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number)
+{
+    m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
+    m_outputFile.Write("\n");
+    m_outputFile.Write(text);
+    m_outputFile.Write("\n");
+    RecordWritten(number, m_lastOffset);
+}
+
+void CAdvancedRebuildCls::RecordWritten(int32_t number, int64_t offset)
+{
+    m_writtenOffsets[number] = offset;
+    ++m_writtenCount;
+    m_highestWrittenNumber = std::max(m_highestWrittenNumber, number);
+}
+
+// Walks the source once: each pass consumes one object, one line without its
+// terminator, or one terminator byte. False when the running flag stops it.
+bool CAdvancedRebuildCls::ScanObjects()
+{
+    const uint64_t length = m_sourceLength;
+    uint64_t p = 0;
+    while (p <= length) {
+        if (!IsProcessRunning())
+            return false;
+        std::string_view line = ReadLine(p);
+        if (line.empty())
+            ++p;
+        if (IsHeaderLine(line))
+            line = ReadObject(p);
+        if (!IsProcessRunning())
+            return false;
+        if (line == "trailer") {
+            m_lastTrailer = ReadTrailerTail(p);
+            if (++m_trailerCount == 1)
+                m_firstTrailer = m_lastTrailer;
+        }
+        SendRecoveryProgress(m_pNotifyWnd, ScanPermille(p, length));
+        p += line.size();
+    }
+    return true;
+}
+
+// The first trailer that names /Encrypt (else the last one, if it does) gives
+// its /Encrypt value and its /ID array, copied as they are.
+void CAdvancedRebuildCls::CaptureEncryption()
+{
+    if (m_trailerCount == 0)
+        return;
+    std::string_view chosen;
+    if (Contains(m_firstTrailer, "/Encrypt"))
+        chosen = m_firstTrailer;
+    else if (Contains(m_lastTrailer, "/Encrypt"))
+        chosen = m_lastTrailer;
+    else
+        return;
+
+    m_encryptionText = "/Encrypt ";
+    const size_t valueAt = chosen.find("/Encrypt") + 9;
+    if (valueAt < chosen.size()) {
+        const std::string_view value = chosen.substr(valueAt);
+        m_encryptionText += value.substr(0, value.find_first_of("\r\n"));
+    }
+    const size_t idAt = chosen.find("/ID");
+    if (idAt == std::string_view::npos)
+        return;
+    const size_t closeAt = chosen.find(']', idAt);
+    if (closeAt != std::string_view::npos)
+        m_encryptionText += chosen.substr(idAt, closeAt + 1 - idAt);
+}

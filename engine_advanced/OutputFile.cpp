@@ -1,0 +1,84 @@
+#include "engine_advanced/OutputFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace {
+constexpr size_t kBufferSize = size_t{1} << 20;
+}
+
+OutputFile::~OutputFile()
+{
+    CloseQuietly();
+}
+
+bool OutputFile::Create(const std::filesystem::path& path)
+{
+    CloseQuietly();
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_position = 0;
+    m_buffer.clear();
+    m_buffer.reserve(kBufferSize);
+    return m_fd >= 0;
+}
+
+void OutputFile::Write(std::string_view bytes)
+{
+    if (m_fd < 0)
+        throw std::system_error(EBADF, std::generic_category(), "output file is not open");
+    if (m_buffer.size() + bytes.size() > kBufferSize)
+        Flush();
+    if (bytes.size() >= kBufferSize)
+        WriteAll(bytes);
+    else
+        m_buffer.append(bytes);
+    m_position += bytes.size();
+}
+
+void OutputFile::Flush()
+{
+    const std::string pending = std::move(m_buffer);
+    m_buffer.clear();
+    m_buffer.reserve(kBufferSize);
+    WriteAll(pending);
+}
+
+void OutputFile::WriteAll(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::system_error(n < 0 ? errno : ENOSPC, std::generic_category(), "cannot write the output file");
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void OutputFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    Flush();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot close the output file");
+}
+
+void OutputFile::CloseQuietly() noexcept
+{
+    if (m_fd < 0)
+        return;
+    try {
+        Flush();
+    } catch (...) {
+        // The run has already failed; what could not be stored is lost.
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    m_buffer.clear();
+}

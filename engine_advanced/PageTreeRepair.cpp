@@ -1,0 +1,151 @@
+// Bottom-up page-tree repair: every parent number the pages name becomes a
+// new node with exactly the kids found for it, level by level, until one top
+// node remains. Kids are grouped per level and nodes found by number, so the
+// work grows with the number of pages, not with its square.
+#include "engine_advanced/CAdvancedRebuildCls.h"
+
+#include "jobs/RecoveryJob.h"
+
+#include <string>
+
+int32_t CAdvancedRebuildCls::NodeParentOf(int32_t number) const
+{
+    if (!IsProcessRunning())
+        return 0;
+    const auto found = m_nodeParents.find(number);
+    return found == m_nodeParents.end() ? 0 : found->second;
+}
+
+// The parent a node hangs under on the next level; H + 1 stands for "unknown".
+int32_t CAdvancedRebuildCls::ParentOrRoot(int32_t number) const
+{
+    const int32_t parent = NodeParentOf(number);
+    return parent == 0 ? m_highestObjectNumber + 1 : parent;
+}
+
+// False when there is nothing to rebuild, or on a stop.
+//
+// A cycle of /Parent entries never narrows to one pair. The levels follow
+// from one another alone, so the loop ends once a level repeats an earlier
+// one (found by keeping one level at doubling distances), and at the latest
+// after as many levels as there are distinct numbers that can be parents
+// (pairs, special records and H + 1): by then every node that could ever be
+// built has been, so the result is that of an endless loop.
+bool CAdvancedRebuildCls::RepairPageTree()
+{
+    if (m_specialRecords.empty() || m_levelPairs.empty())
+        return false;
+    const size_t levelLimit = m_levelPairs.size() + m_specialRecords.size() + 2;
+    std::vector<PagePair> checkpoint = m_levelPairs;
+    size_t checkpointDistance = 1;
+    size_t sinceCheckpoint = 0;
+    for (size_t level = 1;; ++level) {
+        if (!BuildLevel())
+            return false;
+        m_levelPairs.swap(m_nextPairs);
+        m_nextPairs.clear();
+        if (!IsProcessRunning())
+            return false;
+        if (m_levelPairs.size() <= 1 || m_levelPairs == checkpoint || level >= levelLimit)
+            break;
+        if (++sinceCheckpoint == checkpointDistance) {
+            checkpoint = m_levelPairs;
+            checkpointDistance *= 2;
+            sinceCheckpoint = 0;
+        }
+    }
+    return !m_rebuiltNodes.empty();
+}
+
+bool CAdvancedRebuildCls::BuildLevel()
+{
+    std::unordered_map<int32_t, std::vector<int32_t>> kidsByParent;
+    kidsByParent.reserve(m_levelPairs.size());
+    for (const PagePair& pair : m_levelPairs)
+        kidsByParent[pair.parent].push_back(pair.child);
+
+    std::unordered_set<int32_t> nextChildren;
+    for (const PagePair& pair : m_levelPairs) {
+        if (!IsProcessRunning())
+            return false;
+        const int32_t number = pair.parent;
+        if (!m_nodeIndex.contains(number) && !BuildNode(number, kidsByParent[number]))
+            return false;
+        if (nextChildren.insert(number).second)
+            m_nextPairs.push_back({number, ParentOrRoot(number)});
+    }
+    return true;
+}
+
+bool CAdvancedRebuildCls::BuildNode(int32_t number, const std::vector<int32_t>& kids)
+{
+    const int32_t root = m_highestObjectNumber + 1;
+    std::unordered_set<int32_t> listed;
+    std::string kidsText;
+    int32_t count = 0;
+    for (const int32_t kid : kids) {
+        if (!IsProcessRunning())
+            return false;
+        if (!listed.insert(kid).second)
+            continue;   // a page named twice is listed once
+        if (number == root)
+            m_rootKids.insert(kid);
+        kidsText += std::to_string(kid) + " 0 R ";
+        const auto built = m_nodeIndex.find(kid);
+        count += built == m_nodeIndex.end() ? 1 : m_rebuiltNodes[built->second].count;
+    }
+
+    int32_t parent = NodeParentOf(number);
+    if (parent == 0)
+        parent = number == root ? 0 : root;
+
+    std::string text = std::to_string(number) + " 0 obj\r";
+    text += "<< \r";
+    text += "/Type /Pages \r";
+    text += "/Kids [ " + kidsText + " ] \r";
+    text += "/Count " + std::to_string(count) + " \r";
+    text += "/Parent " + std::to_string(parent) + " 0 R \r";
+    text += ">> \r";
+    text += "endobj\r";
+
+    m_nodeIndex.emplace(number, m_rebuiltNodes.size());
+    m_rebuiltNodes.push_back({number == parent ? 0 : parent, number, std::move(text), count});
+    return true;
+}
+
+// The top node is the last one built. A synthesized root also takes the nodes
+// that hang under it but were not gathered as its kids; any top node loses its
+// parent.
+void CAdvancedRebuildCls::FixUpRoot()
+{
+    PageTreeNode& top = m_rebuiltNodes.back();
+    const int32_t root = m_highestObjectNumber + 1;
+    if (top.number == root) {
+        std::string extraKids;
+        for (const PageTreeNode& node : m_rebuiltNodes)
+            if (node.parent == root && !m_rootKids.contains(node.number))
+                extraKids += std::to_string(node.number) + " 0 R ";
+        constexpr std::string_view kids = "/Kids [ ";
+        const size_t kidsAt = top.text.find(kids);
+        if (kidsAt != std::string::npos)
+            top.text.insert(kidsAt + kids.size(), extraKids);
+    }
+
+    constexpr std::string_view parentKey = "/Parent ";
+    const size_t parentAt = top.text.find(parentKey);
+    if (parentAt == std::string::npos)
+        return;
+    const size_t numberAt = parentAt + parentKey.size();
+    const size_t refAt = top.text.find(" 0 R", numberAt);
+    if (refAt != std::string::npos)
+        top.text.replace(numberAt, refAt - numberAt, "0");
+}
+
+std::string CAdvancedRebuildCls::CatalogText() const
+{
+    std::string text = std::to_string(m_highestObjectNumber + 10) + " 0 obj\n";
+    text += "<</Type/Catalog/Pages " + std::to_string(m_rebuiltNodes.back().number) + " 0 R\r";
+    text += ">> \r";
+    text += "endobj\r";
+    return text;
+}

@@ -1,0 +1,126 @@
+// The writer: new catalog, kept special records, rebuilt nodes, placeholders
+// for missing numbers, the cross-reference table and the trailer. Every line
+// ends in CR alone; objects are framed by LF.
+#include "engine_advanced/CAdvancedRebuildCls.h"
+
+#include "jobs/RecoveryJob.h"
+
+#include <algorithm>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr std::string_view kFreeHead = "0000000000 65535 f \r";
+
+// One 20-byte table line. The offset is printed whole: the low 32 bits alone
+// would turn offsets past 2 GiB negative.
+std::string EntryLine(int64_t offset, bool inUse)
+{
+    char line[40];
+    std::snprintf(line, sizeof line, "%010" PRId64 " 00000 %c \r", offset, inUse ? 'n' : 'f');
+    return line;
+}
+
+std::string PlaceholderText(int32_t number)
+{
+    return std::to_string(number) + " 0 obj\n<<RAW DATA>>\nendobj";
+}
+
+}  // namespace
+
+// The new catalog is written without a closing LF.
+void CAdvancedRebuildCls::WriteCatalog()
+{
+    const std::string text = CatalogText();
+    m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
+    m_outputFile.Write("\n");
+    m_outputFile.Write(text);
+    RecordWritten(m_highestObjectNumber + 10, m_lastOffset);
+}
+
+// Pages and the file's own nodes that were not rebuilt, in scan order.
+// Catalogs without "/Pages" are left out: the new catalog replaces them.
+bool CAdvancedRebuildCls::WriteKeptSpecialRecords()
+{
+    for (const ObjectRecord& record : m_specialRecords) {
+        if (!IsProcessRunning())
+            return false;
+        if (record.kind != ObjectKind::Catalog && !m_nodeIndex.contains(record.number))
+            AppendObject(record.text, record.number);
+    }
+    return true;
+}
+
+bool CAdvancedRebuildCls::WriteRebuiltNodes()
+{
+    for (const PageTreeNode& node : m_rebuiltNodes) {
+        if (!IsProcessRunning())
+            return false;
+        AppendObject(node.text, node.number);
+    }
+    return true;
+}
+
+// Every number from 1 to the larger of H and the written count that has no
+// object gets a "RAW DATA" placeholder, listed as a free entry.
+bool CAdvancedRebuildCls::WritePlaceholders()
+{
+    const int64_t last = std::max<int64_t>(m_highestObjectNumber, m_writtenCount);
+    for (int64_t n = 1; n <= last; ++n) {
+        if (!IsProcessRunning())
+            return false;
+        const int32_t number = static_cast<int32_t>(n);
+        if (m_writtenOffsets.contains(number))
+            continue;
+        m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
+        m_outputFile.Write("\n");
+        m_outputFile.Write(PlaceholderText(number));
+        m_outputFile.Write("\n");
+        m_placeholderEntries.push_back({m_lastOffset, number});
+    }
+    return true;
+}
+
+// One line for every number from 0 to the highest that was written or given
+// a placeholder; a number with neither is free.
+bool CAdvancedRebuildCls::WriteCrossReference()
+{
+    int32_t last = m_highestWrittenNumber;
+    if (!m_placeholderEntries.empty())
+        last = std::max(last, m_placeholderEntries.back().number);
+    m_tableOffset = static_cast<int64_t>(m_outputFile.Position());
+    m_tableCount = static_cast<int64_t>(last) + 1;
+
+    m_outputFile.Write("xref\r");
+    m_outputFile.Write("0 " + std::to_string(m_tableCount) + " \r");
+    m_outputFile.Write(kFreeHead);
+    auto placeholder = m_placeholderEntries.begin();
+    for (int32_t n = 1; n <= last; ++n) {
+        if (!IsProcessRunning())
+            return false;
+        while (placeholder != m_placeholderEntries.end() && placeholder->number < n)
+            ++placeholder;
+        if (const auto written = m_writtenOffsets.find(n); written != m_writtenOffsets.end())
+            m_outputFile.Write(EntryLine(written->second, true));
+        else if (placeholder != m_placeholderEntries.end() && placeholder->number == n)
+            m_outputFile.Write(EntryLine(placeholder->offset, false));
+        else
+            m_outputFile.Write(kFreeHead);
+    }
+    return true;
+}
+
+void CAdvancedRebuildCls::WriteTrailer()
+{
+    m_outputFile.Write("trailer\r");
+    m_outputFile.Write("<<\r");
+    m_outputFile.Write("/Size " + std::to_string(m_tableCount) + "\r");
+    m_outputFile.Write("/Root " + std::to_string(m_highestObjectNumber + 10) + " 0 R \r" + m_encryptionText);
+    m_outputFile.Write(">>\r");
+    m_outputFile.Write("startxref\r");
+    m_outputFile.Write(std::to_string(m_tableOffset) + "\r");
+    m_outputFile.Write("%%EOF\r");
+}
