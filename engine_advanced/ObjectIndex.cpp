@@ -3,35 +3,26 @@
 // Lines and objects are views into the source bytes; nothing is copied.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "engine_advanced/ObjectNumbers.h"
+#include "engine_standard/ByteText.h"
 #include "jobs/RecoveryJob.h"
 
 #include <algorithm>
 
+using standard::Contains;
+using standard::LeadingNumber;
+
 namespace {
-
-constexpr std::string_view kHeaderMark = " 0 obj";
-
-bool Contains(std::string_view text, std::string_view what)
-{
-    return text.find(what) != std::string_view::npos;
-}
 
 // A header line holds " 0 obj" after at least one byte; only generation 0 counts.
 bool IsHeaderLine(std::string_view line)
 {
-    const size_t at = line.find(kHeaderMark);
-    return at != std::string_view::npos && at > 0;
+    return standard::FoundPastStart(line, " 0 obj");
 }
 
 std::string_view TrimTrailingSpace(std::string_view line)
 {
-    while (!line.empty()) {
-        const char c = line.back();
-        if (c != ' ' && !(c >= '\t' && c <= '\r'))
-            break;
+    while (!line.empty() && standard::IsBlankByte(line.back()))
         line.remove_suffix(1);
-    }
     return line;
 }
 
