@@ -1,0 +1,318 @@
+#include "engine_standard/ObjectStreams.h"
+
+#include "jobs/RecoveryJob.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Expanded sources stay below the 4 GiB the engines' 32-bit offsets can hold.
+constexpr uint64_t kMaxExpandedSize = 0xFFFFFFFFull - 1;
+// A stream never inflates beyond this: guards against compression bombs.
+constexpr uint64_t kMaxDecodedStream = 256ull << 20;
+
+bool IsWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+bool IsDelimiter(char c)
+{
+    return IsWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')';
+}
+
+// Position just after name `key` (e.g. "/First") in `dict`, where the name
+// is followed by a delimiter, or npos.
+size_t FindKey(std::string_view dict, std::string_view key)
+{
+    for (size_t at = dict.find(key); at != std::string_view::npos; at = dict.find(key, at + 1)) {
+        const size_t end = at + key.size();
+        if (end >= dict.size() || IsDelimiter(dict[end]))
+            return end;
+    }
+    return std::string_view::npos;
+}
+
+size_t SkipWhite(std::string_view text, size_t at)
+{
+    while (at < text.size() && IsWhite(text[at]))
+        ++at;
+    return at;
+}
+
+// A non-negative decimal integer at `at` (after white space); nullopt when none.
+std::optional<uint64_t> ReadInteger(std::string_view text, size_t& at)
+{
+    at = SkipWhite(text, at);
+    uint64_t value = 0;
+    size_t digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 18) {
+        value = value * 10 + static_cast<uint64_t>(text[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<uint64_t> IntegerEntry(std::string_view dict, std::string_view key)
+{
+    size_t at = FindKey(dict, key);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return ReadInteger(dict, at);
+}
+
+// The value of an entry as text, for the entries carried into a trailer:
+// a reference ("1 0 R") or a bracketed array ("[<..><..>]"); empty when absent
+// or not readable.
+std::string_view EntryText(std::string_view dict, std::string_view key)
+{
+    size_t at = FindKey(dict, key);
+    if (at == std::string_view::npos)
+        return {};
+    at = SkipWhite(dict, at);
+    if (at < dict.size() && dict[at] == '[') {
+        const size_t end = dict.find(']', at);
+        return end == std::string_view::npos ? std::string_view{} : dict.substr(at, end + 1 - at);
+    }
+    size_t cursor = at;
+    if (!ReadInteger(dict, cursor) || !ReadInteger(dict, cursor))
+        return {};
+    cursor = SkipWhite(dict, cursor);
+    if (cursor >= dict.size() || dict[cursor] != 'R')
+        return {};
+    return dict.substr(at, cursor + 1 - at);
+}
+
+bool HasType(std::string_view dict, std::string_view type)
+{
+    size_t at = FindKey(dict, "/Type");
+    if (at == std::string_view::npos)
+        return false;
+    at = SkipWhite(dict, at);
+    return dict.substr(at, type.size()) == type &&
+           (at + type.size() >= dict.size() || IsDelimiter(dict[at + type.size()]));
+}
+
+bool IsFlateOnly(std::string_view dict)
+{
+    size_t at = FindKey(dict, "/Filter");
+    if (at == std::string_view::npos)
+        return false;
+    at = SkipWhite(dict, at);
+    const bool array = at < dict.size() && dict[at] == '[';
+    if (array)
+        at = SkipWhite(dict, at + 1);
+    const std::string_view flate = "/FlateDecode";
+    if (dict.substr(at, flate.size()) != flate)
+        return false;
+    at = SkipWhite(dict, at + flate.size());
+    // A second filter in an array, or a predictor, is beyond this stage.
+    if (array && (at >= dict.size() || dict[at] != ']'))
+        return false;
+    return FindKey(dict, "/DecodeParms") == std::string_view::npos;
+}
+
+// One stream object as it stands in the raw bytes.
+struct StreamObject {
+    size_t begin = 0;        // first byte of the header line's number
+    size_t end = 0;          // one past "endobj"
+    std::string_view dict;   // from the header to "stream"
+    std::string_view data;   // the encoded bytes
+};
+
+// Finds the stream object that holds `typeAt` (a position inside its
+// dictionary). Returns nullopt when the surroundings do not read as one.
+std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t typeAt)
+{
+    const size_t obj = bytes.rfind(" obj", typeAt);
+    if (obj == std::string_view::npos || typeAt - obj > 4096)
+        return std::nullopt;
+    // Back over "N G" before " obj".
+    size_t begin = obj;
+    int fields = 0;
+    while (begin > 0 && fields < 2) {
+        size_t end = begin;
+        while (end > 0 && bytes[end - 1] == ' ')
+            --end;
+        size_t start = end;
+        while (start > 0 && bytes[start - 1] >= '0' && bytes[start - 1] <= '9')
+            --start;
+        if (start == end)
+            return std::nullopt;
+        begin = start;
+        ++fields;
+    }
+    if (fields != 2)
+        return std::nullopt;
+
+    const size_t stream = bytes.find("stream", typeAt);
+    if (stream == std::string_view::npos)
+        return std::nullopt;
+    StreamObject object;
+    object.begin = begin;
+    object.dict = bytes.substr(begin, stream - begin);
+    if (object.dict.find("endobj") != std::string_view::npos)
+        return std::nullopt;
+    size_t dataBegin = stream + 6;
+    if (dataBegin < bytes.size() && bytes[dataBegin] == '\r')
+        ++dataBegin;
+    if (dataBegin < bytes.size() && bytes[dataBegin] == '\n')
+        ++dataBegin;
+    // /Length is trusted only when "endstream" follows it; otherwise the data
+    // runs to the next "endstream", or to the end of a truncated file.
+    size_t dataEnd = std::string_view::npos;
+    if (auto length = IntegerEntry(object.dict, "/Length"); length && *length <= bytes.size() - dataBegin) {
+        const size_t after = SkipWhite(bytes, dataBegin + *length);
+        if (bytes.substr(after, 9) == "endstream")
+            dataEnd = dataBegin + *length;
+    }
+    if (dataEnd == std::string_view::npos)
+        dataEnd = std::min(bytes.find("endstream", dataBegin), bytes.size());
+    object.data = bytes.substr(dataBegin, dataEnd - dataBegin);
+    const size_t endobj = bytes.find("endobj", dataEnd);
+    object.end = endobj == std::string_view::npos ? bytes.size() : endobj + 6;
+    return object;
+}
+
+// Inflates what can be inflated; `complete` tells whether the stream ended
+// properly. Polls the running flag between chunks.
+std::string Inflate(std::string_view data, bool& complete)
+{
+    complete = false;
+    std::string out;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return out;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(std::min<size_t>(data.size(), std::numeric_limits<uInt>::max()));
+    char chunk[65536];
+    while (IsProcessRunning()) {
+        zs.next_out = reinterpret_cast<Bytef*>(chunk);
+        zs.avail_out = sizeof chunk;
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - zs.avail_out);
+        if (status == Z_STREAM_END) {
+            complete = true;
+            break;
+        }
+        if (status != Z_OK || out.size() > kMaxDecodedStream)
+            break;
+        if (zs.avail_in == 0 && zs.avail_out != 0)
+            break;
+    }
+    inflateEnd(&zs);
+    return out;
+}
+
+// "N 0 obj" / text / "endobj" for every object of a decoded object stream
+// whose text decoded in full.
+std::string ExpandedObjects(std::string_view dict, std::string_view decoded, bool complete)
+{
+    const auto count = IntegerEntry(dict, "/N");
+    const auto first = IntegerEntry(dict, "/First");
+    if (!count || !first || *first > decoded.size())
+        return {};
+    const std::string_view header = decoded.substr(0, *first);
+    std::vector<std::pair<uint64_t, uint64_t>> entries;  // number, offset
+    size_t at = 0;
+    for (uint64_t i = 0; i < *count; ++i) {
+        const auto number = ReadInteger(header, at);
+        const auto offset = ReadInteger(header, at);
+        if (!number || !offset || *number > std::numeric_limits<int32_t>::max())
+            break;
+        if (!entries.empty() && *offset < entries.back().second)
+            break;
+        entries.emplace_back(*number, *offset);
+    }
+    const std::string_view body = decoded.substr(*first);
+    std::string out;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const uint64_t begin = entries[i].second;
+        const bool last = i + 1 == entries.size();
+        const uint64_t end = last ? body.size() : entries[i + 1].second;
+        // An object cut by the damage is not guessed at; neither is a last
+        // object whose stream did not end properly.
+        if (end > body.size() || begin > end || (last && !complete))
+            break;
+        std::string_view text = body.substr(begin, end - begin);
+        while (!text.empty() && IsWhite(text.back()))
+            text.remove_suffix(1);
+        out += std::to_string(entries[i].first) + " 0 obj\n";
+        out += text;
+        out += "\nendobj\n";
+    }
+    return out;
+}
+
+std::string TrailerFromXrefStream(std::string_view dict)
+{
+    std::string entries;
+    for (std::string_view key : {"/Root", "/Info", "/Encrypt", "/ID"}) {
+        const std::string_view value = EntryText(dict, key);
+        if (!value.empty())
+            entries += std::string(key) + " " + std::string(value) + " ";
+    }
+    return "trailer\n<< " + entries + ">>\n";
+}
+
+bool SourceIsEncrypted(std::string_view bytes)
+{
+    for (size_t at = bytes.find("/Encrypt"); at != std::string_view::npos; at = bytes.find("/Encrypt", at + 1)) {
+        const size_t end = at + 8;
+        if (end < bytes.size() && IsDelimiter(bytes[end]))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> ExpandObjectStreams(std::string_view source)
+{
+    const bool encrypted = SourceIsEncrypted(source);
+    std::string out;
+    size_t copied = 0;   // source bytes before this position are in `out`
+    bool changed = false;
+    for (size_t at = source.find("/Type"); at != std::string_view::npos && IsProcessRunning();
+         at = source.find("/Type", at + 1)) {
+        const std::string_view rest = source.substr(at, 64);
+        const bool objectStream = HasType(rest, "/ObjStm");
+        const bool xrefStream = !objectStream && HasType(rest, "/XRef");
+        if (!objectStream && !xrefStream)
+            continue;
+        const auto object = StreamObjectAround(source, at);
+        if (!object || object->begin < copied)
+            continue;
+
+        std::string replacement;
+        if (xrefStream) {
+            replacement = TrailerFromXrefStream(object->dict);
+        } else {
+            if (encrypted || !IsFlateOnly(object->dict))
+                continue;
+            bool complete = false;
+            const std::string decoded = Inflate(object->data, complete);
+            replacement = ExpandedObjects(object->dict, decoded, complete);
+            if (replacement.empty())
+                continue;
+        }
+        if (out.size() + (object->begin - copied) + replacement.size() + (source.size() - object->end) > kMaxExpandedSize)
+            break;
+        out.append(source.substr(copied, object->begin - copied));
+        out += replacement;
+        copied = object->end;
+        at = object->end - 1;
+        changed = true;
+    }
+    if (!changed)
+        return std::nullopt;
+    out.append(source.substr(copied));
+    return out;
+}

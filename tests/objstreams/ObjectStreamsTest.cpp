@@ -1,0 +1,124 @@
+#include "engine_standard/ObjectStreams.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace {
+
+fixture::PdfFile PackedFile(int pages = 3)
+{
+    fixture::PdfSpec spec;
+    spec.pages = pages;
+    spec.nodeFanout = 2;
+    spec.info = true;
+    spec.objectStreams = true;
+    return fixture::BuildPdf(spec);
+}
+
+std::string Deflate(const std::string& data)
+{
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    out.resize(size);
+    return out;
+}
+
+// A file with one object stream holding objects 5, 6 and 7 of the given
+// texts, its data encoded as given and its dictionary extras as given.
+std::string OneStreamFile(const std::string& data, const std::string& dictExtra, int first)
+{
+    return "%PDF-1.5\n9 0 obj\n<< /Type /ObjStm /N 3 /First " + std::to_string(first) + dictExtra +
+           " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n%%EOF\n";
+}
+
+const std::string kHeader = "5 0 6 12 7 24 ";
+const std::string kBody = "<< /A 1 >>  << /B 2 >>  << /C 3 >>";
+
+}  // namespace
+
+TEST(ObjectStreams, PackedObjectsBecomePlainObjectsInPlace)
+{
+    fixture::RunningScope running;
+    const fixture::PdfFile file = PackedFile();
+    const auto expanded = ExpandObjectStreams(file.bytes);
+    ASSERT_TRUE(expanded);
+    EXPECT_EQ(expanded->find("/ObjStm"), std::string::npos);
+    EXPECT_EQ(expanded->find("/XRef"), std::string::npos);
+    EXPECT_NE(expanded->find(std::to_string(file.catalog) + " 0 obj\n<< /Type /Catalog"), std::string::npos);
+    for (int page : file.pages)
+        EXPECT_NE(expanded->find("\n" + std::to_string(page) + " 0 obj\n<< /Type /Page /Parent"), std::string::npos);
+    // The cross-reference stream became a trailer with its entries.
+    EXPECT_NE(expanded->find("trailer\n<< /Root 1 0 R /Info " + std::to_string(file.info) + " 0 R >>\n"),
+              std::string::npos);
+    // Streams that stood in the file are kept byte for byte, in order.
+    const size_t contents = file.bytes.find("BT /F1");
+    ASSERT_NE(contents, std::string::npos);
+    EXPECT_NE(expanded->find(file.bytes.substr(contents, 40)), std::string::npos);
+    EXPECT_TRUE(expanded->starts_with("%PDF-1.5\n"));
+    EXPECT_TRUE(expanded->ends_with("%%EOF\n"));
+}
+
+TEST(ObjectStreams, NothingToExpand)
+{
+    fixture::RunningScope running;
+    EXPECT_FALSE(ExpandObjectStreams(fixture::BuildPdf({}).bytes));
+    EXPECT_FALSE(ExpandObjectStreams(""));
+    EXPECT_FALSE(ExpandObjectStreams("/Type /ObjStm"));  // no object around it
+}
+
+TEST(ObjectStreams, StreamsThisStageCannotReadAreLeftAlone)
+{
+    fixture::RunningScope running;
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const std::string flate = Deflate(kHeader + kBody);
+    const Case cases[] = {
+        {"other filter", OneStreamFile(kHeader + kBody, " /Filter /ASCIIHexDecode", 14)},
+        {"no filter", OneStreamFile(kHeader + kBody, "", 14)},
+        {"predictor", OneStreamFile(flate, " /Filter /FlateDecode /DecodeParms << /Predictor 12 >>", 14)},
+        {"encrypted file", OneStreamFile(flate, " /Filter /FlateDecode", 14) + "trailer\n<< /Encrypt 9 0 R >>\n"},
+        {"bad zlib data", OneStreamFile("not zlib at all", " /Filter /FlateDecode", 14)},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(ExpandObjectStreams(c.file)) << c.name;
+}
+
+TEST(ObjectStreams, DamagedStreamYieldsTheObjectsBeforeTheDamage)
+{
+    fixture::RunningScope running;
+    const std::string flate = Deflate(kHeader + kBody);
+    const std::string whole = *ExpandObjectStreams(OneStreamFile(flate, " /Filter /FlateDecode", 14));
+    EXPECT_NE(whole.find("5 0 obj\n<< /A 1 >>\nendobj\n6 0 obj\n<< /B 2 >>\nendobj\n7 0 obj\n<< /C 3 >>\nendobj\n"),
+              std::string::npos);
+
+    // Cut the compressed data: the objects that decoded in full survive.
+    std::string cut = OneStreamFile(flate, " /Filter /FlateDecode", 14);
+    cut = cut.substr(0, cut.find("stream\n") + 7 + flate.size() - 6);
+    const auto partial = ExpandObjectStreams(cut);
+    ASSERT_TRUE(partial);
+    EXPECT_NE(partial->find("5 0 obj\n<< /A 1 >>\nendobj\n"), std::string::npos);
+    EXPECT_EQ(partial->find("7 0 obj"), std::string::npos);
+}
+
+TEST(ObjectStreams, WrongLengthFallsBackToEndstream)
+{
+    fixture::RunningScope running;
+    std::string file = OneStreamFile(Deflate(kHeader + kBody), " /Filter /FlateDecode", 14);
+    const size_t length = file.find("/Length ") + 8;
+    file.replace(length, file.find(' ', length) - length, "3");
+    const auto expanded = ExpandObjectStreams(file);
+    ASSERT_TRUE(expanded);
+    EXPECT_NE(expanded->find("7 0 obj\n<< /C 3 >>\nendobj"), std::string::npos);
+}
+
+TEST(ObjectStreams, StopLeavesTheSourceAsItIs)
+{
+    fixture::RunningScope stopped(0);
+    EXPECT_FALSE(ExpandObjectStreams(PackedFile().bytes));
+}
