@@ -1,0 +1,44 @@
+// The document session over what the engines write: open, render a few
+// pages, extract a few images, as the preview listing does.
+#include "engine_advanced/CAdvancedRebuildCls.h"
+#include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "extract/CPDFMgmtcls.h"
+#include "tests/fuzz/FuzzInput.h"
+
+namespace {
+
+constexpr int kMaxPages = 3;
+constexpr int kMaxImages = 4;
+
+void ListDocument(const std::filesystem::path& pdf, const FuzzInput& input)
+{
+    CPDFMgmtcls session;
+    session.SetLibraryMessages(false);
+    if (session.OpenDocument(pdf) && session.GetObjectCount() > 0) {
+        for (int page = 1; page <= std::min(session.GetPageCount(), kMaxPages); ++page)
+            session.RenderPage(page, input.Output("page.png"));
+        int images = 0;
+        for (int number = 0; number < session.GetObjectCount() && images < kMaxImages; ++number)
+            if (session.IsImageObject(number)) {
+                session.ExtractImage(number, input.Output("image.png"));
+                ++images;
+            }
+    }
+    session.CloseDocument();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input(data, size);
+    {
+        CVarkelAdvanceModeRecCls engine;
+        if (engine.ScanPdfObjects(input.Source()) && engine.WriteRepairedPdf(input.Output("standard.pdf"), input.Source()))
+            ListDocument(input.Output("standard.pdf"), input);
+    }
+    CAdvancedRebuildCls engine;
+    if (engine.Run(input.Source(), input.Output("advanced.pdf")) != 0)
+        ListDocument(input.Output("advanced.pdf"), input);
+    return 0;
+}
