@@ -11,7 +11,6 @@
 #include <thread>
 
 using fixture::ImageKind;
-using fixture::ImageSpec;
 using fixture::PdfSpec;
 
 namespace {
@@ -20,7 +19,7 @@ PdfSpec TwoPagesTwoImages()
 {
     PdfSpec spec;
     spec.pages = 2;
-    spec.images = {ImageSpec{ImageKind::Rgb, 8, 8, true, {}, {}}, ImageSpec{ImageKind::Gray, 4, 4, false, {}, {}}};
+    spec.images = {fixture::Image(ImageKind::Rgb, 8, 8, true), fixture::Image(ImageKind::Gray, 4, 4)};
     return spec;
 }
 
@@ -137,7 +136,7 @@ TEST(DocumentSession, EmptyUserPasswordOpensOtherPasswordsDoNot)
         GTEST_SKIP() << "qpdf is not installed";
     fixture::TempDir dir;
     PdfSpec spec;
-    spec.images = {ImageSpec{ImageKind::Gray, 4, 4, false, {}, {}}};
+    spec.images = {fixture::Image(ImageKind::Gray, 4, 4)};
     const fixture::PdfFile plain = fixture::BuildPdf(spec);
     fixture::WriteFile(dir / "plain.pdf", plain.bytes);
 
