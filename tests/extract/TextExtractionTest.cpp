@@ -18,6 +18,16 @@ std::vector<std::string> SplitPages(const std::string& text)
     return pages;
 }
 
+// Opens the document in a session and extracts its text, page by page.
+std::vector<std::string> PagesOfText(const fixture::PdfFile& file, const fixture::TempDir& dir, CPDFMgmtcls& session)
+{
+    fixture::WriteFile(dir / "doc.pdf", file.bytes);
+    session.SetLibraryMessages(false);
+    EXPECT_TRUE(session.OpenDocument(dir / "doc.pdf"));
+    EXPECT_TRUE(session.ExtractText(dir / "doc.txt"));
+    return SplitPages(fixture::ReadFile(dir / "doc.txt"));
+}
+
 }  // namespace
 
 TEST(TextExtraction, PagesSeparatedByFormFeed)
@@ -30,13 +40,9 @@ TEST(TextExtraction, PagesSeparatedByFormFeed)
     // The font gets WinAnsi encoding so that E9 is e acute.
     const size_t font = file.bytes.find("/BaseFont /Helvetica");
     file.bytes.insert(font, "/Encoding /WinAnsiEncoding ");
-    fixture::WriteFile(dir / "doc.pdf", file.bytes);
 
     CPDFMgmtcls session;
-    session.SetLibraryMessages(false);
-    ASSERT_TRUE(session.OpenDocument(dir / "doc.pdf"));
-    ASSERT_TRUE(session.ExtractText(dir / "doc.txt"));
-    const std::vector<std::string> pages = SplitPages(fixture::ReadFile(dir / "doc.txt"));
+    const std::vector<std::string> pages = PagesOfText(file, dir, session);
     ASSERT_EQ(pages.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -52,13 +58,9 @@ TEST(TextExtraction, UnreadablePageKeepsItsPlace)
     spec.pages = 3;
     fixture::PdfFile file = fixture::BuildPdf(spec);
     fixture::BlankObject(file, file.pages[1]);
-    fixture::WriteFile(dir / "doc.pdf", file.bytes);
 
     CPDFMgmtcls session;
-    session.SetLibraryMessages(false);
-    ASSERT_TRUE(session.OpenDocument(dir / "doc.pdf"));
-    ASSERT_TRUE(session.ExtractText(dir / "doc.txt"));
-    const std::vector<std::string> pages = SplitPages(fixture::ReadFile(dir / "doc.txt"));
+    const std::vector<std::string> pages = PagesOfText(file, dir, session);
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_NE(pages[0].find("Page 1"), std::string::npos);
     EXPECT_EQ(pages[1].find("Page"), std::string::npos);
