@@ -81,10 +81,6 @@ void CVarkelAdvanceModeRecCls::PlanPageTreeFromParents()
         const auto parent = static_cast<uint32_t>(LeadingNumber(SafeSub(text, p + 7, 10)));
         SetPageTreeNumber(parent < m_pageTreeNumber ? parent : m_pageTreeNumber);
     }
-    // A Parent entry can name a lost node numbered above every object found;
-    // the fresh catalog number must not be that one too.
-    if (!m_pageTreeNumberText.empty() && m_pageTreeNumber == m_highestObjectNumber)
-        ++m_highestObjectNumber;
     // The new catalog takes the fresh number unless a catalog is found.
     m_rootNumberText = std::to_string(m_highestObjectNumber);
 }

@@ -47,7 +47,12 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     if (!IsProcessRunning())
         return false;
 
-    const std::string rootText = UsableRootNumberText();
+    std::string rootText = UsableRootNumberText();
+    // The catalog and the node never share a number: a Parent entry can name
+    // a lost node numbered like the fresh catalog, and one object can look
+    // like both a node and a catalog.
+    if (rootText == m_pageTreeNumberText)
+        rootText = std::to_string(++m_highestObjectNumber);
     const NewObjects placed =
         WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount), pages.kidsText);
     if (!IsProcessRunning())

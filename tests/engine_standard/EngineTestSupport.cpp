@@ -45,14 +45,16 @@ std::map<int, uint64_t> InUseEntries(const std::string& pdf)
     const size_t table = std::stoull(pdf.substr(startxref + 11));
     if (pdf.compare(table, 6, "xref\r\n") != 0)
         return entries;
-    size_t at = table + 6;
-    const size_t first = std::stoul(pdf.substr(at));
-    at = pdf.find(' ', at) + 1;
-    const size_t count = std::stoul(pdf.substr(at));
-    at = pdf.find("\r\n", at) + 2;
-    for (size_t i = 0; i < count; ++i, at += 20)
-        if (pdf.compare(at + 17, 3, "n\r\n") == 0)
-            entries[static_cast<int>(first + i)] = std::stoull(pdf.substr(at, 10));
+    // Subsections: "first count" lines, each followed by its 20-byte entries.
+    for (size_t at = table + 6; at < pdf.size() && pdf.compare(at, 7, "trailer") != 0;) {
+        const size_t first = std::stoul(pdf.substr(at));
+        at = pdf.find(' ', at) + 1;
+        const size_t count = std::stoul(pdf.substr(at));
+        at = pdf.find("\r\n", at) + 2;
+        for (size_t i = 0; i < count; ++i, at += 20)
+            if (pdf.compare(at + 17, 3, "n\r\n") == 0)
+                entries[static_cast<int>(first + i)] = std::stoull(pdf.substr(at, 10));
+    }
     return entries;
 }
 

@@ -79,6 +79,16 @@ const std::vector<PlanCase>& PlanCases()
          Obj(1, "<</Type/Page/Parent 3 0 R/A 1>>") + Obj(2, "<<>>"),
          {kHeader + "4 0 obj\r\n<</Type/Catalog/Pages 3 0 R>>", "3 0 obj\r\n<</Type/Pages/Count 1/Kids[ 1 0 R ] >>"},
          {}},
+        {"ObjectLikeNodeAndCatalogKeepsThemApart",
+         Obj(1, "<</Type /Pages/Kids[2 0 R]/Type /Catalog/Pages 3 0 R>>") + Obj(2, "<</Type /Page/Parent 1 0 R/A 1>>"),
+         {kHeader + "4 0 obj\r\n<</Type/Catalog/Pages 1 0 R>>", "1 0 obj\r\n<</Type/Pages/Count 1/Kids[ 2 0 R ] >>",
+          "/Root 4 0 R"},
+         {}},
+        {"AbsurdNumberGivesATableInRuns",
+         Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>") + Obj(3, "<</Type/Page/Parent 2 0 R/A 1>>") +
+             Obj(2000000000, "<<>>"),
+         {"\r\nxref\r\n0 1\r\n0000000000 65535 f\r\n2 2\r\n", "\r\n2000000000 2\r\n", "/Size 2000000002/Root 2000000001 0 R"},
+         {}},
         {"SecondCatalogTakesOverFromOneWithoutPages",
          Obj(1, "<</Type/Catalog/Outlines 7 0 R>>") + Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>") +
              Obj(3, "<</Type/Page/Parent 2 0 R/A 1>>") + Obj(4, "<</Type/Catalog/Pages 2 0 R>>"),
