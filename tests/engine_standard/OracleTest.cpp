@@ -113,8 +113,9 @@ TEST_P(RepairedFixtures, PassQpdfAndKeepTheirPages)
             ASSERT_TRUE(check);
             EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
             EXPECT_EQ(fixture::QpdfPageCount(output), spec.pages);
-            if (mupdf)
+            if (mupdf) {
                 EXPECT_EQ(MuPdfPageCount(output), spec.pages);
+            }
         }
     }
 }
