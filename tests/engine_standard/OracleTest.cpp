@@ -8,27 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
-#include <regex>
 
 namespace {
 
 using fixture::PdfFile;
 using fixture::PdfSpec;
-
-bool Installed(const std::string& program)
-{
-    return fixture::RunTool({"sh", "-c", "command -v " + program}).exitCode == 0;
-}
-
-std::optional<int> MuPdfPageCount(const std::filesystem::path& pdf)
-{
-    const fixture::ToolResult result = fixture::RunTool({"mutool", "info", pdf.string()});
-    std::smatch match;
-    if (!std::regex_search(result.output, match, std::regex("Pages: ([0-9]+)")))
-        return std::nullopt;
-    return std::stoi(match[1]);
-}
 
 struct Shape {
     const char* name;
@@ -91,9 +75,9 @@ class RepairedFixtures : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(RepairedFixtures, PassQpdfAndKeepTheirPages)
 {
-    if (!Installed("qpdf"))
+    if (!fixture::ToolInstalled("qpdf"))
         GTEST_SKIP() << "qpdf is not installed";
-    const bool mupdf = Installed("mutool");
+    const bool mupdf = fixture::ToolInstalled("mutool");
     const Shape& shape = GetParam();
     for (const Damage& damage : Damages()) {
         SCOPED_TRACE(std::string(shape.name) + " / " + damage.name);
@@ -114,7 +98,7 @@ TEST_P(RepairedFixtures, PassQpdfAndKeepTheirPages)
             EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
             EXPECT_EQ(fixture::QpdfPageCount(output), spec.pages);
             if (mupdf) {
-                EXPECT_EQ(MuPdfPageCount(output), spec.pages);
+                EXPECT_EQ(fixture::MuPdfPageCount(output), spec.pages);
             }
         }
     }
@@ -139,7 +123,7 @@ std::vector<std::string> RenderPages(const std::filesystem::path& pdf, const std
 
 TEST(StandardOracles, BlankedXrefRendersLikeTheOriginal)
 {
-    if (!Installed("pdftoppm"))
+    if (!fixture::ToolInstalled("pdftoppm"))
         GTEST_SKIP() << "pdftoppm is not installed";
     PdfSpec spec;
     spec.pages = 3;
