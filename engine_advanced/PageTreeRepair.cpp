@@ -138,7 +138,7 @@ void CAdvancedRebuildCls::FixUpRoot()
     const size_t numberAt = parentAt + parentKey.size();
     const size_t refAt = top.text.find(" 0 R", numberAt);
     if (refAt != std::string::npos)
-        top.text.replace(numberAt, refAt - numberAt, "0");
+        top.text = top.text.substr(0, numberAt) + "0" + top.text.substr(refAt);
 }
 
 std::string CAdvancedRebuildCls::CatalogText() const
