@@ -27,13 +27,13 @@ std::string_view TrimTrailingSpace(std::string_view line)
 }
 
 // The number that begins 8 bytes after "/Parent" (name and one separator),
-// read up to the next space: "/Parent 3 0 R" gives 3.
+// read up to the next space: "/Parent 3 0 R" gives 3. Further blanks before
+// the number are skipped: an aligned "/Parent    3 0 R" names 3, not 0.
 int32_t NumberAfterParent(std::string_view text, size_t parentAt)
 {
-    const size_t from = parentAt + 8;
-    if (from >= text.size())
-        return 0;
-    std::string_view rest = text.substr(from);
+    std::string_view rest = standard::SafeSub(text, parentAt + 8);
+    while (!rest.empty() && standard::IsBlankByte(rest.front()))
+        rest.remove_prefix(1);
     return LeadingNumber(rest.substr(0, rest.find(' ')));
 }
 
