@@ -59,7 +59,6 @@ void CAdvancedRebuildCls::Reset()
     m_outputFile.CloseQuietly();
     m_fileBuffer.clear();
     m_fileBuffer.shrink_to_fit();
-    m_sourceSize = 0;
     m_sourceLength = 0;
     m_highestObjectNumber = 0;
     m_specialRecords.clear();
@@ -109,7 +108,6 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
             break;
     }
     m_fileBuffer.resize(held);
-    m_sourceSize = static_cast<uint32_t>(held);
     return true;
 }
 

@@ -24,7 +24,6 @@ enum class ObjectKind : int32_t { Ordinary = 0, Page = 2, Catalog = 4, PageTree 
 // which the engine keeps for as long as any record exists.
 struct ObjectRecord {
     int32_t number = 0;
-    uint32_t sourceOffset = 0;
     std::string_view text;
     ObjectKind kind = ObjectKind::Ordinary;
 };
@@ -95,7 +94,6 @@ private:
 
     // Source.
     std::string m_fileBuffer;
-    uint32_t m_sourceSize = 0;
     uint64_t m_sourceLength = 0;
 
     // Scan results.

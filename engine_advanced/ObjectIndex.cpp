@@ -100,7 +100,7 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
     if (kind == ObjectKind::Ordinary) {
         AppendObject(text, number);
     } else {
-        m_specialRecords.push_back({number, static_cast<uint32_t>(start), text, kind});
+        m_specialRecords.push_back({number, text, kind});
         const size_t parentAt = text.find("/Parent");
         if (parentAt != std::string_view::npos)
             m_nodeParents.try_emplace(number, NumberAfterParent(text, parentAt));
