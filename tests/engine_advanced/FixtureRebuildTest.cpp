@@ -8,25 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 using fixture::PdfFile;
 using fixture::PdfSpec;
 
 namespace {
-
-// Page count as MuPDF sees it; nullopt when mutool is absent.
-std::optional<int> MutoolPageCount(const std::filesystem::path& pdf)
-{
-    const std::string mutool = MUTOOL_EXECUTABLE;
-    if (mutool.empty() || mutool.find("NOTFOUND") != std::string::npos)
-        return std::nullopt;
-    const fixture::ToolResult result = fixture::RunTool({mutool, "info", pdf.string()});
-    std::smatch match;
-    if (!std::regex_search(result.output, match, std::regex("Pages: ([0-9]+)")))
-        return std::nullopt;
-    return std::stoi(match[1]);
-}
 
 PdfSpec Pages(int count, int fanout = 0)
 {
@@ -104,7 +90,7 @@ TEST(AdvancedFixtures, RebuiltFilesPassTheCheckers)
         if (auto pages = fixture::QpdfPageCount(path)) {
             EXPECT_EQ(*pages, c.expectedPages);
         }
-        if (auto pages = MutoolPageCount(path)) {
+        if (auto pages = fixture::MuPdfPageCount(path)) {
             EXPECT_EQ(*pages, c.expectedPages);
         }
     }
