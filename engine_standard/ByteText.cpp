@@ -30,6 +30,8 @@ int32_t LeadingNumber(std::string_view text)
 
 std::string_view CutAtNul(std::string_view bytes)
 {
+    if (bytes.empty())
+        return bytes;  // memchr may not be given the null pointer of an empty view
     const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
     if (nul == nullptr)
         return bytes;

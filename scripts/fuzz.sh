@@ -30,7 +30,7 @@ for target in standard advanced session; do
   echo "fuzz_$target: ${seconds}s" >&2
   if ! build-fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=65536 -timeout=20 \
       -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="build-fuzz/crashes/$target-" \
-      "$corpus" "$seeds" 2> "build-fuzz/fuzz_$target.log"; then
+      "$corpus" "$seeds" > /dev/null 2> "build-fuzz/fuzz_$target.log"; then
     tail -n 40 "build-fuzz/fuzz_$target.log" >&2
     status=1
   fi
