@@ -1,0 +1,245 @@
+#include "cli/CliCommands.h"
+
+#include "cli/CliPageView.h"
+#include "cli/StopSignal.h"
+#include "jobs/ControlIds.h"
+#include "jobs/PreviewRun.h"
+#include "jobs/RecoveryJob.h"
+#include "jobs/SaveRun.h"
+#include "jobs/SourceCheck.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Error(const fs::path& file, const std::string& reason)
+{
+    std::fprintf(stderr, "pagewright-cli: %s: %s\n", file.c_str(), reason.c_str());
+}
+
+bool StillRunning()
+{
+    return ProcessRunningFlag().load() == 1;
+}
+
+bool SamePlace(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    if (fs::equivalent(a, b, error))
+        return true;
+    const fs::path left = fs::weakly_canonical(fs::absolute(a, error), error);
+    const fs::path right = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !left.empty() && left == right;
+}
+
+// A private temporary file beside the output, so that a failed or stopped
+// repair never leaves a half-written file under the name asked for.
+fs::path MakePartFile(const fs::path& output)
+{
+    const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    std::string pattern = (folder / ("." + output.filename().native() + ".XXXXXX")).native();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    // The finished file gets the permissions a newly created file would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return pattern;
+}
+
+class FileList : public FileListSource {
+public:
+    explicit FileList(const std::vector<fs::path>& files) : m_files(files) {}
+    int GetItemCount() const override { return static_cast<int>(m_files.size()); }
+    std::string GetItemText(int index) const override { return m_files.at(static_cast<size_t>(index)).native(); }
+
+private:
+    const std::vector<fs::path>& m_files;
+};
+
+// A private scratch folder for the preview, removed with the object, so that
+// the command never touches the wizard's own scratch folder.
+class PrivateScratch {
+public:
+    PrivateScratch()
+    {
+        std::error_code error;
+        std::string pattern = (fs::temp_directory_path(error) / "pagewright-cli-XXXXXX").native();
+        if (!error && mkdtemp(pattern.data()) != nullptr)
+            m_folder = pattern + "/";
+    }
+    ~PrivateScratch()
+    {
+        std::error_code ignored;
+        if (!m_folder.empty())
+            fs::remove_all(m_folder, ignored);
+    }
+    const fs::path& Folder() const { return m_folder; }
+
+private:
+    fs::path m_folder;
+};
+
+}  // namespace
+
+int RunRepairCommand(const CliRequest& request, ProgressDisplay& display)
+{
+    const fs::path& input = request.input;
+    const fs::path& output = request.output;
+    if (const auto problem = SourceProblem(input)) {
+        Error(input, *problem);
+        return kExitNotRepaired;
+    }
+    std::error_code error;
+    if (SamePlace(input, output)) {
+        Error(output, "is the source itself; the source is never overwritten");
+        return kExitUsage;
+    }
+    if (fs::is_directory(output, error)) {
+        Error(output, "is a folder; name the output file");
+        return kExitUsage;
+    }
+    const fs::path part = MakePartFile(output);
+    if (part.empty()) {
+        Error(output, std::string("cannot be written: ") + std::strerror(errno));
+        return kExitNotRepaired;
+    }
+
+    CliPageView view(display);
+    display.SetFile(input.native());
+    ProcessRunningFlag().store(1);
+    RepairResult result;
+    try {
+        result = request.recoveryMode == 2 ? RunAdvancedSave(view, input, part) : RunStandardSave(view, input, part);
+    } catch (const std::exception& exception) {
+        result = {false, std::string("the repair ended with an error: ") + exception.what()};
+    }
+    const bool stopped = !StillRunning();
+    ProcessRunningFlag().store(0);
+    display.Clear();
+
+    if (result.repaired && !stopped) {
+        fs::rename(part, output, error);
+        if (!error) {
+            std::printf("Repaired: %s\n", output.c_str());
+            return kExitRepaired;
+        }
+        result = {false, "cannot be written: " + error.message()};
+    }
+    fs::remove(part, error);
+    if (stopped)
+        Error(input, "not repaired: stopped");
+    else
+        Error(input, "not repaired: " + (result.reason.empty() ? std::string("the repair failed") : result.reason));
+    return kExitNotRepaired;
+}
+
+int RunSaveCommand(const CliRequest& request, ProgressDisplay& display)
+{
+    std::error_code error;
+    if (request.destination && !fs::is_directory(*request.destination, error)) {
+        Error(*request.destination, "is not an existing folder");
+        return kExitUsage;
+    }
+    FileList list(request.files);
+    TheRecoveryJob().m_pFileListCtrl = &list;
+
+    SavePageState page;
+    page.m_nRecoveryMode = request.recoveryMode;
+    page.m_nSourceKind = request.files.size() > 1 ? 2 : 1;
+    page.m_strSourcePath = request.files.front();
+
+    CliPageView view(display);
+    view.SetChecked(SaveControl::kBesideSource, request.besideSource);
+    view.SetChecked(SaveControl::kImages, request.images);
+    view.SetChecked(SaveControl::kText, request.text);
+    if (request.destination)
+        view.SetControlText(SaveControl::kDestination, request.destination->native());
+    if (page.m_nSourceKind == 1)
+        display.SetFile(page.m_strSourcePath.native());
+
+    const SaveRunReport report = SaveWorkerProc(page, view);
+    TheRecoveryJob().m_pFileListCtrl = nullptr;
+    display.Clear();
+
+    for (const SaveFileResult& file : report.files) {
+        if (file.outcome == SaveOutcome::Repaired)
+            std::printf("Repaired: %s\n", file.outputFile.c_str());
+        else if (file.outcome == SaveOutcome::Failed)
+            Error(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed") : file.reason));
+        else if (file.outcome == SaveOutcome::Stopped)
+            Error(file.source, "not repaired: stopped");
+        else
+            Error(file.source, "not repaired: not started (stopped)");
+        for (const std::string& leftOut : file.leftOut)
+            Error(file.source, leftOut);
+    }
+    std::fflush(stdout);
+    return report.Complete() ? kExitRepaired : kExitNotRepaired;
+}
+
+int RunPreviewCommand(const CliRequest& request, ProgressDisplay& display)
+{
+    const fs::path& input = request.input;
+    const fs::path& folder = request.output;
+    if (const auto problem = SourceProblem(input)) {
+        Error(input, *problem);
+        return kExitNotRepaired;
+    }
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder, error)) {
+        Error(folder, "is not a folder that can be created");
+        return kExitUsage;
+    }
+    PrivateScratch scratch;
+    if (scratch.Folder().empty()) {
+        Error(fs::temp_directory_path(error), "no scratch folder can be made in it");
+        return kExitNotRepaired;
+    }
+
+    PreviewPageState page;
+    page.m_strSourcePath = input;
+    page.m_nRecoveryMode = request.recoveryMode;
+    page.m_strScratchFolder = scratch.Folder();
+    CliPageView view(display);
+    display.SetFile(input.native());
+    ProcessRunningFlag().store(1);
+    PreviewWorkerProc(page, view);
+    display.Clear();
+
+    int written = 0;
+    for (const CliPageView::Item& item : view.Items()) {
+        if (item.image < 0 || item.image >= static_cast<int>(view.Images().size()))
+            continue;
+        const fs::path file = folder / (item.text + ".png");
+        if (view.Images()[static_cast<size_t>(item.image)].save(QFile::decodeName(QByteArray::fromStdString(file.native())), "PNG"))
+            ++written;
+        else
+            Error(file, "cannot be written");
+    }
+    std::printf("%d\n", written);
+    std::fflush(stdout);
+    if (StopWasRequested()) {
+        Error(input, "stopped; " + std::to_string(written) + " thumbnails were written");
+        return kExitNotRepaired;
+    }
+    if (written == 0) {
+        Error(input, "nothing could be recovered: no page or image was found");
+        return kExitNotRepaired;
+    }
+    return written == static_cast<int>(view.Items().size()) ? kExitRepaired : kExitNotRepaired;
+}

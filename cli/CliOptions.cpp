@@ -1,0 +1,139 @@
+#include "cli/CliOptions.h"
+
+namespace {
+
+CliParse Fail(const std::string& error)
+{
+    return CliParse{std::nullopt, error};
+}
+
+CliParse Only(CliCommand command)
+{
+    CliRequest request;
+    request.command = command;
+    return CliParse{request, {}};
+}
+
+// "--name value" or "--name=value"; false when the option is not this one.
+bool TakeValue(const std::string& name, const std::vector<std::string>& arguments, size_t& i,
+               std::optional<std::string>& value)
+{
+    const std::string& argument = arguments[i];
+    if (argument == name) {
+        value = i + 1 < arguments.size() ? std::optional<std::string>(arguments[++i]) : std::nullopt;
+        return true;
+    }
+    if (argument.rfind(name + "=", 0) == 0) {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string UsageText()
+{
+    return "usage: pagewright-cli [--verbose] COMMAND [OPTIONS] ARGUMENTS\n"
+           "\n"
+           "Repairs damaged PDF files.\n"
+           "\n"
+           "Commands:\n"
+           "  repair [--mode standard|advanced] INPUT OUTPUT\n"
+           "      Writes the repaired INPUT to the file OUTPUT (never over INPUT).\n"
+           "  save [--mode standard|advanced] (--dest DIR | --beside-source) [--images] [--text] FILE...\n"
+           "      Writes each repaired FILE into a new folder named after the time and\n"
+           "      the file, e.g. DIR/DEC-14-2026(01-27-02-PM)REPORT.PDF/report.pdf, under\n"
+           "      DIR or beside FILE. --images adds the extracted images (img-0007.png),\n"
+           "      --text the extracted text (report.txt, UTF-8).\n"
+           "  preview [--mode standard|advanced] INPUT DIR\n"
+           "      Repairs INPUT in a private scratch folder and writes 200 x 200\n"
+           "      thumbnails of its pages and images as DIR/Image0.png, Image1.png, ...;\n"
+           "      prints how many.\n"
+           "\n"
+           "Options:\n"
+           "  --mode standard|advanced   recovery mode (default: standard)\n"
+           "  --verbose                  show the PDF library's warnings\n"
+           "  --help                     show this help\n"
+           "  --version                  show the version\n"
+           "\n"
+           "Ctrl+C stops the run after its current step; a second Ctrl+C quits at once.\n"
+           "Exit status: 0 every file repaired, 1 a file was not repaired, 2 bad usage.\n";
+}
+
+CliParse ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    CliRequest request;
+    std::optional<std::string> commandName;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::optional<std::string> value;
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            if (!commandName)
+                commandName = argument;
+            else
+                positional.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            return Only(CliCommand::Help);
+        } else if (argument == "--version") {
+            return Only(CliCommand::Version);
+        } else if (argument == "--verbose" || argument == "-v") {
+            request.verbose = true;
+        } else if (TakeValue("--mode", arguments, i, value)) {
+            if (value == "standard")
+                request.recoveryMode = 1;
+            else if (value == "advanced")
+                request.recoveryMode = 2;
+            else
+                return Fail("--mode takes standard or advanced");
+        } else if (TakeValue("--dest", arguments, i, value)) {
+            if (!value || value->empty())
+                return Fail("--dest takes a folder");
+            request.destination = *value;
+        } else if (argument == "--beside-source") {
+            request.besideSource = true;
+        } else if (argument == "--images") {
+            request.images = true;
+        } else if (argument == "--text") {
+            request.text = true;
+        } else {
+            return Fail("unknown option " + argument);
+        }
+    }
+
+    if (!commandName)
+        return Fail("no command given");
+    const bool saveOptions = request.destination || request.besideSource || request.images || request.text;
+    if (*commandName == "repair" || *commandName == "preview") {
+        const bool repair = *commandName == "repair";
+        if (saveOptions)
+            return Fail("--dest, --beside-source, --images and --text belong to save");
+        if (positional.size() != 2)
+            return Fail(repair ? "repair takes INPUT and OUTPUT" : "preview takes INPUT and DIR");
+        request.command = repair ? CliCommand::Repair : CliCommand::Preview;
+        request.input = positional[0];
+        request.output = positional[1];
+        if (request.input.empty() || request.output.empty())
+            return Fail("empty path");
+        return CliParse{request, {}};
+    }
+    if (*commandName == "save") {
+        if (request.destination.has_value() == request.besideSource)
+            return Fail("save takes either --dest DIR or --beside-source");
+        if (positional.empty())
+            return Fail("save takes at least one FILE");
+        request.command = CliCommand::Save;
+        for (const std::string& file : positional) {
+            if (file.empty())
+                return Fail("empty path");
+            request.files.emplace_back(file);
+        }
+        return CliParse{request, {}};
+    }
+    return Fail("unknown command " + *commandName);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The command line of pagewright-cli, parsed into one request.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class CliCommand { Help, Version, Repair, Save, Preview };
+
+struct CliRequest {
+    CliCommand command = CliCommand::Help;
+    int recoveryMode = 1;                       // 1 Standard, 2 Advanced
+    bool verbose = false;
+    std::filesystem::path input;                // repair, preview
+    std::filesystem::path output;               // repair: the file; preview: the folder
+    std::optional<std::filesystem::path> destination;   // save --dest
+    bool besideSource = false;
+    bool images = false;
+    bool text = false;
+    std::vector<std::filesystem::path> files;   // save
+};
+
+struct CliParse {
+    std::optional<CliRequest> request;
+    std::string error;                          // set when the command line is unusable
+};
+
+CliParse ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string UsageText();

@@ -1,0 +1,245 @@
+#include "jobs/PreviewRun.h"
+
+#include "app/ScratchFolder.h"
+#include "engine_advanced/CAdvancedRebuildCls.h"
+#include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "extract/CPDFMgmtcls.h"
+#include "jobs/ControlIds.h"
+#include "jobs/LibraryMessages.h"
+#include "jobs/OutputNaming.h"
+#include "jobs/RecoveryJob.h"
+#include "jobs/Thumbnail.h"
+#include "jobs/WorkerThread.h"
+
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+namespace id = PreviewControl;
+
+namespace {
+
+constexpr const char* kScanningStatus = "Please wait while scanning....";
+constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
+constexpr const char* kExtractingStatus = "Please wait while images are extracting....";
+
+bool StillRunning()
+{
+    return ProcessRunningFlag().load() == 1;
+}
+
+void AddThumbnail(PageView& view, const fs::path& picture)
+{
+    const QImage thumbnail = MakeThumbnail(picture);
+    if (!thumbnail.isNull())
+        view.AddImage(thumbnail);
+}
+
+// The run's end: the page leaves the running state and shows what was listed.
+void EndPreviewRun(PageView& view)
+{
+    ProcessRunningFlag().store(0);
+    view.ShowControl(id::kProgress, false);
+    view.ShowControl(id::kStatus, false);
+    view.ShowControl(id::kStop, false);
+    view.ShowControl(id::kNext, true);
+    const int count = view.GetListItemCount();
+    if (count > 0) {
+        view.ShowControl(id::kTotalLabel, true);
+        view.ShowControl(id::kCount, true);
+        view.SetControlText(id::kCount, std::to_string(count));
+    }
+    view.EnableControl(id::kShowPreview, true);
+}
+
+void RemoveQuietly(const fs::path& file)
+{
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+}  // namespace
+
+void StartPreviewRun(PreviewPageState& page, PageView& view)
+{
+    page.m_strScratchFolder = GetScratchFolder();
+    std::error_code error;
+    if (!page.m_strScratchFolder.empty() && fs::is_directory(page.m_strScratchFolder, error))
+        EmptyFolder(page.m_strScratchFolder);
+    if (page.m_strScratchFolder.empty() || !fs::is_directory(page.m_strScratchFolder, error))
+        page.m_strScratchFolder = GetScratchFolder();
+    // Busy from here on, so the page refuses to leave before the worker starts.
+    ProcessRunningFlag().store(1);
+    StartWorkerThread([&page, &view] { PreviewWorkerProc(page, view); });
+}
+
+int PreviewWorkerProc(PreviewPageState& page, PageView& view)
+{
+    const fs::path source = page.m_strSourcePath;
+    const std::string folderText = WithTrailingSeparator(page.m_strScratchFolder.native());
+    try {
+        view.DeleteAllListItems();
+        // Without a usable scratch folder there is nowhere to repair into.
+        if (folderText.empty()) {
+            EndPreviewRun(view);
+            return 1;
+        }
+        const fs::path folder = folderText;
+        if (page.m_nRecoveryMode == 1)
+            RunStandardPreview(page, view, source, folder);
+        else if (page.m_nRecoveryMode == 2)
+            RunAdvancedPreview(page, view, source, folder);
+        else
+            ProcessRunningFlag().store(0);
+    } catch (...) {
+        // A failure must not leave the page busy for ever: restore it.
+        try {
+            EndPreviewRun(view);
+        } catch (...) {
+            ProcessRunningFlag().store(0);
+        }
+    }
+    return 1;
+}
+
+void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& source, const fs::path& folder)
+{
+    ClearImageList(view);
+    ProcessRunningFlag().store(1);
+    view.ShowControl(id::kTotalLabel, false);
+    view.ShowControl(id::kCount, false);
+    view.ShowControl(id::kProgress, true);
+    view.ShowControl(id::kStatus, true);
+    view.ShowControl(id::kNext, false);
+    view.ShowControl(id::kStop, true);
+
+    auto engine = std::make_unique<CVarkelAdvanceModeRecCls>();
+    engine->m_pNotifyWnd = &view;
+    view.SetProgressRange(id::kProgress, 0, 1000);
+    view.SetProgressPos(id::kProgress, 0);
+    view.SetControlText(id::kStatus, kScanningStatus);
+
+    const fs::path picture = folder / kThumbnailSourceName;
+    if (engine->ScanPdfObjects(source)) {
+        view.SetProgressPos(id::kProgress, 1000);
+        if (StillRunning()) {
+            const fs::path repaired = MakeTempPdfName(folder);
+            view.SetControlText(id::kStatus, kRepairingStatus);
+            if (engine->WriteRepairedPdf(repaired, source)) {
+                const fs::path previewCopy = folder / kPreviewCopyName;
+                engine->WriteRepairedPdf(previewCopy, source);
+                page.m_strPreviewFile = previewCopy;
+                if (StillRunning())
+                    FillImageList(view, repaired, picture);
+            }
+        }
+    }
+    // The fallback works on what the scan left, also when the scan failed.
+    if (StillRunning() && view.GetImageCount() == 0) {
+        const fs::path fallback = MakeTempPdfName(folder);
+        if (engine->WriteFallbackPdf(fallback, source) && StillRunning())
+            FillImageList(view, fallback, picture);
+    }
+    EndPreviewRun(view);
+    engine.reset();
+}
+
+void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& source, const fs::path& folder)
+{
+    ClearImageList(view);
+    ProcessRunningFlag().store(1);
+    view.ShowControl(id::kTotalLabel, false);
+    view.ShowControl(id::kCount, false);
+    view.ShowControl(id::kProgress, true);
+    view.ShowControl(id::kNext, false);
+    view.ShowControl(id::kStop, true);
+    view.ShowControl(id::kStatus, true);
+
+    auto engine = std::make_unique<CAdvancedRebuildCls>();
+    engine->m_pNotifyWnd = &view;
+    const fs::path repaired = MakeTempPdfName(folder);
+    view.SetProgressRange(id::kProgress, 0, 1000);
+    view.SetProgressPos(id::kProgress, 0);
+    view.SetControlText(id::kStatus, kRepairingStatus);
+
+    const fs::path picture = folder / kThumbnailSourceName;
+    if (engine->Run(source, repaired) == 1) {
+        const fs::path previewCopy = folder / kPreviewCopyName;
+        engine->Run(source, previewCopy);
+        page.m_strPreviewFile = previewCopy;
+        view.SetProgressPos(id::kProgress, 1000);
+        if (StillRunning()) {
+            FillImageList(view, repaired, picture);
+            RemoveQuietly(repaired);
+        }
+    }
+    if (StillRunning() && view.GetImageCount() == 0) {
+        const fs::path fallback = MakeTempPdfName(folder);
+        auto standard = std::make_unique<CVarkelAdvanceModeRecCls>();
+        standard->m_pNotifyWnd = &view;
+        view.SetProgressRange(id::kProgress, 0, 1000);
+        view.SetProgressPos(id::kProgress, 0);
+        view.SetControlText(id::kStatus, kScanningStatus);
+        if (standard->ScanPdfObjects(source)) {
+            view.SetProgressPos(id::kProgress, 1000);
+            if (StillRunning() && standard->WriteFallbackPdf(fallback, source) && StillRunning())
+                FillImageList(view, fallback, picture);
+        }
+    }
+    EndPreviewRun(view);
+    engine.reset();
+}
+
+bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
+{
+    CPDFMgmtcls document;
+    document.SetLibraryMessages(RunLibraryMessages());
+    if (!document.OpenDocument(pdf)) {
+        document.CloseDocument();
+        return false;
+    }
+    if (document.GetObjectCount() == 0) {
+        document.CloseDocument();
+        return false;
+    }
+    view.SetProgressPos(id::kProgress, 0);
+    view.SetControlText(id::kStatus, kExtractingStatus);
+
+    const int pages = document.GetPageCount();
+    if (pages > 0) {
+        view.SetProgressRange(id::kProgress, 0, pages);
+        for (int i = 1; i <= pages && IsProcessRunning(); ++i) {
+            if (document.RenderPage(i, picture))
+                AddThumbnail(view, picture);
+            view.SetProgressPos(id::kProgress, i);
+        }
+        view.SetProgressPos(id::kProgress, pages);
+    }
+
+    const int objects = document.GetObjectCount();
+    view.SetProgressRange(id::kProgress, 0, objects);
+    for (int i = 0; i < objects && IsProcessRunning(); ++i) {
+        if (document.IsImageObject(i) && document.ExtractImage(i, picture))
+            AddThumbnail(view, picture);
+        view.SetProgressPos(id::kProgress, i);
+    }
+    view.SetProgressPos(id::kProgress, objects);
+    RemoveQuietly(picture);
+
+    view.AttachImageList();
+    const int count = view.GetImageCount();
+    view.SetProgressPos(id::kProgress, 0);
+    view.SetProgressRange(id::kProgress, 0, count);
+    for (int i = 0; i < count && IsProcessRunning(); ++i) {
+        view.InsertListItem(view.GetListItemCount(), "Image" + std::to_string(i), i);
+        view.SetProgressPos(id::kProgress, i);
+    }
+    document.CloseDocument();
+    return true;
+}
+
+void ClearImageList(PageView& view)
+{
+    view.ClearImageList();
+}

@@ -1,0 +1,55 @@
+#include "jobs/SaveExtras.h"
+
+#include "extract/CPDFMgmtcls.h"
+#include "jobs/LibraryMessages.h"
+#include "jobs/OutputNaming.h"
+#include "jobs/RecoveryJob.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Open(CPDFMgmtcls& document, const fs::path& pdf)
+{
+    document.SetLibraryMessages(RunLibraryMessages());
+    return document.OpenDocument(pdf);
+}
+
+}  // namespace
+
+std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const fs::path& folder)
+{
+    CPDFMgmtcls document;
+    if (!Open(document, repaired)) {
+        document.CloseDocument();
+        return "the images could not be extracted: the repaired file could not be opened";
+    }
+    int found = 0;
+    int failed = 0;
+    const int objects = document.GetObjectCount();
+    for (int i = 0; i < objects && IsProcessRunning(); ++i) {
+        if (!document.IsImageObject(i))
+            continue;
+        ++found;
+        if (!document.ExtractImage(i, folder / ImageFileName(i)))
+            ++failed;
+    }
+    document.CloseDocument();
+    if (failed > 0)
+        return std::to_string(failed) + " of " + std::to_string(found) + " images could not be extracted";
+    return std::nullopt;
+}
+
+std::optional<std::string> SaveExtractedText(const fs::path& repaired, const fs::path& textFile)
+{
+    CPDFMgmtcls document;
+    if (!Open(document, repaired)) {
+        document.CloseDocument();
+        return "the text could not be extracted: the repaired file could not be opened";
+    }
+    const bool written = document.ExtractText(textFile);
+    document.CloseDocument();
+    if (!written)
+        return "the text could not be written to " + textFile.string();
+    return std::nullopt;
+}

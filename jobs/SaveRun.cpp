@@ -1,0 +1,233 @@
+#include "jobs/SaveRun.h"
+
+#include "engine_advanced/CAdvancedRebuildCls.h"
+#include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "jobs/ControlIds.h"
+#include "jobs/OutputNaming.h"
+#include "jobs/RecoveryJob.h"
+#include "jobs/SaveExtras.h"
+#include "jobs/SourceCheck.h"
+#include "jobs/WorkerThread.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+namespace id = SaveControl;
+
+namespace {
+
+constexpr const char* kScanningStatus = "Please wait while pdf file is scanning....";
+constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
+
+bool StillRunning()
+{
+    return ProcessRunningFlag().load() == 1;
+}
+
+std::string ScanFailureReason(const fs::path& source)
+{
+    std::error_code error;
+    if (fs::file_size(source, error) >= (uint64_t{1} << 32))
+        return "files of 4 GiB or more cannot be repaired";
+    return "no PDF objects were found in it";
+}
+
+// Why an engine wrote no repaired file: the folder, when it is the cause.
+std::string WriteFailureReason(const fs::path& outputFile)
+{
+    const fs::path folder = outputFile.parent_path().empty() ? fs::path(".") : outputFile.parent_path();
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return "the output folder " + folder.string() + " could not be created";
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "cannot write into " + folder.string() + ": " + std::strerror(errno);
+    return "the repair could not rebuild a PDF file from it";
+}
+
+std::vector<fs::path> SourcesOf(const SavePageState& page)
+{
+    if (page.m_nSourceKind != 2)
+        return {page.m_strSourcePath};
+    std::vector<fs::path> sources;
+    if (const FileListSource* list = TheRecoveryJob().m_pFileListCtrl) {
+        const int count = list->GetItemCount();
+        for (int i = 0; i < count; ++i)
+            sources.emplace_back(list->GetItemText(i));
+    }
+    return sources;
+}
+
+void ShowSaveRunning(PageView& view)
+{
+    view.ShowControl(id::kProgress, true);
+    view.ShowControl(id::kStatus, true);
+    view.SetProgressPos(id::kProgress, 0);
+    view.SetProgressRange(id::kProgress, 0, 1000);
+    view.ShowControl(id::kStop, true);
+    view.ShowControl(id::kSave, false);
+    EnableSaveControls(view, false);
+}
+
+void EndSaveRun(PageView& view, bool isList)
+{
+    view.SetProgressPos(id::kProgress, 0);
+    view.ShowControl(id::kProgress, false);
+    view.ShowControl(id::kStatus, false);
+    if (isList) {
+        view.ShowControl(id::kListProgress, false);
+        view.ShowControl(id::kCurrentFile, false);
+    }
+    ProcessRunningFlag().store(0);
+    view.ShowControl(id::kStop, false);
+    view.ShowControl(id::kSave, true);
+    EnableSaveControls(view, true);
+}
+
+RepairResult RepairOne(int mode, PageView& view, const fs::path& source, const fs::path& outputFile)
+{
+    try {
+        if (mode == 1)
+            return RunStandardSave(view, source, outputFile);
+        if (mode == 2)
+            return RunAdvancedSave(view, source, outputFile);
+        return {false, "no recovery mode was chosen"};
+    } catch (const std::exception& error) {
+        return {false, std::string("the repair ended with an error: ") + error.what()};
+    } catch (...) {
+        return {false, "the repair ended with an unknown error"};
+    }
+}
+
+// Steps of one source: its names, its folder, the repair and the extras.
+void SaveOneSource(const SavePageState& page, PageView& view, SaveFileResult& result)
+{
+    const fs::path& source = result.source;
+    const bool besideSource = view.IsChecked(id::kBesideSource);
+    const std::string destination =
+        SaveDestination(besideSource, besideSource ? std::string() : view.GetControlText(id::kDestination), source);
+    const std::string name = FileNameOf(source);
+    const std::string folder = OutputFolderFor(destination, FormatTimeStamp(std::time(nullptr)), name);
+    result.outputFile = OutputFileFor(folder, name);
+
+    if (const auto problem = SourceProblem(source)) {
+        result.outcome = SaveOutcome::Failed;
+        result.reason = *problem;
+        return;
+    }
+    std::error_code ignored;
+    fs::create_directory(folder, ignored);   // an existing folder is used as it is
+
+    ShowSaveRunning(view);
+    const RepairResult repair = RepairOne(page.m_nRecoveryMode, view, source, result.outputFile);
+    if (repair.repaired && StillRunning()) {
+        result.outcome = SaveOutcome::Repaired;
+    } else if (!StillRunning()) {
+        result.outcome = SaveOutcome::Stopped;
+    } else {
+        result.outcome = SaveOutcome::Failed;
+        result.reason = repair.reason;
+    }
+
+    const bool repaired = result.outcome == SaveOutcome::Repaired;
+    if (view.IsChecked(id::kImages) && StillRunning()) {
+        const auto problem = SaveExtractedImages(result.outputFile, folder);
+        if (problem && repaired)
+            result.leftOut.push_back(*problem);
+    }
+    if (view.IsChecked(id::kText) && StillRunning()) {
+        const auto problem = SaveExtractedText(result.outputFile, fs::path(folder) / TextFileName(name));
+        if (problem && repaired)
+            result.leftOut.push_back(*problem);
+    }
+    if (repaired && !StillRunning() && (view.IsChecked(id::kImages) || view.IsChecked(id::kText)))
+        result.leftOut.emplace_back("stopped before the extracted images or text were all saved");
+}
+
+}  // namespace
+
+void StartSaveRun(SavePageState& page, PageView& view)
+{
+    // Busy from here on, so the page refuses to leave before the worker starts.
+    ProcessRunningFlag().store(1);
+    StartWorkerThread([&page, &view] { SaveWorkerProc(page, view); });
+}
+
+SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view)
+{
+    SaveRunReport report;
+    const bool isList = page.m_nSourceKind == 2;
+    try {
+        ProcessRunningFlag().store(1);
+        for (const fs::path& source : SourcesOf(page))
+            report.files.push_back(SaveFileResult{source, {}, SaveOutcome::NotStarted, {}, {}});
+        const int count = static_cast<int>(report.files.size());
+        if (isList) {
+            view.SetProgressPos(id::kListProgress, 0);
+            view.SetProgressRange(id::kListProgress, 0, count);
+            view.ShowControl(id::kListProgress, true);
+            view.ShowControl(id::kCurrentFile, true);
+        }
+        for (int i = 0; i < count && StillRunning(); ++i) {
+            if (isList) {
+                view.SetControlText(id::kCurrentFile, report.files[i].source.string());
+                view.SetProgressPos(id::kListProgress, i);
+            }
+            SaveOneSource(page, view, report.files[i]);
+            if (isList)
+                view.SetProgressPos(id::kListProgress, i + 1);
+        }
+        report.stopped = !StillRunning();
+        EndSaveRun(view, isList);
+        view.ShowMessage(CompletionMessage(report));
+    } catch (...) {
+        // Only the page itself can fail here; leave it usable.
+        ProcessRunningFlag().store(0);
+    }
+    return report;
+}
+
+RepairResult RunStandardSave(PageView& view, const fs::path& source, const fs::path& outputFile)
+{
+    auto engine = std::make_unique<CVarkelAdvanceModeRecCls>();
+    engine->m_pNotifyWnd = &view;
+    view.SetProgressPos(id::kProgress, 0);
+    view.SetProgressRange(id::kProgress, 0, 1000);
+    view.SetControlText(id::kStatus, kScanningStatus);
+    if (!engine->ScanPdfObjects(source))
+        return {false, ScanFailureReason(source)};
+    view.SetProgressPos(id::kProgress, 1000);
+    if (!StillRunning())
+        return {false, {}};
+    view.SetControlText(id::kStatus, kRepairingStatus);
+    if (!engine->WriteRepairedPdf(outputFile, source))
+        return {false, WriteFailureReason(outputFile)};
+    return {true, {}};
+}
+
+RepairResult RunAdvancedSave(PageView& view, const fs::path& source, const fs::path& outputFile)
+{
+    auto engine = std::make_unique<CAdvancedRebuildCls>();
+    engine->m_pNotifyWnd = &view;
+    view.SetProgressPos(id::kProgress, 0);
+    view.SetProgressRange(id::kProgress, 0, 1000);
+    if (engine->Run(source, outputFile) != 1)
+        return {false, WriteFailureReason(outputFile)};
+    return {true, {}};
+}
+
+void EnableSaveControls(PageView& view, bool enable)
+{
+    view.EnableControl(id::kBrowse, enable);
+    view.EnableControl(id::kText, enable);
+    view.EnableControl(id::kImages, enable);
+    view.EnableControl(id::kBesideSource, enable);
+    const bool destination = view.IsChecked(id::kBesideSource) ? false : enable;
+    view.EnableControl(id::kBrowse, destination);
+    view.EnableControl(id::kDestination, destination);
+}

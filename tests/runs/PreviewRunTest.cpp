@@ -1,0 +1,264 @@
+#include "app/ScratchFolder.h"
+#include "jobs/ControlIds.h"
+#include "jobs/OutputNaming.h"
+#include "jobs/PreviewRun.h"
+#include "jobs/RecoveryJob.h"
+#include "jobs/WorkerThread.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tests/runs/RecordingPageView.h"
+#include "tests/runs/RunTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace fs = std::filesystem;
+namespace id = PreviewControl;
+
+namespace {
+
+constexpr const char* kScanning = "Please wait while scanning....";
+constexpr const char* kRepairing = "Please wait while pdf file is repairing....";
+constexpr const char* kExtracting = "Please wait while images are extracting....";
+
+// A preview page with a scratch folder of its own.
+class PreviewRunTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        scratch = dir / "scratch";
+        fs::create_directory(scratch);
+        page.m_nRecoveryMode = GetParam();
+        page.m_strScratchFolder = scratch.string() + "/";
+    }
+
+    void Run(const fs::path& source)
+    {
+        page.m_strSourcePath = source;
+        PreviewWorkerProc(page, view);
+    }
+
+    std::vector<std::string> TempPdfs() const { return runtest::NamesMatching(scratch, "Tmp.{6}\\.pdf"); }
+
+    void ExpectFinished(int items)
+    {
+        EXPECT_EQ(ProcessRunningFlag().load(), 0);
+        EXPECT_FALSE(view.Shown(id::kProgress));
+        EXPECT_FALSE(view.Shown(id::kStatus));
+        EXPECT_FALSE(view.Shown(id::kStop));
+        EXPECT_TRUE(view.Shown(id::kNext));
+        EXPECT_TRUE(view.Enabled(id::kShowPreview));
+        EXPECT_EQ(view.Shown(id::kTotalLabel), items > 0);
+        EXPECT_EQ(view.Shown(id::kCount), items > 0);
+        if (items > 0)
+            EXPECT_EQ(view.Text(id::kCount), std::to_string(items));
+        EXPECT_FALSE(fs::exists(scratch / "tmp.png"));
+    }
+
+    fixture::TempDir dir;
+    fs::path scratch;
+    PreviewPageState page;
+    RecordingPageView view;
+};
+
+std::vector<std::string> Labels(int count)
+{
+    std::vector<std::string> labels;
+    for (int i = 0; i < count; ++i)
+        labels.push_back("Image" + std::to_string(i));
+    return labels;
+}
+
+}  // namespace
+
+TEST_P(PreviewRunTest, PagesFirstThenImagesLabelledInOrder)
+{
+    Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));
+
+    EXPECT_EQ(view.ItemTexts(), Labels(5));
+    EXPECT_EQ(view.ItemImages(), (std::vector<int>{0, 1, 2, 3, 4}));
+    const std::vector<QImage> images = view.Images();
+    ASSERT_EQ(images.size(), 5u);
+    for (size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].size(), QSize(200, 200));
+        // Page renderings are mostly white paper; the image objects have no white at all.
+        if (i < 3)
+            EXPECT_GT(runtest::TransparentShare(images[i]), 0.5) << "item " << i;
+        else
+            EXPECT_EQ(runtest::TransparentShare(images[i]), 0.0) << "item " << i;
+    }
+    ExpectFinished(5);
+    EXPECT_EQ(page.m_strPreviewFile, scratch / kPreviewCopyName);
+    EXPECT_TRUE(fs::is_regular_file(page.m_strPreviewFile));
+}
+
+TEST_P(PreviewRunTest, VisibleStepsComeInTheirOrder)
+{
+    Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));
+    const std::vector<std::string> steps = view.VisibleSteps();
+
+    const std::vector<std::string> start =
+        GetParam() == 1 ? std::vector<std::string>{"items-cleared", "images-cleared", "hide 1017", "hide 1036",
+                                                   "show 1027", "show 1011", "hide 1008", "show 1033",
+                                                   "range 1027 0 1000", std::string("text 1011 ") + kScanning}
+                        : std::vector<std::string>{"items-cleared", "images-cleared", "hide 1017", "hide 1036",
+                                                   "show 1027", "hide 1008", "show 1033", "show 1011",
+                                                   "range 1027 0 1000", std::string("text 1011 ") + kRepairing};
+    ASSERT_GE(steps.size(), start.size());
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + start.size()), start);
+
+    const std::vector<std::string> end = {"hide 1027", "hide 1011", "hide 1033", "show 1008",
+                                          "show 1017", "show 1036", "text 1036 5", "enable 1009"};
+    EXPECT_EQ(std::vector<std::string>(steps.end() - end.size(), steps.end()), end);
+
+    // Every thumbnail is in the image list before the list is attached and labelled.
+    const auto attach = std::find(steps.begin(), steps.end(), "attach");
+    ASSERT_NE(attach, steps.end());
+    EXPECT_EQ(std::count(steps.begin(), attach, "image"), 5);
+    EXPECT_EQ(*(attach + 1), "range 1027 0 5");
+    EXPECT_EQ(*(attach + 2), "insert 0 Image0 0");
+
+    const std::vector<std::string> statuses =
+        GetParam() == 1 ? std::vector<std::string>{kScanning, kRepairing, kExtracting}
+                        : std::vector<std::string>{kRepairing, kExtracting};
+    EXPECT_EQ(view.TextsOf(id::kStatus), statuses);
+}
+
+TEST_P(PreviewRunTest, NothingListedRunsTheFallbackAndListsItsFile)
+{
+    // Pages and page tree gone, no images: the repaired file has nothing to show.
+    fixture::PdfFile pdf = fixture::BuildPdf(fixture::PdfSpec{});
+    fixture::BlankObject(pdf, pdf.pages.front());
+    fixture::BlankObject(pdf, pdf.rootNode);
+    fixture::WriteFile(dir / "pageless.pdf", pdf.bytes);
+    Run(dir / "pageless.pdf");
+
+    // The fallback file was written beside the repaired one ...
+    const std::vector<std::string> temporaries = TempPdfs();
+    ASSERT_EQ(temporaries.size(), 2u);
+    fs::path fallback;
+    for (const std::string& name : temporaries)
+        if (fixture::ReadFile(scratch / name).find("/Kids[ 1 0 R]") != std::string::npos)
+            fallback = scratch / name;
+    ASSERT_FALSE(fallback.empty()) << "no fallback file among the temporary files";
+    if (GetParam() == 2)
+        EXPECT_EQ(view.TextsOf(id::kStatus), (std::vector<std::string>{kRepairing, kScanning, kExtracting}));
+
+    // ... and what the list shows is exactly the listing of that file.
+    RecordingPageView alone;
+    ProcessRunningFlag().store(1);
+    ASSERT_TRUE(FillImageList(alone, fallback, dir / "alone.png"));
+    ProcessRunningFlag().store(0);
+    EXPECT_EQ(view.ItemTexts(), alone.ItemTexts());
+    ExpectFinished(static_cast<int>(view.ItemTexts().size()));
+}
+
+TEST_P(PreviewRunTest, FallbackListsTheImagesThatTheRepairCouldNotPlace)
+{
+    // Two images, but the only page and the page tree are gone.
+    fixture::PdfSpec spec;
+    spec.images = {fixture::Image(fixture::ImageKind::Rgb, 16, 16), fixture::Image(fixture::ImageKind::Rgb, 24, 8)};
+    fixture::PdfFile pdf = fixture::BuildPdf(spec);
+    fixture::BlankObject(pdf, pdf.pages.front());
+    fixture::BlankObject(pdf, pdf.rootNode);
+    fixture::WriteFile(dir / "pageless.pdf", pdf.bytes);
+    Run(dir / "pageless.pdf");
+
+    // Whichever file listed them, both images are there, after any page.
+    const std::vector<QImage> images = view.Images();
+    ASSERT_GE(images.size(), 2u);
+    EXPECT_EQ(runtest::TransparentShare(images[images.size() - 2]), 0.0);
+    EXPECT_EQ(runtest::TransparentShare(images.back()), 0.0);
+    EXPECT_EQ(view.ItemTexts(), Labels(static_cast<int>(images.size())));
+    ExpectFinished(static_cast<int>(images.size()));
+}
+
+TEST_P(PreviewRunTest, StopDuringRenderingInsertsNothingAndRunsNoFallback)
+{
+    view.onEvent = [](const std::string& event) {
+        if (event == "image")
+            ProcessRunningFlag().store(0);
+    };
+    Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));
+
+    EXPECT_EQ(view.Images().size(), 1u);        // no later page, no image object
+    EXPECT_TRUE(view.ItemTexts().empty());
+    const std::vector<std::string> steps = view.VisibleSteps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "attach"), 1);
+    EXPECT_EQ(view.TextsOf(id::kStatus).back(), kExtracting);   // no fallback scan followed
+    // Standard keeps its repaired file, Advanced deletes it; no second file either way.
+    EXPECT_EQ(TempPdfs().size(), GetParam() == 1 ? 1u : 0u);
+    ExpectFinished(0);
+}
+
+TEST_P(PreviewRunTest, StopDuringTheRepairSkipsEveryLaterStage)
+{
+    view.onEvent = [](const std::string& event) {
+        if (event.rfind("progress ", 0) == 0)
+            ProcessRunningFlag().store(0);
+    };
+    Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));
+    EXPECT_TRUE(view.Images().empty());
+    const std::vector<std::string> statuses = view.TextsOf(id::kStatus);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kExtracting), 0);
+    ExpectFinished(0);
+}
+
+TEST_P(PreviewRunTest, SecondRunStartsFromAnEmptyList)
+{
+    const fs::path source = runtest::WriteThreePagesTwoImages(dir / "report.pdf");
+    Run(source);
+    Run(source);
+    EXPECT_EQ(view.ItemTexts(), Labels(5));
+    EXPECT_EQ(view.Images().size(), 5u);
+    const std::vector<std::string> steps = view.VisibleSteps();
+    const auto second = std::find(steps.begin() + 1, steps.end(), "items-cleared");
+    ASSERT_NE(second, steps.end());
+    EXPECT_EQ(*(second + 1), "images-cleared");
+    ExpectFinished(5);
+}
+
+TEST_P(PreviewRunTest, UnreadableSourceListsNothing)
+{
+    Run(dir / "missing.pdf");
+    EXPECT_TRUE(view.ItemTexts().empty());
+    EXPECT_TRUE(page.m_strPreviewFile.empty());
+    ExpectFinished(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PreviewRunTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? "Standard" : "Advanced";
+                         });
+
+TEST(PreviewStart, EmptiesTheScratchFolderAndRunsOnAWorker)
+{
+    fixture::TempDir root;
+    const char* oldTmp = getenv("TMPDIR");
+    const std::string saved = oldTmp != nullptr ? oldTmp : "";
+    setenv("TMPDIR", root.path().c_str(), 1);
+    const fs::path folder = GetScratchFolder();
+    fixture::WriteFile(folder / "left-over.pdf", "old");
+
+    PreviewPageState page;
+    page.m_nRecoveryMode = 1;
+    page.m_strSourcePath = runtest::WriteThreePagesTwoImages(root / "report.pdf");
+    RecordingPageView view;
+    StartPreviewRun(page, view);
+    WaitForWorkerThreads();
+
+    EXPECT_EQ(page.m_strScratchFolder, folder);
+    EXPECT_FALSE(fs::exists(folder / "left-over.pdf"));
+    EXPECT_EQ(view.ItemTexts().size(), 5u);
+    for (const std::thread::id thread : view.CallingThreads())
+        EXPECT_NE(thread, std::this_thread::get_id());
+    ClearScratchFolder();
+    if (oldTmp != nullptr)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
