@@ -1,0 +1,282 @@
+// pagewright-cli end to end: generated damaged files in a temporary folder,
+// the tool run as a separate process, its output streams and exit status.
+#include "extract/CPDFMgmtcls.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with separate standard output and error; onError sees the
+// error stream as it grows and may signal the process.
+CliResult RunCli(const std::vector<std::string>& arguments,
+                 const std::function<void(pid_t, const std::string&)>& onError = {})
+{
+    CliResult result;
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return result;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (const int fd : {out[0], out[1], err[0], err[1]})
+            close(fd);
+        std::vector<char*> argv{const_cast<char*>(PAGEWRIGHT_CLI)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    std::array<pollfd, 2> fds{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
+    int open = 2;
+    std::array<char, 4096> buffer{};
+    while (open > 0 && poll(fds.data(), fds.size(), -1) > 0) {
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0)
+                continue;
+            const ssize_t n = read(fds[i].fd, buffer.data(), buffer.size());
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+                continue;
+            }
+            (i == 0 ? result.out : result.err).append(buffer.data(), static_cast<size_t>(n));
+            if (i == 1 && onError)
+                onError(child, result.err);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+fs::path WriteDamaged(const fs::path& file, int pages = 3, int images = 2)
+{
+    fixture::PdfSpec spec;
+    spec.pages = pages;
+    for (int i = 0; i < images; ++i)
+        spec.images.push_back(fixture::Image(fixture::ImageKind::Rgb, 40, 30, true));
+    fixture::PdfFile pdf = fixture::BuildPdf(spec);
+    fixture::BlankXref(pdf);
+    fixture::BlankObject(pdf, pdf.rootNode);
+    fixture::WriteFile(file, pdf.bytes);
+    return file;
+}
+
+int PageCount(const fs::path& pdf)
+{
+    CPDFMgmtcls document;
+    document.SetLibraryMessages(false);
+    const int pages = document.OpenDocument(pdf) ? document.GetPageCount() : -1;
+    document.CloseDocument();
+    return pages;
+}
+
+size_t Lines(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class CliTest : public ::testing::TestWithParam<std::string> {
+protected:
+    fixture::TempDir dir;
+};
+
+}  // namespace
+
+TEST_P(CliTest, RepairWritesTheRepairedFileAtTheExactPath)
+{
+    const fs::path source = WriteDamaged(dir / "damaged.pdf");
+    const fs::path output = dir / "repaired.pdf";
+    const CliResult result = RunCli({"repair", "--mode", GetParam(), source.string(), output.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Repaired: " + output.string() + "\n");
+    EXPECT_EQ(PageCount(output), 3);
+    // Standard error is a pipe here: plain status lines, no redrawn bar.
+    EXPECT_NE(result.err.find("Please wait while pdf file is"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\r'), std::string::npos);
+    // Nothing but the source and the result is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST_P(CliTest, SaveWritesStampedFoldersAndNamesTheFileThatFailed)
+{
+    fs::create_directory(dir / "out");
+    const fs::path good = WriteDamaged(dir / "good.pdf");
+    const fs::path bad = dir / "notes.pdf";
+    fixture::WriteFile(bad, "just some notes\n");
+    const CliResult result = RunCli({"save", "--mode=" + GetParam(), "--dest", (dir / "out").string(), "--images",
+                                     "--text", good.string(), bad.string()});
+    EXPECT_EQ(result.exitCode, 1);
+
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(result.out, match,
+                                 std::regex("Repaired: (.*/out/[A-Z]{3}-\\d{2}-\\d{4}\\(\\d{2}-\\d{2}-\\d{2}-(AM|PM)\\)GOOD\\.PDF/good\\.pdf)\n")))
+        << result.out;
+    const fs::path output = match[1].str();
+    EXPECT_EQ(PageCount(output), 3);
+    EXPECT_TRUE(fs::exists(output.parent_path() / "good.txt"));
+    size_t images = 0;
+    for (const auto& entry : fs::directory_iterator(output.parent_path()))
+        images += std::regex_match(entry.path().filename().string(), std::regex("img-\\d{4}\\.png")) ? 1 : 0;
+    EXPECT_EQ(images, 2u);
+
+    const std::string errorLine = "pagewright-cli: " + bad.string() + ": not repaired: ";
+    EXPECT_NE(result.err.find(errorLine), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(good.string() + ": not repaired"), std::string::npos);
+}
+
+TEST_P(CliTest, SaveBesideTheSource)
+{
+    const fs::path source = WriteDamaged(dir / "beside.pdf");
+    const CliResult result = RunCli({"save", "--mode", GetParam(), "--beside-source", source.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(result.out.rfind("Repaired: " + dir.path().string() + "/", 0), 0u) << result.out;
+    EXPECT_EQ(PageCount(result.out.substr(10, result.out.size() - 11)), 3);
+}
+
+TEST_P(CliTest, PreviewWritesTheThumbnailsAndPrintsTheirCount)
+{
+    const fs::path source = WriteDamaged(dir / "damaged.pdf");
+    const CliResult result = RunCli({"preview", "--mode", GetParam(), source.string(), (dir / "thumbs").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "5\n");
+    for (int i = 0; i < 5; ++i) {
+        const QImage image(QString::fromStdString((dir / "thumbs" / ("Image" + std::to_string(i) + ".png")).string()));
+        EXPECT_EQ(image.size(), QSize(200, 200)) << i;
+    }
+    EXPECT_FALSE(fs::exists(dir / "thumbs" / "Image5.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CliTest, ::testing::Values("standard", "advanced"));
+
+TEST(Cli, RepairNeverOverwritesTheSource)
+{
+    fixture::TempDir dir;
+    const fs::path source = WriteDamaged(dir / "damaged.pdf");
+    const std::string before = fixture::ReadFile(source);
+    fs::create_symlink(source, dir / "link.pdf");
+    for (const fs::path& output : {source, dir / "." / "damaged.pdf", dir / "link.pdf"}) {
+        const CliResult result = RunCli({"repair", source.string(), output.string()});
+        EXPECT_EQ(result.exitCode, 2) << output;
+        EXPECT_EQ(Lines(result.err), 1u) << result.err;
+        EXPECT_NE(result.err.find("source"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(fixture::ReadFile(source), before);
+}
+
+TEST(Cli, RepairRefusesSourcesThatCannotBeRead)
+{
+    fixture::TempDir dir;
+    fs::create_directory(dir / "folder.pdf");
+    fixture::WriteFile(dir / "empty.pdf", "");
+    const std::pair<fs::path, std::string> cases[] = {
+        {dir / "missing.pdf", "does not exist"},
+        {dir / "folder.pdf", "folder"},
+        {dir / "empty.pdf", "empty"},
+    };
+    for (const auto& [source, reason] : cases) {
+        const CliResult result = RunCli({"repair", source.string(), (dir / "out.pdf").string()});
+        EXPECT_EQ(result.exitCode, 1) << source;
+        EXPECT_EQ(Lines(result.err), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("pagewright-cli: " + source.string() + ": ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+    }
+}
+
+TEST(Cli, FailedRepairKeepsAnExistingOutputAndLeavesNoPart)
+{
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "notes.pdf", "no objects in here\n");
+    fixture::WriteFile(dir / "out.pdf", "earlier result");
+    for (const std::string mode : {"standard", "advanced"}) {
+        const CliResult result = RunCli({"repair", "--mode", mode, (dir / "notes.pdf").string(), (dir / "out.pdf").string()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("notes.pdf: not repaired: "), std::string::npos) << result.err;
+        EXPECT_EQ(fixture::ReadFile(dir / "out.pdf"), "earlier result");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    }
+}
+
+TEST(Cli, BadUsageExitsWithTwo)
+{
+    fixture::TempDir dir;
+    const std::string file = WriteDamaged(dir / "a.pdf").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"mend", file},
+        {"repair", file},
+        {"repair", "--mode", "quick", file, "out.pdf"},
+        {"repair", "--bogus", file, "out.pdf"},
+        {"repair", "--images", file, "out.pdf"},
+        {"save", file},
+        {"save", "--dest", dir.path().string(), "--beside-source", file},
+        {"save", "--dest", dir.path().string()},
+        {"save", "--dest", (dir / "missing").string(), file},
+        {"preview", file},
+    };
+    for (const auto& arguments : cases) {
+        const CliResult result = RunCli(arguments);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(arguments);
+        EXPECT_EQ(result.err.rfind("pagewright-cli: ", 0), 0u) << result.err;
+    }
+}
+
+TEST(Cli, HelpAndVersion)
+{
+    const CliResult help = RunCli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text : {"repair [--mode standard|advanced] INPUT OUTPUT", "--beside-source", "preview", "--verbose"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    const CliResult version = RunCli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("pagewright-cli \\d+\\.\\d+\\.\\d+\n"))) << version.out;
+}
+
+TEST(Cli, InterruptStopsTheRunAndReportsIt)
+{
+    fixture::TempDir dir;
+    const fs::path source = WriteDamaged(dir / "long.pdf", 400, 0);
+    bool sent = false;
+    const CliResult result =
+        RunCli({"preview", source.string(), (dir / "thumbs").string()}, [&sent](pid_t child, const std::string& err) {
+            if (!sent && err.find("Please wait while images are extracting....") != std::string::npos) {
+                sent = true;
+                kill(child, SIGINT);
+            }
+        });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("long.pdf: stopped"), std::string::npos) << result.err;
+    // A stop during the renderings lists nothing.
+    EXPECT_EQ(result.out, "0\n");
+}
