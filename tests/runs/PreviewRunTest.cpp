@@ -54,8 +54,9 @@ protected:
         EXPECT_TRUE(view.Enabled(id::kShowPreview));
         EXPECT_EQ(view.Shown(id::kTotalLabel), items > 0);
         EXPECT_EQ(view.Shown(id::kCount), items > 0);
-        if (items > 0)
+        if (items > 0) {
             EXPECT_EQ(view.Text(id::kCount), std::to_string(items));
+        }
         EXPECT_FALSE(fs::exists(scratch / "tmp.png"));
     }
 
@@ -86,10 +87,11 @@ TEST_P(PreviewRunTest, PagesFirstThenImagesLabelledInOrder)
     for (size_t i = 0; i < images.size(); ++i) {
         EXPECT_EQ(images[i].size(), QSize(200, 200));
         // Page renderings are mostly white paper; the image objects have no white at all.
-        if (i < 3)
+        if (i < 3) {
             EXPECT_GT(runtest::TransparentShare(images[i]), 0.5) << "item " << i;
-        else
+        } else {
             EXPECT_EQ(runtest::TransparentShare(images[i]), 0.0) << "item " << i;
+        }
     }
     ExpectFinished(5);
     EXPECT_EQ(page.m_strPreviewFile, scratch / kPreviewCopyName);

@@ -133,11 +133,11 @@ TEST_P(SaveRunTest, VisibleStepsComeInTheirOrder)
                                           "enable 1011", "enable 1001", "enable 1000", "enable 1012",
                                           "enable 1011", "enable 1016", std::string("message ") + kSuccess};
     EXPECT_EQ(std::vector<std::string>(steps.end() - end.size(), steps.end()), end);
-    if (GetParam() == 1)
-        EXPECT_EQ(view.TextsOf(id::kStatus), (std::vector<std::string>{"Please wait while pdf file is scanning....",
-                                                                         "Please wait while pdf file is repairing...."}));
-    else
-        EXPECT_TRUE(view.TextsOf(id::kStatus).empty());   // the status line keeps its text
+    const std::vector<std::string> statuses =
+        GetParam() == 1 ? std::vector<std::string>{"Please wait while pdf file is scanning....",
+                                                   "Please wait while pdf file is repairing...."}
+                        : std::vector<std::string>{};   // the status line keeps its text
+    EXPECT_EQ(view.TextsOf(id::kStatus), statuses);
 }
 
 TEST_P(SaveRunTest, BesideTheSourceNeverReadsTheDestination)
