@@ -147,8 +147,9 @@ TEST_P(PreviewRunTest, NothingListedRunsTheFallbackAndListsItsFile)
         if (fixture::ReadFile(scratch / name).find("/Kids[ 1 0 R]") != std::string::npos)
             fallback = scratch / name;
     ASSERT_FALSE(fallback.empty()) << "no fallback file among the temporary files";
-    if (GetParam() == 2)
+    if (GetParam() == 2) {
         EXPECT_EQ(view.TextsOf(id::kStatus), (std::vector<std::string>{kRepairing, kScanning, kExtracting}));
+    }
 
     // ... and what the list shows is exactly the listing of that file.
     RecordingPageView alone;
