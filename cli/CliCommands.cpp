@@ -95,8 +95,9 @@ private:
 
 }  // namespace
 
-int RunRepairCommand(const CliRequest& request, ProgressDisplay& display)
+int RunRepairCommand(const CliRequest& request, CliOutput& out)
 {
+    ProgressDisplay& display = out.display;
     const fs::path& input = request.input;
     const fs::path& output = request.output;
     if (const auto problem = SourceProblem(input)) {
@@ -134,7 +135,7 @@ int RunRepairCommand(const CliRequest& request, ProgressDisplay& display)
     if (result.repaired && !stopped) {
         fs::rename(part, output, error);
         if (!error) {
-            std::printf("Repaired: %s\n", output.c_str());
+            std::fprintf(out.results, "Repaired: %s\n", output.c_str());
             return kExitRepaired;
         }
         result = {false, "cannot be written: " + error.message()};
@@ -147,8 +148,9 @@ int RunRepairCommand(const CliRequest& request, ProgressDisplay& display)
     return kExitNotRepaired;
 }
 
-int RunSaveCommand(const CliRequest& request, ProgressDisplay& display)
+int RunSaveCommand(const CliRequest& request, CliOutput& out)
 {
+    ProgressDisplay& display = out.display;
     std::error_code error;
     if (request.destination && !fs::is_directory(*request.destination, error)) {
         Error(*request.destination, "is not an existing folder");
@@ -177,7 +179,7 @@ int RunSaveCommand(const CliRequest& request, ProgressDisplay& display)
 
     for (const SaveFileResult& file : report.files) {
         if (file.outcome == SaveOutcome::Repaired)
-            std::printf("Repaired: %s\n", file.outputFile.c_str());
+            std::fprintf(out.results, "Repaired: %s\n", file.outputFile.c_str());
         else if (file.outcome == SaveOutcome::Failed)
             Error(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed") : file.reason));
         else if (file.outcome == SaveOutcome::Stopped)
@@ -187,12 +189,13 @@ int RunSaveCommand(const CliRequest& request, ProgressDisplay& display)
         for (const std::string& leftOut : file.leftOut)
             Error(file.source, leftOut);
     }
-    std::fflush(stdout);
+    std::fflush(out.results);
     return report.Complete() ? kExitRepaired : kExitNotRepaired;
 }
 
-int RunPreviewCommand(const CliRequest& request, ProgressDisplay& display)
+int RunPreviewCommand(const CliRequest& request, CliOutput& out)
 {
+    ProgressDisplay& display = out.display;
     const fs::path& input = request.input;
     const fs::path& folder = request.output;
     if (const auto problem = SourceProblem(input)) {
@@ -231,8 +234,8 @@ int RunPreviewCommand(const CliRequest& request, ProgressDisplay& display)
         else
             Error(file, "cannot be written");
     }
-    std::printf("%d\n", written);
-    std::fflush(stdout);
+    std::fprintf(out.results, "%d\n", written);
+    std::fflush(out.results);
     if (StopWasRequested()) {
         Error(input, "stopped; " + std::to_string(written) + " thumbnails were written");
         return kExitNotRepaired;

@@ -4,10 +4,18 @@
 #include "cli/CliOptions.h"
 #include "cli/ProgressDisplay.h"
 
+#include <cstdio>
+
 inline constexpr int kExitRepaired = 0;
 inline constexpr int kExitNotRepaired = 1;
 inline constexpr int kExitUsage = 2;
 
-int RunRepairCommand(const CliRequest& request, ProgressDisplay& display);
-int RunSaveCommand(const CliRequest& request, ProgressDisplay& display);
-int RunPreviewCommand(const CliRequest& request, ProgressDisplay& display);
+// Where a command reports: its results (one line per output) and its progress.
+struct CliOutput {
+    std::FILE* results;
+    ProgressDisplay& display;
+};
+
+int RunRepairCommand(const CliRequest& request, CliOutput& output);
+int RunSaveCommand(const CliRequest& request, CliOutput& output);
+int RunPreviewCommand(const CliRequest& request, CliOutput& output);

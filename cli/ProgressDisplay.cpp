@@ -24,6 +24,7 @@ void ProgressDisplay::SetFile(const std::string& file)
     if (file == m_file)
         return;
     m_file = file;
+    m_status.clear();   // the status of the previous file does not carry over
     Changed(true);
 }
 
@@ -85,8 +86,12 @@ int ProgressDisplay::Percent() const
 void ProgressDisplay::Changed(bool statusChanged)
 {
     if (!m_terminal) {
-        if (statusChanged && !m_status.empty()) {
-            std::fprintf(m_stream, "%s%s\n", Prefix().c_str(), m_status.c_str());
+        if (statusChanged) {
+            std::string line = Prefix() + m_status;
+            if (m_status.empty() && line.size() >= 2)
+                line.resize(line.size() - 2);   // a new file without a status yet: just its name
+            if (!line.empty())
+                std::fprintf(m_stream, "%s\n", line.c_str());
             std::fflush(m_stream);
         }
         return;

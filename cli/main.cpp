@@ -5,11 +5,33 @@
 #include "cli/StopSignal.h"
 #include "jobs/LibraryMessages.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The results own standard output; whatever the libraries print there goes
+// to standard error with --verbose and nowhere otherwise, so that scripts
+// can read the results.
+std::FILE* TakeStandardOutput(bool verbose)
+{
+    std::fflush(stdout);
+    const int results = dup(STDOUT_FILENO);
+    if (results < 0)
+        return nullptr;
+    const int chatter = verbose ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (chatter < 0 || dup2(chatter, STDOUT_FILENO) < 0)
+        return nullptr;
+    close(chatter);
+    fcntl(results, F_SETFD, FD_CLOEXEC);
+    return fdopen(results, "w");
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,11 +53,17 @@ int main(int argc, char** argv)
     }
 
     SetRunLibraryMessages(request.verbose);
+    std::FILE* results = TakeStandardOutput(request.verbose);
+    if (results == nullptr) {
+        std::perror("pagewright-cli: standard output");
+        return kExitNotRepaired;
+    }
     InstallStopSignal();
     ProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
+    CliOutput output{results, display};
     if (request.command == CliCommand::Repair)
-        return RunRepairCommand(request, display);
+        return RunRepairCommand(request, output);
     if (request.command == CliCommand::Save)
-        return RunSaveCommand(request, display);
-    return RunPreviewCommand(request, display);
+        return RunSaveCommand(request, output);
+    return RunPreviewCommand(request, output);
 }

@@ -120,8 +120,12 @@ TEST_P(CliTest, RepairWritesTheRepairedFileAtTheExactPath)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "Repaired: " + output.string() + "\n");
     EXPECT_EQ(PageCount(output), 3);
-    // Standard error is a pipe here: plain status lines, no redrawn bar.
-    EXPECT_NE(result.err.find("Please wait while pdf file is"), std::string::npos) << result.err;
+    // Standard error is a pipe here: plain lines naming the file, no redrawn bar.
+    EXPECT_EQ(result.err.rfind(source.string() + "\n", 0), 0u) << result.err;
+    if (GetParam() == "standard") {
+        EXPECT_NE(result.err.find(source.string() + ": Please wait while pdf file is repairing....\n"), std::string::npos)
+            << result.err;
+    }
     EXPECT_EQ(result.err.find('\r'), std::string::npos);
     // Nothing but the source and the result is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);

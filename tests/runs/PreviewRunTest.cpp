@@ -201,7 +201,7 @@ TEST_P(PreviewRunTest, StopDuringRenderingInsertsNothingAndRunsNoFallback)
 TEST_P(PreviewRunTest, StopDuringTheRepairSkipsEveryLaterStage)
 {
     view.onEvent = [](const std::string& event) {
-        if (event.rfind("progress ", 0) == 0)
+        if (event == std::string("text 1011 ") + kRepairing)
             ProcessRunningFlag().store(0);
     };
     Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));

@@ -23,6 +23,13 @@ namespace {
 constexpr const char* kSuccess = "Recovery for selected PDF file has been completed successfully.";
 const std::string kFolderPattern = "[A-Z]{3}-\\d{2}-\\d{4}\\(\\d{2}-\\d{2}-\\d{2}-(AM|PM)\\)";
 
+// The first moment of a repair that both engines show: a progress message,
+// or the status line announcing the repair.
+bool RepairUnderWay(const std::string& event)
+{
+    return event.rfind("progress ", 0) == 0 || event == "text 1013 Please wait while pdf file is repairing....";
+}
+
 class FileList : public FileListSource {
 public:
     explicit FileList(std::vector<fs::path> files) : m_files(std::move(files)) {}
@@ -174,7 +181,7 @@ TEST_P(SaveRunTest, TwoSavesWithinOneSecondShareTheFolder)
 TEST_P(SaveRunTest, StoppedFileIsReportedAsStopped)
 {
     view.onEvent = [](const std::string& event) {
-        if (event.rfind("progress ", 0) == 0)
+        if (RepairUnderWay(event))
             ProcessRunningFlag().store(0);
     };
     const fs::path source = runtest::WriteThreePagesTwoImages(input / "report.pdf");
@@ -230,7 +237,7 @@ TEST_P(SaveRunTest, UnreadableSourceIsReportedAndAStopEndsTheList)
     const std::vector<fs::path> sources = {input / "missing.pdf", runtest::WriteThreePagesTwoImages(input / "a.pdf"),
                                            runtest::WriteThreePagesTwoImages(input / "c.pdf")};
     view.onEvent = [](const std::string& event) {
-        if (event.rfind("progress ", 0) == 0)
+        if (RepairUnderWay(event))
             ProcessRunningFlag().store(0);
     };
     const SaveRunReport report = SaveList(sources);
@@ -244,11 +251,11 @@ TEST_P(SaveRunTest, UnreadableSourceIsReportedAndAStopEndsTheList)
     ExpectIdle();
 }
 
-TEST_P(SaveRunTest, ExceptionInAnEngineFailsOnlyThatFile)
+TEST_P(SaveRunTest, ExceptionDuringARepairFailsOnlyThatFile)
 {
     bool thrown = false;
     view.onEvent = [&thrown](const std::string& event) {
-        if (!thrown && event.rfind("progress ", 0) == 0) {
+        if (!thrown && RepairUnderWay(event)) {
             thrown = true;
             throw std::runtime_error("the display went away");
         }
