@@ -28,11 +28,6 @@ void Error(const fs::path& file, const std::string& reason)
     std::fprintf(stderr, "pagewright-cli: %s: %s\n", file.c_str(), reason.c_str());
 }
 
-bool StillRunning()
-{
-    return ProcessRunningFlag().load() == 1;
-}
-
 bool SamePlace(const fs::path& a, const fs::path& b)
 {
     std::error_code error;
@@ -128,7 +123,7 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
     } catch (const std::exception& exception) {
         result = {false, std::string("the repair ended with an error: ") + exception.what()};
     }
-    const bool stopped = !StillRunning();
+    const bool stopped = !IsProcessRunning();
     ProcessRunningFlag().store(0);
     display.Clear();
 

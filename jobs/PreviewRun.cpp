@@ -24,11 +24,6 @@ constexpr const char* kScanningStatus = "Please wait while scanning....";
 constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
 constexpr const char* kExtractingStatus = "Please wait while images are extracting....";
 
-bool StillRunning()
-{
-    return ProcessRunningFlag().load() == 1;
-}
-
 void AddThumbnail(PageView& view, const fs::path& picture)
 {
     const QImage thumbnail = MakeThumbnail(picture);
@@ -123,22 +118,22 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& 
     const fs::path picture = folder / kThumbnailSourceName;
     if (engine->ScanPdfObjects(source)) {
         view.SetProgressPos(id::kProgress, 1000);
-        if (StillRunning()) {
+        if (IsProcessRunning()) {
             const fs::path repaired = MakeTempPdfName(folder);
             view.SetControlText(id::kStatus, kRepairingStatus);
             if (engine->WriteRepairedPdf(repaired, source)) {
                 const fs::path previewCopy = folder / kPreviewCopyName;
                 engine->WriteRepairedPdf(previewCopy, source);
                 page.m_strPreviewFile = previewCopy;
-                if (StillRunning())
+                if (IsProcessRunning())
                     FillImageList(view, repaired, picture);
             }
         }
     }
     // The fallback works on what the scan left, also when the scan failed.
-    if (StillRunning() && view.GetImageCount() == 0) {
+    if (IsProcessRunning() && view.GetImageCount() == 0) {
         const fs::path fallback = MakeTempPdfName(folder);
-        if (engine->WriteFallbackPdf(fallback, source) && StillRunning())
+        if (engine->WriteFallbackPdf(fallback, source) && IsProcessRunning())
             FillImageList(view, fallback, picture);
     }
     EndPreviewRun(view);
@@ -169,12 +164,12 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
         engine->Run(source, previewCopy);
         page.m_strPreviewFile = previewCopy;
         view.SetProgressPos(id::kProgress, 1000);
-        if (StillRunning()) {
+        if (IsProcessRunning()) {
             FillImageList(view, repaired, picture);
             RemoveQuietly(repaired);
         }
     }
-    if (StillRunning() && view.GetImageCount() == 0) {
+    if (IsProcessRunning() && view.GetImageCount() == 0) {
         const fs::path fallback = MakeTempPdfName(folder);
         auto standard = std::make_unique<CVarkelAdvanceModeRecCls>();
         standard->m_pNotifyWnd = &view;
@@ -183,7 +178,7 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
         view.SetControlText(id::kStatus, kScanningStatus);
         if (standard->ScanPdfObjects(source)) {
             view.SetProgressPos(id::kProgress, 1000);
-            if (StillRunning() && standard->WriteFallbackPdf(fallback, source) && StillRunning())
+            if (IsProcessRunning() && standard->WriteFallbackPdf(fallback, source) && IsProcessRunning())
                 FillImageList(view, fallback, picture);
         }
     }

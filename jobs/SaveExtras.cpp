@@ -27,7 +27,8 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
     int found = 0;
     int failed = 0;
     const int objects = document.GetObjectCount();
-    for (int i = 0; i < objects && IsProcessRunning(); ++i) {
+    int i = 0;
+    for (; i < objects && IsProcessRunning(); ++i) {
         if (!document.IsImageObject(i))
             continue;
         ++found;
@@ -35,6 +36,8 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
             ++failed;
     }
     document.CloseDocument();
+    if (i < objects)
+        return "stopped before every image was extracted";
     if (failed > 0)
         return std::to_string(failed) + " of " + std::to_string(found) + " images could not be extracted";
     return std::nullopt;

@@ -25,11 +25,6 @@ namespace {
 constexpr const char* kScanningStatus = "Please wait while pdf file is scanning....";
 constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
 
-bool StillRunning()
-{
-    return ProcessRunningFlag().load() == 1;
-}
-
 std::string ScanFailureReason(const fs::path& source)
 {
     std::error_code error;
@@ -125,28 +120,28 @@ void SaveOneSource(const SavePageState& page, PageView& view, SaveFileResult& re
 
     ShowSaveRunning(view);
     const RepairResult repair = RepairOne(page.m_nRecoveryMode, view, source, result.outputFile);
-    if (repair.repaired && StillRunning()) {
+    if (repair.repaired && IsProcessRunning()) {
         result.outcome = SaveOutcome::Repaired;
-    } else if (!StillRunning()) {
+    } else if (!IsProcessRunning()) {
         result.outcome = SaveOutcome::Stopped;
     } else {
         result.outcome = SaveOutcome::Failed;
         result.reason = repair.reason;
     }
 
+    // What was asked for but not saved counts only for a repaired file; a
+    // file that failed is reported for that already.
     const bool repaired = result.outcome == SaveOutcome::Repaired;
-    if (view.IsChecked(id::kImages) && StillRunning()) {
-        const auto problem = SaveExtractedImages(result.outputFile, folder);
+    auto note = [&result, repaired](const std::optional<std::string>& problem) {
         if (problem && repaired)
             result.leftOut.push_back(*problem);
-    }
-    if (view.IsChecked(id::kText) && StillRunning()) {
-        const auto problem = SaveExtractedText(result.outputFile, fs::path(folder) / TextFileName(name));
-        if (problem && repaired)
-            result.leftOut.push_back(*problem);
-    }
-    if (repaired && !StillRunning() && (view.IsChecked(id::kImages) || view.IsChecked(id::kText)))
-        result.leftOut.emplace_back("stopped before the extracted images or text were all saved");
+    };
+    if (view.IsChecked(id::kImages))
+        note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder)
+                                : std::optional<std::string>("stopped before the images were extracted"));
+    if (view.IsChecked(id::kText))
+        note(IsProcessRunning() ? SaveExtractedText(result.outputFile, fs::path(folder) / TextFileName(name))
+                                : std::optional<std::string>("stopped before the text was extracted"));
 }
 
 }  // namespace
@@ -173,7 +168,7 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view)
             view.ShowControl(id::kListProgress, true);
             view.ShowControl(id::kCurrentFile, true);
         }
-        for (int i = 0; i < count && StillRunning(); ++i) {
+        for (int i = 0; i < count && IsProcessRunning(); ++i) {
             if (isList) {
                 view.SetControlText(id::kCurrentFile, report.files[i].source.string());
                 view.SetProgressPos(id::kListProgress, i);
@@ -182,7 +177,7 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view)
             if (isList)
                 view.SetProgressPos(id::kListProgress, i + 1);
         }
-        report.stopped = !StillRunning();
+        report.stopped = !IsProcessRunning();
         EndSaveRun(view, isList);
         view.ShowMessage(CompletionMessage(report));
     } catch (...) {
@@ -202,7 +197,7 @@ RepairResult RunStandardSave(PageView& view, const fs::path& source, const fs::p
     if (!engine->ScanPdfObjects(source))
         return {false, ScanFailureReason(source)};
     view.SetProgressPos(id::kProgress, 1000);
-    if (!StillRunning())
+    if (!IsProcessRunning())
         return {false, {}};
     view.SetControlText(id::kStatus, kRepairingStatus);
     if (!engine->WriteRepairedPdf(outputFile, source))

@@ -1,8 +1,8 @@
 // pagewright-cli end to end: generated damaged files in a temporary folder,
 // the tool run as a separate process, its output streams and exit status.
-#include "extract/CPDFMgmtcls.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/runs/RunTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,15 +91,6 @@ fs::path WriteDamaged(const fs::path& file, int pages = 3, int images = 2)
     return file;
 }
 
-int PageCount(const fs::path& pdf)
-{
-    CPDFMgmtcls document;
-    document.SetLibraryMessages(false);
-    const int pages = document.OpenDocument(pdf) ? document.GetPageCount() : -1;
-    document.CloseDocument();
-    return pages;
-}
-
 size_t Lines(const std::string& text)
 {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -119,7 +110,7 @@ TEST_P(CliTest, RepairWritesTheRepairedFileAtTheExactPath)
     const CliResult result = RunCli({"repair", "--mode", GetParam(), source.string(), output.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "Repaired: " + output.string() + "\n");
-    EXPECT_EQ(PageCount(output), 3);
+    EXPECT_EQ(runtest::PageCount(output), 3);
     // Standard error is a pipe here: plain lines naming the file, no redrawn bar.
     EXPECT_EQ(result.err.rfind(source.string() + "\n", 0), 0u) << result.err;
     if (GetParam() == "standard") {
@@ -146,7 +137,7 @@ TEST_P(CliTest, SaveWritesStampedFoldersAndNamesTheFileThatFailed)
                                  std::regex("Repaired: (.*/out/[A-Z]{3}-\\d{2}-\\d{4}\\(\\d{2}-\\d{2}-\\d{2}-(AM|PM)\\)GOOD\\.PDF/good\\.pdf)\n")))
         << result.out;
     const fs::path output = match[1].str();
-    EXPECT_EQ(PageCount(output), 3);
+    EXPECT_EQ(runtest::PageCount(output), 3);
     EXPECT_TRUE(fs::exists(output.parent_path() / "good.txt"));
     size_t images = 0;
     for (const auto& entry : fs::directory_iterator(output.parent_path()))
@@ -164,7 +155,7 @@ TEST_P(CliTest, SaveBesideTheSource)
     const CliResult result = RunCli({"save", "--mode", GetParam(), "--beside-source", source.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ASSERT_EQ(result.out.rfind("Repaired: " + dir.path().string() + "/", 0), 0u) << result.out;
-    EXPECT_EQ(PageCount(result.out.substr(10, result.out.size() - 11)), 3);
+    EXPECT_EQ(runtest::PageCount(result.out.substr(10, result.out.size() - 11)), 3);
 }
 
 TEST_P(CliTest, PreviewWritesTheThumbnailsAndPrintsTheirCount)

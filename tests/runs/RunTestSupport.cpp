@@ -1,5 +1,7 @@
 #include "tests/runs/RunTestSupport.h"
 
+#include "extract/CPDFMgmtcls.h"
+
 #include <algorithm>
 #include <regex>
 
@@ -34,6 +36,15 @@ std::vector<std::string> NamesMatching(const fs::path& folder, const std::string
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int PageCount(const fs::path& pdf)
+{
+    CPDFMgmtcls document;
+    document.SetLibraryMessages(false);
+    const int pages = document.OpenDocument(pdf) ? document.GetPageCount() : -1;
+    document.CloseDocument();
+    return pages;
 }
 
 double TransparentShare(const QImage& thumbnail)

@@ -19,6 +19,9 @@ std::filesystem::path WriteNotPdf(const std::filesystem::path& file);
 // Names in a folder that match a regular expression.
 std::vector<std::string> NamesMatching(const std::filesystem::path& folder, const std::string& pattern);
 
+// Pages of a PDF file as the document session sees them; -1 when it does not open.
+int PageCount(const std::filesystem::path& pdf);
+
 // Share of a thumbnail's inner pixels that are transparent (white on the page).
 double TransparentShare(const QImage& thumbnail);
 

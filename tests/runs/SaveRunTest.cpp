@@ -1,4 +1,3 @@
-#include "extract/CPDFMgmtcls.h"
 #include "jobs/ControlIds.h"
 #include "jobs/RecoveryJob.h"
 #include "jobs/SaveRun.h"
@@ -87,15 +86,6 @@ protected:
     RecordingPageView view;
 };
 
-int PageCount(const fs::path& pdf)
-{
-    CPDFMgmtcls document;
-    document.SetLibraryMessages(false);
-    const int pages = document.OpenDocument(pdf) ? document.GetPageCount() : -1;
-    document.CloseDocument();
-    return pages;
-}
-
 }  // namespace
 
 TEST_P(SaveRunTest, SavesIntoAStampedFolderWithImagesAndText)
@@ -114,7 +104,7 @@ TEST_P(SaveRunTest, SavesIntoAStampedFolderWithImagesAndText)
     EXPECT_TRUE(std::regex_match(file.outputFile.parent_path().filename().string(),
                                  std::regex(kFolderPattern + "REPORT\\.PDF")))
         << file.outputFile;
-    EXPECT_EQ(PageCount(file.outputFile), 3);
+    EXPECT_EQ(runtest::PageCount(file.outputFile), 3);
 
     const fs::path folder = file.outputFile.parent_path();
     EXPECT_EQ(runtest::NamesMatching(folder, "img-\\d{4}\\.png").size(), 2u);
