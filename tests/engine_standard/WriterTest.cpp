@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -358,5 +363,49 @@ TEST_P(WriterFailures, FullDiskIsAFailure)
 
 INSTANTIATE_TEST_SUITE_P(BothWriters, WriterFailures, ::testing::Values(Writer::Repaired, Writer::Fallback),
                          [](const auto& info) { return info.param == Writer::Repaired ? "Repaired" : "Fallback"; });
+
+}  // namespace
+
+namespace {
+
+// The output is a pipe that the test drains: once part of the body has
+// arrived the test clears the running flag, and the writer must end the
+// body there, still write the separator and the fillers, and no trailer.
+TEST(StandardWriter, StopDuringTheBodyKeepsFillersAndDropsTheTrailer)
+{
+    fixture::PdfSpec spec;
+    spec.pages = 2;
+    spec.images.assign(24, fixture::Image(fixture::ImageKind::Rgb, 64, 64));
+    spec.pageExtra = "/Note<</ExtGState<</GS0 999 0 R>>>>";
+    ScannedEngine s(fixture::BuildPdf(spec).bytes);
+    ASSERT_TRUE(s.scanned);
+    const auto output = s.dir / "pipe";
+    ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+
+    ProcessRunningFlag().store(1);
+    bool written = true;
+    std::thread writer([&] {
+        written = s.engine.WriteRepairedPdf(output, s.source);
+        s.engine.m_outputFile.Close();   // what destroying the engine would do
+    });
+    const int fd = ::open(output.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string received;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+        received.append(chunk, static_cast<size_t>(got));
+        if (received.size() > 100000)
+            ProcessRunningFlag().store(0);
+    }
+    ::close(fd);
+    writer.join();
+
+    EXPECT_FALSE(written);
+    EXPECT_LT(received.size(), 200000u);
+    const std::string tail = "endobj\n\r\n999 0 obj \r\n << >> \r\n endobj\r\n";
+    ASSERT_GE(received.size(), tail.size());
+    EXPECT_EQ(received.substr(received.size() - tail.size()), tail);
+    EXPECT_EQ(received.find("xref"), std::string::npos);
+}
 
 }  // namespace
