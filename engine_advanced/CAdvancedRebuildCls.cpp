@@ -1,6 +1,7 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "engine_advanced/ObjectNumbers.h"
+#include "engine_standard/ObjectStreams.h"
 #include "jobs/RecoveryJob.h"
 
 #include <fcntl.h>
@@ -108,6 +109,11 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
             break;
     }
     m_fileBuffer.resize(held);
+    // Objects packed in object streams become plain objects the scan can see.
+    if (auto expanded = ExpandObjectStreams(m_fileBuffer)) {
+        m_fileBuffer = std::move(*expanded);
+        m_sourceLength = m_fileBuffer.size();
+    }
     return true;
 }
 

@@ -211,6 +211,28 @@ std::string Inflate(std::string_view data, bool& complete)
     return out;
 }
 
+// A file sent through a text-mode transfer has every LF turned into CR LF,
+// compressed data included; when the data does not inflate as it stands, the
+// conversion is undone and the longer result kept.
+std::string InflateTolerant(std::string_view data, bool& complete)
+{
+    std::string decoded = Inflate(data, complete);
+    if (complete || data.find("\r\n") == std::string_view::npos)
+        return decoded;
+    std::string restored;
+    restored.reserve(data.size());
+    for (size_t i = 0; i < data.size(); ++i)
+        if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n'))
+            restored += data[i];
+    bool restoredComplete = false;
+    std::string second = Inflate(restored, restoredComplete);
+    if (restoredComplete || second.size() > decoded.size()) {
+        complete = restoredComplete;
+        return second;
+    }
+    return decoded;
+}
+
 // "N 0 obj" / text / "endobj" for every object of a decoded object stream
 // whose text decoded in full.
 std::string ExpandedObjects(std::string_view dict, std::string_view decoded, bool complete)
@@ -298,7 +320,7 @@ std::optional<std::string> ExpandObjectStreams(std::string_view source)
             if (encrypted || !IsFlateOnly(object->dict))
                 continue;
             bool complete = false;
-            const std::string decoded = Inflate(object->data, complete);
+            const std::string decoded = InflateTolerant(object->data, complete);
             replacement = ExpandedObjects(object->dict, decoded, complete);
             if (replacement.empty())
                 continue;

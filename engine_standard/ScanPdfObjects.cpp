@@ -3,9 +3,11 @@
 // pairing of those markers into object spans.
 #include "engine_standard/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "engine_standard/ObjectStreams.h"
 #include "jobs/RecoveryJob.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace standard;
 
@@ -44,6 +46,11 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         m_inputFile.ReadAll(m_fileBuffer.data(), length);
         if (length == 0)
             return false;
+        // Objects packed in object streams become plain objects the scan can see.
+        if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)})) {
+            m_fileBuffer.Allocate(expanded->size());
+            std::memcpy(m_fileBuffer.data(), expanded->data(), expanded->size());
+        }
         WalkLines();
         if (m_markers.empty())
             return false;

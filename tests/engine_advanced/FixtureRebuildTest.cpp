@@ -95,15 +95,3 @@ TEST(AdvancedFixtures, RebuiltFilesPassTheCheckers)
         }
     }
 }
-
-// Objects packed in an object stream are compressed: the raw scan finds no
-// page in them, and the rebuild fails cleanly.
-TEST(AdvancedFixtures, PackedObjectsYieldNoRebuild)
-{
-    PdfSpec spec = Pages(3);
-    spec.objectStreams = true;
-    const auto rebuilt = advanced_test::RebuildBytes(fixture::BuildPdf(spec).bytes);
-    EXPECT_EQ(rebuilt.result, 0);
-    ASSERT_TRUE(rebuilt.output.has_value());
-    EXPECT_EQ(rebuilt.output->find("xref"), std::string::npos);
-}

@@ -107,20 +107,6 @@ TEST_P(RepairedFixtures, PassQpdfAndKeepTheirPages)
 INSTANTIATE_TEST_SUITE_P(StandardOracles, RepairedFixtures, ::testing::ValuesIn(Shapes()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Renders every page at low resolution as grey PGM files and returns them.
-std::vector<std::string> RenderPages(const std::filesystem::path& pdf, const std::filesystem::path& prefix)
-{
-    fixture::RunTool({"pdftoppm", "-r", "24", "-gray", pdf.string(), prefix.string()});
-    std::vector<std::string> pages;
-    for (int page = 1;; ++page) {
-        const auto file = prefix.string() + "-" + std::to_string(page) + ".pgm";
-        if (!std::filesystem::exists(file))
-            break;
-        pages.push_back(fixture::ReadFile(file));
-    }
-    return pages;
-}
-
 TEST(StandardOracles, BlankedXrefRendersLikeTheOriginal)
 {
     if (!fixture::ToolInstalled("pdftoppm"))
@@ -136,8 +122,8 @@ TEST(StandardOracles, BlankedXrefRendersLikeTheOriginal)
     fixture::RunningScope running;
     ASSERT_TRUE(s.engine.WriteRepairedPdf(dir / "repaired.pdf", s.source));
 
-    const auto original = RenderPages(dir / "original.pdf", dir / "original");
-    const auto repaired = RenderPages(dir / "repaired.pdf", dir / "repaired");
+    const auto original = fixture::RenderGreyPages(dir / "original.pdf", dir / "original");
+    const auto repaired = fixture::RenderGreyPages(dir / "repaired.pdf", dir / "repaired");
     ASSERT_EQ(original.size(), 3u);
     ASSERT_EQ(repaired.size(), 3u);
     for (size_t page = 0; page < 3; ++page)
