@@ -36,8 +36,10 @@ void CliPageView::SetProgressRange(int id, int low, int high)
 {
     if (id == kMainProgressBar)
         m_display.SetRange(low, high);
-    else if (id == SaveControl::kListProgress)
-        m_listRange[id] = high;
+    else if (id == SaveControl::kListProgress) {
+        m_listTotal = high;
+        m_display.SetListPosition(low, high);
+    }
 }
 
 void CliPageView::SetProgressPos(int id, int pos)
@@ -45,7 +47,7 @@ void CliPageView::SetProgressPos(int id, int pos)
     if (id == kMainProgressBar)
         m_display.SetPosition(pos);
     else if (id == SaveControl::kListProgress)
-        m_display.SetListPosition(pos, m_listRange[id]);
+        m_display.SetListPosition(pos, m_listTotal);
 }
 
 void CliPageView::InsertListItem(int index, const std::string& text, int image)

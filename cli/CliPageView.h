@@ -47,7 +47,7 @@ private:
     ProgressDisplay& m_display;
     std::map<int, bool> m_checked;
     std::map<int, std::string> m_texts;
-    std::map<int, int> m_listRange;
+    int m_listTotal = 0;
     std::vector<Item> m_items;
     std::vector<QImage> m_images;
     std::vector<std::string> m_messages;

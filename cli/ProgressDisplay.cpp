@@ -70,8 +70,11 @@ std::string ProgressDisplay::Prefix() const
     std::string prefix;
     if (m_listTotal > 1)
         prefix = "[" + std::to_string(std::min(m_listIndex + 1, m_listTotal)) + "/" + std::to_string(m_listTotal) + "] ";
-    if (!m_file.empty())
-        prefix += m_file + ": ";
+    if (!m_file.empty()) {
+        // The bar has one terminal line: the file's name is enough there.
+        const size_t slash = m_terminal ? m_file.rfind('/') : std::string::npos;
+        prefix += (slash == std::string::npos ? m_file : m_file.substr(slash + 1)) + ": ";
+    }
     return prefix;
 }
 
