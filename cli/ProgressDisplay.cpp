@@ -78,6 +78,14 @@ std::string ProgressDisplay::Prefix() const
     return prefix;
 }
 
+std::string ProgressDisplay::Described() const
+{
+    std::string line = Prefix() + m_status;
+    if (m_status.empty() && line.size() >= 2 && line.ends_with(": "))
+        line.resize(line.size() - 2);   // a file without a status yet: just its name
+    return line;
+}
+
 int ProgressDisplay::Percent() const
 {
     if (m_high <= m_low)
@@ -90,9 +98,7 @@ void ProgressDisplay::Changed(bool statusChanged)
 {
     if (!m_terminal) {
         if (statusChanged) {
-            std::string line = Prefix() + m_status;
-            if (m_status.empty() && line.size() >= 2)
-                line.resize(line.size() - 2);   // a new file without a status yet: just its name
+            const std::string line = Described();
             if (!line.empty())
                 std::fprintf(m_stream, "%s\n", line.c_str());
             std::fflush(m_stream);
@@ -107,7 +113,7 @@ void ProgressDisplay::Changed(bool statusChanged)
     const int filled = percent * kBarWidth / 100;
     std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
     const std::string number = std::to_string(percent);
-    line += std::string(3 - std::min<size_t>(3, number.size()), ' ') + number + "% " + Prefix() + m_status;
+    line += std::string(3 - std::min<size_t>(3, number.size()), ' ') + number + "% " + Described();
     size_t width = static_cast<size_t>(TerminalWidth(m_stream)) - 1;
     if (line.size() > width) {
         while (width > 0 && (static_cast<unsigned char>(line[width]) & 0xC0) == 0x80)

@@ -19,6 +19,7 @@ public:
 private:
     void Changed(bool statusChanged);
     std::string Prefix() const;
+    std::string Described() const;   // prefix and status as one text
     int Percent() const;
 
     std::FILE* m_stream;
