@@ -14,6 +14,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -230,6 +231,20 @@ TEST_P(PreviewRunTest, UnreadableSourceListsNothing)
     Run(dir / "missing.pdf");
     EXPECT_TRUE(view.ItemTexts().empty());
     EXPECT_TRUE(page.m_strPreviewFile.empty());
+    ExpectFinished(0);
+}
+
+TEST_P(PreviewRunTest, FailureInTheRunStillRestoresThePage)
+{
+    bool thrown = false;
+    view.onEvent = [&thrown](const std::string& event) {
+        if (!thrown && event == std::string("text 1011 ") + kRepairing) {
+            thrown = true;
+            throw std::runtime_error("out of memory");
+        }
+    };
+    Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));
+    ASSERT_TRUE(thrown);
     ExpectFinished(0);
 }
 
