@@ -18,8 +18,8 @@ sample="$out/damaged-sample.pdf"
 build/tests/pw-fixture --pages 3 --images 2 --damage blank-xref --damage blank-root-node "$sample"
 echo "Damaged sample written to $sample"
 if [ -x build/cli/pagewright-cli ]; then
+  # The tool prints where the repaired file went ("Repaired: PATH").
   build/cli/pagewright-cli repair "$sample" "$out/repaired-sample.pdf"
-  echo "Repaired file written to $out/repaired-sample.pdf"
 else
   echo "The repair tools are not built yet: only the sample was made." >&2
 fi
