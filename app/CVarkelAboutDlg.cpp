@@ -1,0 +1,27 @@
+#include "app/CVarkelAboutDlg.h"
+
+#include "app/AppTitle.h"
+#include "app/DialogUnits.h"
+#include "app/ImageButton.h"
+#include "app/Resources.h"
+#include "app/WindowChrome.h"
+
+#include <QLabel>
+
+CVarkelAboutDlg::CVarkelAboutDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName("100");
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    setFixedSize(Dlu(0, 0, 220, 124).size());
+    MakeWizardWindow(this);
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(ResourcePixmap(153));
+    picture->setGeometry(rect());
+
+    auto* ok = new ImageButton(this, "OK", ResourceIcon(148), ResourceIcon(148), QSize(20, 20));
+    ok->setObjectName("1");
+    ok->setGeometry(Dlu(90, 98, 50, 14));
+    ok->setToolTip("OK");
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}

@@ -1,0 +1,68 @@
+#include "app/CVarkelPDFRecDlgProjApp.h"
+
+#include "app/DesktopActions.h"
+#include "app/HelpFile.h"
+#include "app/MessagePresenter.h"
+#include "app/Resources.h"
+#include "app/SingleInstance.h"
+#include "pages/CVarkelPDFRecDlgProjDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// A compact sans face, so that the texts fit the controls as laid out.
+QFont WizardFont()
+{
+    const QStringList families = QFontDatabase::families();
+    QFont font;
+    for (const char* name : {"Nimbus Sans", "Liberation Sans", "Arimo", "Arial", "DejaVu Sans"}) {
+        if (families.contains(QString::fromLatin1(name))) {
+            font = QFont(QString::fromLatin1(name));
+            break;
+        }
+    }
+    font.setPixelSize(11);
+    return font;
+}
+
+}  // namespace
+
+int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanceLock& lock)
+{
+    ApplyVisualStyle(app);
+    if (lock.AlreadyRunning()) {
+        Messages().ShowMessage(nullptr, QString::fromLatin1(kAnotherInstance));
+        return 0;
+    }
+    CVarkelPDFRecDlgProjDlg firstPage;
+    firstPage.show();
+    return app.exec();
+}
+
+void CVarkelPDFRecDlgProjApp::ApplyVisualStyle(QApplication& app)
+{
+    app.setStyle("Fusion");
+    app.setFont(WizardFont());
+    app.setWindowIcon(ApplicationIcon());
+    QFile sheet(":/res/pagewright.qss");
+    if (sheet.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+void CVarkelPDFRecDlgProjApp::OpenHelpFile(QWidget* owner)
+{
+    const std::filesystem::path help = HelpFilePath();
+    std::error_code error;
+    if (help.empty() || !std::filesystem::exists(help, error)) {
+        Messages().ShowMessage(owner, QString::fromLatin1(kHelpFileMissing));
+        return;
+    }
+    Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())));
+}

@@ -1,0 +1,56 @@
+#include "app/MessagePresenter.h"
+
+#include "app/AppTitle.h"
+
+#include <QCheckBox>
+
+#include <memory>
+
+namespace {
+
+class MessageBoxPresenter : public MessagePresenter {
+public:
+    void ShowMessage(QWidget* owner, const QString& text) override
+    {
+        std::unique_ptr<QMessageBox> box(BuildMessageBox(owner, text, QMessageBox::Information, QMessageBox::Ok));
+        box->exec();
+    }
+
+    bool AskYesNo(QWidget* owner, const QString& text, QMessageBox::Icon icon) override
+    {
+        std::unique_ptr<QMessageBox> box(BuildMessageBox(owner, text, icon, QMessageBox::Yes | QMessageBox::No));
+        return box->exec() == QMessageBox::Yes;
+    }
+
+    bool ShowMessageWithOptOut(QWidget* owner, const QString& text) override
+    {
+        std::unique_ptr<QMessageBox> box(BuildMessageBox(owner, text, QMessageBox::Information, QMessageBox::Ok));
+        auto* optOut = new QCheckBox(QString::fromLatin1(kDoNotShowAgain));
+        box->setCheckBox(optOut);
+        box->exec();
+        return optOut->isChecked();
+    }
+};
+
+MessagePresenter* g_presenter = nullptr;
+
+}  // namespace
+
+QMessageBox* BuildMessageBox(QWidget* owner, const QString& text, QMessageBox::Icon icon,
+                             QMessageBox::StandardButtons buttons)
+{
+    auto* box = new QMessageBox(icon, QString::fromLatin1(kAppTitle), text, buttons, owner);
+    box->setObjectName("MessageBox");
+    return box;
+}
+
+MessagePresenter& Messages()
+{
+    static MessageBoxPresenter boxes;
+    return g_presenter != nullptr ? *g_presenter : boxes;
+}
+
+void SetMessagePresenter(MessagePresenter* presenter)
+{
+    g_presenter = presenter;
+}

@@ -1,0 +1,245 @@
+#include "app/WizardPage.h"
+
+#include "app/AppTitle.h"
+#include "app/CVarkelAboutDlg.h"
+#include "app/CVarkelPDFRecDlgProjApp.h"
+#include "app/DesktopActions.h"
+#include "app/ImageButton.h"
+#include "app/MessagePresenter.h"
+#include "app/ProductSettings.h"
+#include "app/Resources.h"
+#include "app/ScratchFolder.h"
+#include "app/WindowChrome.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QToolTip>
+
+namespace {
+constexpr int kBottomRowTop = 248;
+}
+
+WizardPage::WizardPage(int dialogId, QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QString::number(dialogId));
+    setProperty("wizardPage", true);
+    setFixedSize(Dlu(0, 0, 430, 270).size());
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    MakeWizardWindow(this);
+
+    auto* header = new QLabel(this);
+    header->setObjectName("headerBand");
+    header->setPixmap(ResourcePixmap(172));
+    header->setGeometry(Dlu(0, 0, 430, 40));
+
+    auto* minimize = AddImageButton(CommonId::kMinimize, QString(), Dlu(393, 0, 18, 14), 144, 145,
+                                    "Minimize the application");
+    minimize->setIconSize(QSize(25, 18));
+    minimize->setFlat(true);
+    minimize->setProperty("headerButton", true);
+    connect(minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
+
+    auto* close = AddImageButton(CommonId::kHeaderClose, QString(), Dlu(411, 0, 18, 14), 161, 134,
+                                 "Close the application");
+    close->setIconSize(QSize(25, 18));
+    close->setFlat(true);
+    close->setProperty("headerButton", true);
+    connect(close, &QPushButton::clicked, this, &WizardPage::CloseCommand);
+
+    AddHelpButton();
+}
+
+ImageButton* WizardPage::AddImageButton(int id, const QString& text, const QRect& place, int normalImage,
+                                        int hotImage, const QString& tooltip)
+{
+    auto* button = new ImageButton(this, text, ResourceIcon(normalImage), ResourceIcon(hotImage), QSize(24, 24));
+    button->setObjectName(QString::number(id));
+    button->setGeometry(place);
+    button->setToolTip(tooltip);
+    return button;
+}
+
+ImageButton* WizardPage::AddBottomButton(int id, const QString& text, int left, int normalImage, int hotImage,
+                                         const QString& tooltip)
+{
+    return AddImageButton(id, text, Dlu(left, kBottomRowTop, 55, 18), normalImage, hotImage, tooltip);
+}
+
+void WizardPage::AddHelpButton()
+{
+    auto* help = AddBottomButton(CommonId::kHelp, "Help", 5, 138, 140, "Help for Pagewright");
+    help->setMenu(BuildHelpMenu());
+}
+
+QMenu* WizardPage::BuildHelpMenu()
+{
+    auto* menu = new QMenu("Menu_Help", this);
+    menu->setObjectName(QString::number(CommonId::kHelpMenu));
+    QAction* help = menu->addAction("Help");
+    help->setObjectName(QString::number(CommonId::kHelpCommand));
+    connect(help, &QAction::triggered, this, [this] { CVarkelPDFRecDlgProjApp::OpenHelpFile(this); });
+    QAction* about = menu->addAction("About");
+    about->setObjectName(QString::number(CommonId::kAboutCommand));
+    connect(about, &QAction::triggered, this, &WizardPage::ShowAboutBox);
+    return menu;
+}
+
+void WizardPage::AddCloseButton(int left)
+{
+    auto* close = AddBottomButton(CommonId::kClose, "Close", left, 135, 136, "Close the application");
+    connect(close, &QPushButton::clicked, this, &WizardPage::CloseCommand);
+}
+
+void WizardPage::AddHomeButton()
+{
+    AddBottomButton(CommonId::kHome, "Home", 65, 141, 142,
+                    "Click home button to get on the home page of the software");
+}
+
+void WizardPage::AddBackButton(int left)
+{
+    AddBottomButton(CommonId::kBack, "Back", left, 156, 157, "Click back button to get on the previous page");
+}
+
+void WizardPage::AddNextButton(int left)
+{
+    AddBottomButton(CommonId::kNext, "Next", left, 146, 147, "Click next button to continue the application");
+}
+
+ImageButton* WizardPage::AddStopButton(int id, int left, const QString& tooltip)
+{
+    ImageButton* stop = AddBottomButton(id, "Stop", left, 151, 152, tooltip);
+    stop->hide();
+    return stop;
+}
+
+ImageButton* WizardPage::AddInfoButton(int id, const QRect& place, const QString& tooltip)
+{
+    auto* button = AddImageButton(id, QString(), place, 137, 137, tooltip);
+    button->setIconSize(QSize(16, 16));
+    button->setFlat(true);
+    button->setProperty("infoButton", true);
+    connect(button, &QPushButton::clicked, this, [button, tooltip] { ShowTooltipAgain(button, tooltip); });
+    return button;
+}
+
+QPushButton* WizardPage::AddTextButton(int id, const QString& text, const QRect& place, const QString& tooltip)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QString::number(id));
+    button->setGeometry(place);
+    button->setToolTip(tooltip);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* WizardPage::AddLabel(int id, const QString& text, const QRect& place)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::number(id));
+    label->setGeometry(place);
+    return label;
+}
+
+void WizardPage::AddGroupFrame(const QString& title, const QRect& place)
+{
+    auto* frame = new QGroupBox(title, this);
+    frame->setGeometry(place);
+    frame->lower();
+    // The header band stays below everything.
+    if (auto* header = findChild<QLabel*>("headerBand", Qt::FindDirectChildrenOnly))
+        header->lower();
+}
+
+QProgressBar* WizardPage::AddProgressBar(int id, const QRect& place)
+{
+    auto* bar = new QProgressBar(this);
+    bar->setObjectName(QString::number(id));
+    bar->setGeometry(place);
+    bar->setTextVisible(false);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    return bar;
+}
+
+QRadioButton* WizardPage::AddRadioButton(int id, const QString& text, const QRect& place)
+{
+    auto* radio = new QRadioButton(text, this);
+    radio->setObjectName(QString::number(id));
+    radio->setGeometry(place);
+    // Each radio button starts a group of its own: the page checks and unchecks them.
+    radio->setAutoExclusive(false);
+    return radio;
+}
+
+QCheckBox* WizardPage::AddCheckBox(int id, const QString& text, const QRect& place)
+{
+    auto* box = new QCheckBox(text, this);
+    box->setObjectName(QString::number(id));
+    box->setGeometry(place);
+    return box;
+}
+
+QLineEdit* WizardPage::AddEdit(int id, const QRect& place)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::number(id));
+    edit->setGeometry(place);
+    return edit;
+}
+
+void WizardPage::Inform(const QString& text)
+{
+    Messages().ShowMessage(this, text);
+}
+
+void WizardPage::CloseCommand()
+{
+    const QString refusal = BusyRefusal();
+    if (!refusal.isEmpty()) {
+        Inform(refusal);
+        return;
+    }
+    if (!Messages().AskYesNo(this, QString::fromLatin1(kCloseQuestion), QMessageBox::Question))
+        return;
+    ClearScratchFolder();
+    const QString webPage = QString::fromUtf8(kProductWebPage);
+    if (!webPage.isEmpty())
+        Desktop().OpenUrl(QUrl(webPage));
+    Desktop().Quit();
+}
+
+void WizardPage::ShowAboutBox()
+{
+    CVarkelAboutDlg about(this);
+    about.exec();
+}
+
+void WizardPage::ShowAncestorAndHide(int levels)
+{
+    QWidget* ancestor = this;
+    for (int i = 0; i < levels && ancestor->parentWidget() != nullptr; ++i)
+        ancestor = ancestor->parentWidget();
+    hide();
+    ancestor->show();
+}
+
+void WizardPage::closeEvent(QCloseEvent* event)
+{
+    // The system's close request is the close command; the page itself stays.
+    event->ignore();
+    if (event->spontaneous())
+        CloseCommand();
+}
+
+void ShowTooltipAgain(ImageButton* button, const QString& tooltip)
+{
+    button->setToolTip(tooltip);
+    QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), tooltip, button);
+}

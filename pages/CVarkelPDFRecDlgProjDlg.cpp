@@ -1,0 +1,86 @@
+#include "pages/CVarkelPDFRecDlgProjDlg.h"
+
+#include "app/FileChooser.h"
+#include "app/PathText.h"
+#include "app/Resources.h"
+#include "jobs/RecoveryJob.h"
+#include "pages/CVarkelMultiplePDFFilesDlg.h"
+#include "pages/CVarkelPDFRecModeDlg.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <system_error>
+
+CVarkelPDFRecDlgProjDlg::CVarkelPDFRecDlgProjDlg(QWidget* owner) : WizardPage(102, owner)
+{
+    setWindowIcon(ApplicationIcon());
+    AddNextButton(309);
+    AddCloseButton(370);
+
+    AddGroupFrame(QString(), Dlu(16, 85, 402, 58));
+    AddGroupFrame(QString(), Dlu(16, 152, 402, 31));
+    QRadioButton* single = AddRadioButton(kSingleRadio, "Select single PDF file", Dlu(22, 97, 81, 10));
+    AddEdit(kPathEdit, Dlu(26, 114, 346, 16));
+    AddTextButton(kBrowse, "....", Dlu(378, 113, 31, 19), "Browse PDF file for recovery.");
+    QRadioButton* multiple = AddRadioButton(kMultipleRadio, "Select multiple PDF files", Dlu(21, 164, 91, 10));
+    single->setChecked(true);
+
+    connect(single, &QRadioButton::clicked, this, &CVarkelPDFRecDlgProjDlg::OnSingleFile);
+    connect(multiple, &QRadioButton::clicked, this, &CVarkelPDFRecDlgProjDlg::OnMultipleFiles);
+    connect(Control<QPushButton>(kBrowse), &QPushButton::clicked, this, &CVarkelPDFRecDlgProjDlg::OnBrowse);
+    connect(Control<QPushButton>(CommonId::kNext), &QPushButton::clicked, this, &CVarkelPDFRecDlgProjDlg::OnNext);
+}
+
+void CVarkelPDFRecDlgProjDlg::OnSingleFile()
+{
+    Control<QRadioButton>(kSingleRadio)->setChecked(true);
+    Control<QLineEdit>(kPathEdit)->setEnabled(true);
+    Control<QRadioButton>(kMultipleRadio)->setChecked(false);
+}
+
+void CVarkelPDFRecDlgProjDlg::OnMultipleFiles()
+{
+    Control<QRadioButton>(kSingleRadio)->setChecked(false);
+    Control<QLineEdit>(kPathEdit)->setEnabled(false);
+    Control<QRadioButton>(kMultipleRadio)->setChecked(true);
+}
+
+void CVarkelPDFRecDlgProjDlg::OnBrowse()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString chosen = Chooser().ChooseSourceFile(this);
+    if (!chosen.isEmpty())
+        Control<QLineEdit>(kPathEdit)->setText(chosen);
+    QApplication::restoreOverrideCursor();
+}
+
+void CVarkelPDFRecDlgProjDlg::OnNext()
+{
+    RecoveryJob& job = TheRecoveryJob();
+    if (Control<QRadioButton>(kSingleRadio)->isChecked()) {
+        // Taken as typed: a path with blanks around it names another file.
+        const QString path = Control<QLineEdit>(kPathEdit)->text();
+        std::error_code error;
+        if (path.isEmpty() || !std::filesystem::exists(ToPath(path), error)) {
+            Inform(QString::fromLatin1(kInvalidSourcePath));
+            return;
+        }
+        delete m_pModeDlg;
+        job.m_nSourceKind = 1;
+        job.m_strSourcePath = ToPath(path);
+        m_pModeDlg = new CVarkelPDFRecModeDlg(this);
+        m_pModeDlg->show();
+        hide();
+    } else if (Control<QRadioButton>(kMultipleRadio)->isChecked()) {
+        delete m_pMultipleDlg;
+        job.m_nSourceKind = 2;
+        job.m_strSourcePath.clear();
+        m_pMultipleDlg = new CVarkelMultiplePDFFilesDlg(this);
+        m_pMultipleDlg->show();
+        hide();
+    }
+}
