@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QUrl>
 
 #include <filesystem>
@@ -20,11 +20,11 @@ namespace {
 // A compact sans face, so that the texts fit the controls as laid out.
 QFont WizardFont()
 {
-    const QStringList families = QFontDatabase::families();
     QFont font;
-    for (const char* name : {"Nimbus Sans", "Liberation Sans", "Arimo", "Arial", "DejaVu Sans"}) {
-        if (families.contains(QString::fromLatin1(name))) {
-            font = QFont(QString::fromLatin1(name));
+    for (const char* name : {"Nimbus Sans", "Liberation Sans", "Arimo", "Arial"}) {
+        const QFont candidate{QString::fromLatin1(name)};
+        if (QFontInfo(candidate).family().startsWith(QString::fromLatin1(name))) {
+            font = candidate;
             break;
         }
     }
@@ -48,6 +48,7 @@ int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanc
 
 void CVarkelPDFRecDlgProjApp::ApplyVisualStyle(QApplication& app)
 {
+    LoadWizardResources();
     app.setStyle("Fusion");
     app.setFont(WizardFont());
     app.setWindowIcon(ApplicationIcon());

@@ -3,6 +3,9 @@
 #include <QIcon>
 #include <QPixmap>
 
+// Registers the compiled-in resource file (images, style sheet) once.
+void LoadWizardResources();
+
 QPixmap ResourcePixmap(int id);
 QIcon ResourceIcon(int id);
 

@@ -38,7 +38,6 @@ public:
     // dropped before it crosses to the UI thread.
     void SendMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
-protected:
     // The Stop command of the preview and save pages.
     void StopCommand();
 

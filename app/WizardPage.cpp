@@ -21,9 +21,21 @@
 #include <QRadioButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
+
 constexpr int kBottomRowTop = 248;
+
+// Fonts here run wider than the original dialog font: a fixed text grows to
+// the right rather than being cut off.
+QRect WideEnough(QWidget* control, QRect place)
+{
+    place.setWidth(std::max(place.width(), control->sizeHint().width()));
+    return place;
 }
+
+}  // namespace
 
 WizardPage::WizardPage(int dialogId, QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -143,7 +155,7 @@ QLabel* WizardPage::AddLabel(int id, const QString& text, const QRect& place)
 {
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::number(id));
-    label->setGeometry(place);
+    label->setGeometry(WideEnough(label, place));
     return label;
 }
 
@@ -151,6 +163,8 @@ void WizardPage::AddGroupFrame(const QString& title, const QRect& place)
 {
     auto* frame = new QGroupBox(title, this);
     frame->setGeometry(place);
+    // Only a drawing, as on the original pages: a press on it moves the page.
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     frame->lower();
     // The header band stays below everything.
     if (auto* header = findChild<QLabel*>("headerBand", Qt::FindDirectChildrenOnly))
@@ -172,7 +186,7 @@ QRadioButton* WizardPage::AddRadioButton(int id, const QString& text, const QRec
 {
     auto* radio = new QRadioButton(text, this);
     radio->setObjectName(QString::number(id));
-    radio->setGeometry(place);
+    radio->setGeometry(WideEnough(radio, place));
     // Each radio button starts a group of its own: the page checks and unchecks them.
     radio->setAutoExclusive(false);
     return radio;
@@ -182,7 +196,7 @@ QCheckBox* WizardPage::AddCheckBox(int id, const QString& text, const QRect& pla
 {
     auto* box = new QCheckBox(text, this);
     box->setObjectName(QString::number(id));
-    box->setGeometry(place);
+    box->setGeometry(WideEnough(box, place));
     return box;
 }
 

@@ -34,16 +34,8 @@ target_sources(pw_wizard PRIVATE
   ${CMAKE_SOURCE_DIR}/pages/CVarkelPDFSaveFileDlg.h)
 target_include_directories(pw_wizard PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(pw_wizard PUBLIC pw_jobs pw_services pw_jobstate Qt6::Widgets)
-# Images and the style sheet, compiled in (objects, so a static link keeps them).
-qt_add_resources(pw_wizard wizard_resources
-  PREFIX /res
-  BASE ${CMAKE_SOURCE_DIR}/res
-  FILES ${CMAKE_SOURCE_DIR}/res/pagewright.qss)
-file(GLOB _wizard_images ${CMAKE_SOURCE_DIR}/res/*.png)
-qt_add_resources(pw_wizard wizard_images
-  PREFIX /res
-  BASE ${CMAKE_SOURCE_DIR}/res
-  FILES ${_wizard_images})
+# Images and the style sheet, compiled in from the resource file.
+target_sources(pw_wizard PRIVATE ${CMAKE_SOURCE_DIR}/res/pagewright.qrc)
 
 add_executable(pagewright main.cpp)
 target_link_libraries(pagewright PRIVATE pw_wizard)

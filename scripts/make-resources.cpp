@@ -470,6 +470,31 @@ void AboutBitmap()
     Save(image, "153");
 }
 
+// The marks inside checked check boxes and radio buttons (style sheet images).
+void IndicatorMarks()
+{
+    QImage check = Canvas(12, 12);
+    QPainter p(&check);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(2.5, 6.5);
+    tick.lineTo(5, 9);
+    tick.lineTo(9.5, 3);
+    p.drawPath(tick);
+    p.end();
+    Save(check, "indicator-check");
+
+    QImage dot = Canvas(12, 12);
+    QPainter q(&dot);
+    q.setRenderHint(QPainter::Antialiasing);
+    q.setPen(Qt::NoPen);
+    q.setBrush(Qt::white);
+    q.drawEllipse(QPointF(6, 6), 2.6, 2.6);
+    q.end();
+    Save(dot, "indicator-radio");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -488,5 +513,6 @@ int main(int argc, char** argv)
     ListImage();
     HeaderBand();
     AboutBitmap();
+    IndicatorMarks();
     return 0;
 }

@@ -1,0 +1,212 @@
+// The frame every page shares: size, header, buttons and their images, the
+// keys that do nothing, moving, the Help menu, the About box, the close
+// command and the single-instance refusal.
+#include "tests/wizard/WizardTestSupport.h"
+
+#include "app/CVarkelAboutDlg.h"
+#include "app/CVarkelPDFRecDlgProjApp.h"
+#include "app/HelpFile.h"
+#include "app/ImageButton.h"
+#include "app/ScratchFolder.h"
+#include "app/SingleInstance.h"
+#include "pages/CVarkelPDFRecDlgProjDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+
+using namespace wizardtest;
+
+namespace {
+
+class FrameTest : public WizardTest {};
+
+TEST_F(FrameTest, FirstPageHasTheSharedFrame)
+{
+    EXPECT_EQ(m_first->objectName(), "102");
+    EXPECT_EQ(m_first->size(), QSize(645, 439));
+    EXPECT_EQ(m_first->windowTitle(), "Pagewright v3.0");
+    EXPECT_TRUE(m_first->windowFlags() & Qt::FramelessWindowHint);
+
+    auto* header = m_first->findChild<QLabel*>("headerBand");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->pixmap().size(), QSize(645, 65));
+    EXPECT_EQ(header->geometry(), QRect(0, 0, 645, 65));
+
+    struct Expected {
+        int id;
+        QString text;
+        QRect place;
+        QString tooltip;
+    };
+    const Expected buttons[] = {
+        {1005, "", Dlu(393, 0, 18, 14), "Minimize the application"},
+        {1007, "", Dlu(411, 0, 18, 14), "Close the application"},
+        {1004, "Help", Dlu(5, 248, 55, 18), "Help for Pagewright"},
+        {1008, "Next", Dlu(309, 248, 55, 18), "Click next button to continue the application"},
+        {2, "Close", Dlu(370, 248, 55, 18), "Close the application"},
+        {1009, "....", Dlu(378, 113, 31, 19), "Browse PDF file for recovery."},
+    };
+    for (const Expected& expected : buttons) {
+        SCOPED_TRACE(expected.id);
+        auto* button = Find<QAbstractButton>(m_first, expected.id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), expected.text);
+        EXPECT_EQ(button->geometry(), expected.place);
+        EXPECT_EQ(button->toolTip(), expected.tooltip);
+    }
+    EXPECT_EQ(Dlu(0, 0, 430, 270), QRect(0, 0, 645, 439));
+}
+
+TEST_F(FrameTest, ImageButtonsShowTheirHotImageUnderTheMouse)
+{
+    auto* next = Find<ImageButton>(m_first, 1008);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->NormalIcon().isNull());
+    EXPECT_FALSE(next->HotIcon().isNull());
+    EXPECT_EQ(next->iconSize(), QSize(24, 24));
+    const qint64 normal = next->NormalIcon().cacheKey();
+    EXPECT_EQ(next->icon().cacheKey(), normal);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(next, &enter);
+    EXPECT_EQ(next->icon().cacheKey(), next->HotIcon().cacheKey());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(next, &leave);
+    EXPECT_EQ(next->icon().cacheKey(), normal);
+
+    auto* minimize = Find<ImageButton>(m_first, 1005);
+    EXPECT_EQ(minimize->iconSize(), QSize(25, 18));
+    EXPECT_EQ(minimize->NormalIcon().availableSizes().value(0), QSize(25, 18));
+}
+
+TEST_F(FrameTest, EnterAndEscapeDoNothing)
+{
+    auto* edit = Find<QLineEdit>(m_first, 1002);
+    edit->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(edit, key);
+        QTest::keyClick(m_first, key);
+    }
+    EXPECT_TRUE(m_first->isVisible());
+    EXPECT_TRUE(Presenter().messages.empty());
+    EXPECT_TRUE(VisiblePage() == m_first);
+}
+
+TEST_F(FrameTest, DraggingAFreePointMovesThePage)
+{
+    m_first->move(100, 100);
+    const QPoint before = m_first->pos();
+    const QPoint grab(300, 100);  // between the header and the first frame
+    ASSERT_EQ(m_first->childAt(grab), nullptr);
+    QTest::mousePress(m_first, Qt::LeftButton, {}, grab);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(40, 25)),
+                     QPointF(m_first->mapToGlobal(grab + QPoint(40, 25))), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(m_first, &move);
+    QTest::mouseRelease(m_first, Qt::LeftButton, {}, grab + QPoint(40, 25));
+    EXPECT_EQ(m_first->pos(), before + QPoint(40, 25));
+}
+
+TEST_F(FrameTest, HelpMenuOpensTheHelpFileOrSaysItIsMissing)
+{
+    auto* menu = m_first->findChild<QMenu*>("164");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Menu_Help");
+    EXPECT_EQ(Find<QPushButton>(m_first, 1004)->menu(), menu);
+    QAction* help = menu->findChild<QAction*>("32771");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), "Help");
+
+    const std::filesystem::path file = HelpFilePath();
+    std::filesystem::remove(file);
+    help->trigger();
+    EXPECT_EQ(Presenter().Texts(), QStringList{"Pagewright help file not found, please re-install the software."});
+    EXPECT_TRUE(FakeDesktop().opened.empty());
+
+    std::ofstream(file) << "<html></html>";
+    Presenter().Clear();
+    help->trigger();
+    std::filesystem::remove(file);
+    EXPECT_TRUE(Presenter().messages.empty());
+    ASSERT_EQ(FakeDesktop().opened.size(), 1u);
+    EXPECT_EQ(FakeDesktop().opened[0], QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+TEST_F(FrameTest, AboutBoxIgnoresEnterAndEscapeAndClosesWithOk)
+{
+    QAction* about = m_first->findChild<QAction*>("32773");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), "About");
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<CVarkelAboutDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->size(), Dlu(0, 0, 220, 124).size());
+        auto* ok = box->findChild<ImageButton*>("1");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->geometry(), Dlu(90, 98, 50, 14));
+        EXPECT_EQ(ok->toolTip(), "OK");
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(ok, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(box->isVisible());
+        checked = true;
+        ok->click();
+    });
+    about->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(FrameTest, CloseAnsweredNoChangesNothing)
+{
+    const std::filesystem::path scratch = GetScratchFolder();
+    Click(m_first, 2);
+    ASSERT_EQ(Presenter().messages.size(), 1u);
+    EXPECT_EQ(Presenter().messages[0].text, "Do you want to close the application?");
+    EXPECT_EQ(Presenter().messages[0].icon, QMessageBox::Question);
+    EXPECT_TRUE(std::filesystem::exists(scratch));
+    EXPECT_EQ(FakeDesktop().quits, 0);
+    EXPECT_TRUE(FakeDesktop().opened.empty());
+}
+
+TEST_F(FrameTest, CloseAnsweredYesClearsScratchOpensWebPageAndQuits)
+{
+    const std::filesystem::path scratch = GetScratchFolder();
+    std::filesystem::create_directories(scratch / "nested" / "deeper");
+    std::ofstream(scratch / "nested" / "deeper" / "Tmp1.pdf") << "x";
+    for (int id : {2, 1007}) {
+        SCOPED_TRACE(id);
+        FakeDesktop() = RecordingDesktop();
+        Presenter().answers = {true};
+        Click(m_first, id);
+        EXPECT_FALSE(std::filesystem::exists(scratch));
+        EXPECT_EQ(FakeDesktop().quits, 1);
+        ASSERT_EQ(FakeDesktop().opened.size(), 1u);
+        EXPECT_TRUE(FakeDesktop().opened[0].scheme().startsWith("http"));
+    }
+}
+
+TEST_F(FrameTest, SecondInstanceIsRefusedWithoutAPage)
+{
+    SingleInstanceLock first;
+    ASSERT_FALSE(first.AlreadyRunning());
+    SingleInstanceLock second;
+    ASSERT_TRUE(second.AlreadyRunning());
+    m_first->hide();
+    const std::filesystem::path scratch = TestTempFolder() / "VarkPDFTm3";
+    std::filesystem::remove_all(scratch);
+
+    CVarkelPDFRecDlgProjApp app;
+    EXPECT_EQ(app.InitInstance(*qApp, second), 0);
+    EXPECT_EQ(Presenter().Texts(), QStringList{"Another instance of application is already running"});
+    EXPECT_EQ(VisiblePage(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+}  // namespace

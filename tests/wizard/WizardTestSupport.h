@@ -1,0 +1,116 @@
+#pragma once
+// Drives the real wizard pages in tests: a QApplication on the offscreen
+// platform, TMPDIR pointed at a private folder, and replaceable message
+// boxes, file dialogs and desktop actions that record what the pages asked.
+#include "app/DesktopActions.h"
+#include "app/FileChooser.h"
+#include "app/MessagePresenter.h"
+#include "app/WizardPage.h"
+
+#include <QAbstractButton>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wizardtest {
+
+struct ShownMessage {
+    QString text;
+    enum Kind { Notice, Question, OptOut } kind = Notice;
+    QMessageBox::Icon icon = QMessageBox::Information;
+};
+
+class RecordingPresenter : public MessagePresenter {
+public:
+    void ShowMessage(QWidget* owner, const QString& text) override;
+    bool AskYesNo(QWidget* owner, const QString& text, QMessageBox::Icon icon) override;
+    bool ShowMessageWithOptOut(QWidget* owner, const QString& text) override;
+
+    std::vector<ShownMessage> messages;
+    std::deque<bool> answers;       // Yes/No answers in order; No when empty
+    std::deque<bool> optOuts;       // "Do not show again" ticks in order; unticked when empty
+    // Runs inside every message (the page's worker, if any, waits meanwhile).
+    std::function<void(const QString& text)> onMessage;
+
+    QStringList Texts() const;
+    void Clear() { messages.clear(); }
+};
+
+class ScriptedChooser : public FileChooser {
+public:
+    QString ChooseSourceFile(QWidget* owner) override;
+    QStringList ChooseSourceFiles(QWidget* owner) override;
+    QString ChooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
+
+    QString sourceFile;
+    QStringList sourceFiles;
+    QString folder;
+    QStringList folderTitles;
+};
+
+class RecordingDesktop : public DesktopActions {
+public:
+    void OpenUrl(const QUrl& url) override { opened.push_back(url); }
+    void Quit() override { ++quits; }
+
+    std::vector<QUrl> opened;
+    int quits = 0;
+};
+
+// The fakes every test uses, reset before each test by WizardTest.
+RecordingPresenter& Presenter();
+ScriptedChooser& FakeChooser();
+RecordingDesktop& FakeDesktop();
+
+// The private temp folder of this test process (TMPDIR).
+std::filesystem::path TestTempFolder();
+
+// Processes events until the condition holds; false on timeout.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// Lets pending deleteLater() calls happen.
+void FlushDeletes();
+
+// A page's control by id (direct children only, as the pages place them).
+template <typename T = QWidget>
+T* Find(QWidget* page, int id)
+{
+    return page->findChild<T*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+// Clicks a page's button by id (it must exist).
+void Click(QWidget* page, int id);
+
+// The visible top-level wizard page, if exactly one is shown.
+QWidget* VisiblePage();
+
+}  // namespace wizardtest
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+class CVarkelPDFRecDlgProjDlg;
+
+namespace wizardtest {
+
+// Each test starts from a fresh, shown first page with the fakes reset and
+// an idle job; the page and everything it owns go at the end.
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Text of a label or edit by id.
+    static QString TextOf(QWidget* page, int id);
+    static bool Shown(QWidget* page, int id);
+
+    QPointer<CVarkelPDFRecDlgProjDlg> m_first;
+};
+
+}  // namespace wizardtest
