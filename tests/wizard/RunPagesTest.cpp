@@ -1,0 +1,367 @@
+// The preview and save pages with the real runs: a single file in both modes
+// from the first page to the saved output, a list of files straight to the
+// save page, the refusals while a run works, Stop, and leaving the pages with
+// the scratch folder cleared.
+#include "tests/wizard/WizardTestSupport.h"
+
+#include "app/ScratchFolder.h"
+#include "jobs/RecoveryJob.h"
+#include "jobs/SaveRun.h"
+#include "pages/CVarkelMultiplePDFFilesDlg.h"
+#include "pages/CVarkelPDFFilePreviewDlg.h"
+#include "pages/CVarkelPDFRecDlgProjDlg.h"
+#include "pages/CVarkelPDFRecModeDlg.h"
+#include "pages/CVarkelPDFSaveFileDlg.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+using namespace wizardtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// A damaged file: three pages, two images, its cross-reference table blanked.
+fs::path DamagedPdf(const fs::path& path, int pages = 3, int images = 2)
+{
+    fixture::PdfSpec spec;
+    spec.pages = pages;
+    for (int i = 0; i < images; ++i)
+        spec.images.push_back(fixture::ImageSpec{});
+    fixture::PdfFile file = fixture::BuildPdf(spec);
+    fixture::BlankXref(file);
+    fixture::WriteFile(path, file.bytes);
+    return path;
+}
+
+std::vector<fs::path> Children(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        found.push_back(entry.path());
+    return found;
+}
+
+class RunPagesTest : public WizardTest {
+protected:
+    // First page -> mode page -> preview page, with the run finished.
+    CVarkelPDFFilePreviewDlg* OpenPreview(const fs::path& source, int mode)
+    {
+        Find<QLineEdit>(m_first, 1002)->setText(Q(source));
+        Click(m_first, 1008);
+        auto* modePage = m_first->findChild<CVarkelPDFRecModeDlg*>();
+        EXPECT_NE(modePage, nullptr);
+        if (modePage == nullptr)
+            return nullptr;
+        Click(modePage, mode == 1 ? 1011 : 1012);
+        Click(modePage, 1008);
+        auto* preview = modePage->findChild<CVarkelPDFFilePreviewDlg*>();
+        EXPECT_NE(preview, nullptr);
+        if (preview != nullptr)
+            WaitForPreview(preview);
+        return preview;
+    }
+
+    // The run's last step enables "Show preview in PDF viewer".
+    static void WaitForPreview(CVarkelPDFFilePreviewDlg* preview)
+    {
+        ASSERT_TRUE(WaitUntil([preview] { return Find(preview, 1009)->isEnabled(); }));
+    }
+
+    // Presses Save and waits for the completion message.
+    static QString SaveAndWait(CVarkelPDFSaveFileDlg* save)
+    {
+        const size_t before = Presenter().messages.size();
+        Click(save, 1034);
+        EXPECT_TRUE(WaitUntil([before] { return Presenter().messages.size() > before; }));
+        return Presenter().messages.back().text;
+    }
+
+    static QStringList ItemTexts(CVarkelPDFFilePreviewDlg* preview)
+    {
+        auto* list = Find<QListWidget>(preview, 1015);
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts.append(list->item(i)->text());
+        return texts;
+    }
+
+    fixture::TempDir m_dir;
+};
+
+class SingleFileTest : public RunPagesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SingleFileTest, PreviewListsThumbnailsAndSaveWritesTheOutputFolder)
+{
+    const fs::path source = DamagedPdf(m_dir / "report.pdf");
+    auto* preview = OpenPreview(source, GetParam());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(TheRecoveryJob().m_nRecoveryMode, GetParam());
+    EXPECT_EQ(preview->m_nRecoveryMode, GetParam());
+
+    // Three pages and two images, labelled in order, with their count.
+    const QStringList items = ItemTexts(preview);
+    ASSERT_EQ(items.size(), 5) << items.join(",").toStdString();
+    for (int i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i], QString("Image%1").arg(i));
+    EXPECT_FALSE(Find<QListWidget>(preview, 1015)->item(0)->icon().isNull());
+    EXPECT_TRUE(Shown(preview, 1017));
+    EXPECT_TRUE(Shown(preview, 1036));
+    EXPECT_EQ(TextOf(preview, 1017), "Total images found:");
+    EXPECT_EQ(TextOf(preview, 1036), "5");
+    EXPECT_TRUE(Shown(preview, 1008));
+    for (int id : {1033, 1027, 1011})
+        EXPECT_FALSE(Shown(preview, id)) << id;
+    EXPECT_EQ(TheRecoveryJob().m_nProcessRunning.load(), 0);
+
+    // Next: the preview's scratch files go, the save page comes.
+    const fs::path scratch = preview->m_strScratchFolder;
+    ASSERT_TRUE(fs::exists(scratch));
+    Click(preview, 1008);
+    auto* save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(VisiblePage(), save);
+    EXPECT_TRUE(Children(scratch).empty());
+    EXPECT_FALSE(Shown(save, 1009));
+
+    const fs::path out = m_dir / "out";
+    fs::create_directories(out);
+    Find<QLineEdit>(save, 1016)->setText(Q(out));
+    Find<QCheckBox>(save, 1000)->setChecked(true);
+    EXPECT_EQ(SaveAndWait(save), kSaveSuccessMessage);
+    EXPECT_EQ(Presenter().messages.back().kind, ShownMessage::Notice);
+
+    const std::vector<fs::path> folders = Children(out);
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string folder = folders[0].filename().string();
+    EXPECT_TRUE(folder.ends_with("REPORT.PDF")) << folder;
+    EXPECT_TRUE(fs::exists(folders[0] / "report.pdf"));
+    EXPECT_GT(fs::file_size(folders[0] / "report.pdf"), 0u);
+    int images = 0;
+    for (const fs::path& file : Children(folders[0]))
+        images += file.filename().string().starts_with("img-") ? 1 : 0;
+    EXPECT_EQ(images, 2);
+
+    // The page is idle again: Save shown, Stop, bar and status hidden, options enabled.
+    EXPECT_TRUE(Shown(save, 1034));
+    for (int id : {1009, 1027, 1013})
+        EXPECT_FALSE(Shown(save, id)) << id;
+    for (int id : {1016, 1011, 1000, 1001, 1012})
+        EXPECT_TRUE(Find(save, id)->isEnabled()) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SingleFileTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Standard" : "Advanced"; });
+
+TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
+{
+    const fs::path inputs = m_dir / "in";
+    fs::create_directories(inputs / "sub");
+    DamagedPdf(inputs / "one.pdf", 1, 0);
+    DamagedPdf(inputs / "sub" / "TWO.PDF", 2, 1);
+    DamagedPdf(m_dir / "three.pdf", 1, 1);
+    Click(m_first, 1001);
+    Click(m_first, 1008);
+    auto* list = m_first->findChild<CVarkelMultiplePDFFilesDlg*>();
+    ASSERT_NE(list, nullptr);
+
+    FakeChooser().folder = Q(inputs);
+    Click(list, 1022);
+    ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
+    FakeChooser().sourceFiles = {Q(m_dir / "three.pdf")};
+    Click(list, 1025);
+    ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
+    ASSERT_EQ(list->GetItemCount(), 3);
+    auto* tree = Find<QTreeWidget>(list, 1021);
+    tree->topLevelItem(2)->setSelected(true);
+    Click(list, 1023);
+    ASSERT_EQ(list->GetItemCount(), 2);
+
+    Click(list, 1008);
+    auto* mode = list->findChild<CVarkelPDFRecModeDlg*>();
+    ASSERT_NE(mode, nullptr);
+    Click(mode, 1012);
+    Click(mode, 1008);
+    EXPECT_EQ(mode->findChild<CVarkelPDFFilePreviewDlg*>(), nullptr);
+    auto* save = mode->findChild<CVarkelPDFSaveFileDlg*>();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(VisiblePage(), save);
+    EXPECT_EQ(save->m_nSourceKind, 2);
+    EXPECT_EQ(save->m_nRecoveryMode, 2);
+
+    // Beside each source: the destination edit is neither needed nor read.
+    Click(save, 1012);
+    EXPECT_FALSE(Find(save, 1016)->isEnabled());
+    EXPECT_FALSE(Find(save, 1011)->isEnabled());
+    EXPECT_EQ(SaveAndWait(save), kSaveSuccessMessage);
+    int outputs = 0;
+    for (const fs::path& folder : {inputs, inputs / "sub"})
+        for (const fs::path& child : Children(folder))
+            outputs += fs::is_directory(child) && child.filename() != "sub" ? 1 : 0;
+    EXPECT_EQ(outputs, 2);
+    EXPECT_FALSE(Find(save, 1016)->isEnabled());  // still follows the check box
+}
+
+TEST_F(RunPagesTest, SaveChecksTheDestinationAndBrowsesForIt)
+{
+    const fs::path source = DamagedPdf(m_dir / "a.pdf", 1, 0);
+    auto* preview = OpenPreview(source, 1);
+    ASSERT_NE(preview, nullptr);
+    Click(preview, 1008);
+    auto* save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    ASSERT_NE(save, nullptr);
+
+    Presenter().Clear();
+    Click(save, 1034);
+    Find<QLineEdit>(save, 1016)->setText(Q(m_dir / "missing"));
+    Click(save, 1034);
+    EXPECT_EQ(Presenter().Texts(), (QStringList{"Please select valid destination folder path to save PDF files.",
+                                                "Please select valid destination folder path to save PDF files."}));
+    EXPECT_TRUE(Shown(save, 1034));
+
+    fs::create_directories(m_dir / "picked");
+    FakeChooser().folder = "  " + Q(m_dir / "picked") + "\t";
+    Click(save, 1011);
+    EXPECT_EQ(FakeChooser().folderTitles, QStringList{"Select location to select file(s)."});
+    EXPECT_EQ(TextOf(save, 1016), Q(m_dir / "picked"));
+
+    Click(save, 1012);
+    EXPECT_FALSE(Find(save, 1016)->isEnabled());
+    Click(save, 1012);
+    EXPECT_TRUE(Find(save, 1016)->isEnabled());
+    EXPECT_EQ(TextOf(save, 1016), Q(m_dir / "picked"));
+}
+
+TEST_F(RunPagesTest, LeavingIsRefusedWhileARunWorks)
+{
+    const fs::path source = DamagedPdf(m_dir / "a.pdf", 1, 0);
+    auto* preview = OpenPreview(source, 1);
+    ASSERT_NE(preview, nullptr);
+
+    // The pages read the job's running flag; a run sets it while it works.
+    Presenter().Clear();
+    TheRecoveryJob().m_nProcessRunning = 1;
+    for (int id : {1031, 1010, 2, 1007})
+        Click(preview, id);
+    TheRecoveryJob().m_nProcessRunning = 0;
+    EXPECT_EQ(Presenter().Texts(), QStringList(4, "Please wait for the running process."));
+    EXPECT_EQ(VisiblePage(), preview);
+
+    Click(preview, 1008);
+    auto* save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    ASSERT_NE(save, nullptr);
+    Presenter().Clear();
+    TheRecoveryJob().m_nProcessRunning = 1;
+    for (int id : {1031, 1010, 2, 1007, 1011})
+        Click(save, id);
+    TheRecoveryJob().m_nProcessRunning = 0;
+    EXPECT_EQ(Presenter().Texts(), (QStringList{
+                                       "Please wait while process is running.",
+                                       "Please wait while process is running....",
+                                       "Please wait while process is running....",
+                                       "Please wait while process is running....",
+                                       "Please wait while process is running.",
+                                   }));
+    EXPECT_EQ(VisiblePage(), save);
+    EXPECT_TRUE(FakeChooser().folderTitles.isEmpty());
+}
+
+TEST_F(RunPagesTest, StopAsksOnlyWhileARunWorksAndClearsTheFlagOnYes)
+{
+    const fs::path source = DamagedPdf(m_dir / "a.pdf", 1, 0);
+    auto* preview = OpenPreview(source, 1);
+    ASSERT_NE(preview, nullptr);
+    Click(preview, 1008);
+    auto* save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    ASSERT_NE(save, nullptr);
+
+    for (auto [page, stop] : {std::pair<QWidget*, int>{preview, 1033}, {save, 1009}}) {
+        Presenter().Clear();
+        Click(page, stop);  // idle: no question
+        EXPECT_TRUE(Presenter().messages.empty());
+
+        TheRecoveryJob().m_nProcessRunning = 1;
+        Presenter().answers = {false, true};
+        Click(page, stop);
+        EXPECT_EQ(TheRecoveryJob().m_nProcessRunning.load(), 1);
+        Click(page, stop);
+        EXPECT_EQ(TheRecoveryJob().m_nProcessRunning.load(), 0);
+        ASSERT_EQ(Presenter().messages.size(), 2u);
+        for (const ShownMessage& message : Presenter().messages) {
+            EXPECT_EQ(message.text, "Are you sure to stop the running process?");
+            EXPECT_EQ(message.icon, QMessageBox::Information);
+        }
+    }
+}
+
+TEST_F(RunPagesTest, BackAndHomeClearTheScratchFolder)
+{
+    const fs::path source = DamagedPdf(m_dir / "a.pdf", 2, 1);
+    QPointer<CVarkelPDFFilePreviewDlg> preview = OpenPreview(source, 1);
+    ASSERT_FALSE(preview.isNull());
+    const fs::path scratch = preview->m_strScratchFolder;
+    ASSERT_FALSE(Children(scratch).empty());
+    auto* mode = qobject_cast<CVarkelPDFRecModeDlg*>(preview->parentWidget());
+
+    // Back: the mode page again, with its choice kept; the preview goes.
+    Click(preview, 1010);
+    FlushDeletes();
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_EQ(VisiblePage(), mode);
+    EXPECT_FALSE(fs::exists(scratch));
+
+    // Home: the first page; the scratch folder goes again.
+    Click(mode, 1008);
+    preview = mode->findChild<CVarkelPDFFilePreviewDlg*>();
+    ASSERT_FALSE(preview.isNull());
+    WaitForPreview(preview);
+    EXPECT_TRUE(fs::exists(scratch));
+    Click(preview, 1031);
+    EXPECT_EQ(VisiblePage(), m_first.data());
+    EXPECT_FALSE(fs::exists(scratch));
+
+    // The save page's Back shows the preview and runs it again from the start.
+    Click(m_first, 1008);
+    mode = m_first->findChild<CVarkelPDFRecModeDlg*>();
+    Click(mode, 1008);
+    preview = mode->findChild<CVarkelPDFFilePreviewDlg*>();
+    WaitForPreview(preview);
+    Click(preview, 1008);
+    QPointer<CVarkelPDFSaveFileDlg> save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    ASSERT_FALSE(save.isNull());
+    Click(save, 1010);
+    FlushDeletes();
+    EXPECT_TRUE(save.isNull());
+    EXPECT_EQ(VisiblePage(), preview.data());
+    WaitForPreview(preview);
+    ASSERT_TRUE(WaitUntil([&] { return ItemTexts(preview).size() == 3; }));
+    EXPECT_EQ(TextOf(preview, 1036), "3");
+}
+
+TEST_F(RunPagesTest, ShowPreviewExportsTheRepairedFileAndOpensIt)
+{
+    const fs::path source = DamagedPdf(m_dir / "a.pdf", 1, 0);
+    auto* preview = OpenPreview(source, 1);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(Shown(preview, 1009));
+    fs::create_directories(m_dir / "view");
+    FakeChooser().folder = Q(m_dir / "view");
+    Click(preview, 1009);
+    ASSERT_EQ(FakeDesktop().opened.size(), 1u);
+    const fs::path exported = FakeDesktop().opened[0].toLocalFile().toStdString();
+    EXPECT_EQ(exported.parent_path(), m_dir / "view");
+    EXPECT_TRUE(exported.filename().string().ends_with("VRKREP_a.pdf"));
+    EXPECT_TRUE(fs::exists(exported));
+}
+
+}  // namespace
