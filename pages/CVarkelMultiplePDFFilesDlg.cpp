@@ -7,6 +7,7 @@
 #include "app/Resources.h"
 #include "app/ScratchFolder.h"
 #include "app/UiThread.h"
+#include "jobs/WorkerThread.h"
 #include "pages/CVarkelPDFRecModeDlg.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <sys/stat.h>
 
 #include <system_error>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -147,10 +147,13 @@ bool CVarkelMultiplePDFFilesDlg::StartListWorker(const QString& refusal, std::fu
     // The page counts as busy from here until the worker's last step, a
     // cancelled dialog included.
     m_bWorkerAlive = true;
-    std::thread([this, work = std::move(work)] {
+    StartWorkerThread([this, work = std::move(work)] {
+        struct Done {
+            std::atomic<bool>& alive;
+            ~Done() { alive = false; }
+        } done{m_bWorkerAlive};
         work();
-        m_bWorkerAlive = false;
-    }).detach();
+    });
     return true;
 }
 

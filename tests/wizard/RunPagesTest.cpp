@@ -72,10 +72,10 @@ protected:
         return preview;
     }
 
-    // The run's last step enables "Show preview in PDF viewer".
     static void WaitForPreview(CVarkelPDFFilePreviewDlg* preview)
     {
-        ASSERT_TRUE(WaitUntil([preview] { return Find(preview, 1009)->isEnabled(); }));
+        ASSERT_TRUE(WaitForWorkers());
+        EXPECT_TRUE(Find(preview, 1009)->isEnabled());
     }
 
     // Presses Save and waits for the completion message.
@@ -83,7 +83,8 @@ protected:
     {
         const size_t before = Presenter().messages.size();
         Click(save, 1034);
-        EXPECT_TRUE(WaitUntil([before] { return Presenter().messages.size() > before; }));
+        EXPECT_TRUE(WaitForWorkers());
+        EXPECT_EQ(Presenter().messages.size(), before + 1);
         return Presenter().messages.back().text;
     }
 
@@ -344,7 +345,7 @@ TEST_F(RunPagesTest, BackAndHomeClearTheScratchFolder)
     EXPECT_TRUE(save.isNull());
     EXPECT_EQ(VisiblePage(), preview.data());
     WaitForPreview(preview);
-    ASSERT_TRUE(WaitUntil([&] { return ItemTexts(preview).size() == 3; }));
+    EXPECT_EQ(ItemTexts(preview).size(), 3);
     EXPECT_EQ(TextOf(preview, 1036), "3");
 }
 

@@ -1,6 +1,7 @@
 #include "tests/wizard/WizardTestSupport.h"
 
 #include "app/CVarkelPDFRecDlgProjApp.h"
+#include "jobs/WorkerThread.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,7 +10,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace wizardtest {
 
@@ -150,6 +154,23 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool WaitForWorkers(int timeoutMs)
+{
+    // The wait itself happens on a helper thread: the workers need the UI
+    // thread (this one) to go on processing their calls meanwhile.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread waiter([done] {
+        WaitForWorkerThreads();
+        *done = true;
+    });
+    const bool ended = WaitUntil([&] { return done->load(); }, timeoutMs);
+    if (ended)
+        waiter.join();
+    else
+        waiter.detach();
+    return ended;
+}
+
 void FlushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -204,6 +225,7 @@ void WizardTest::TearDown()
 {
     // A run a test left going ends before its pages go.
     TheRecoveryJob().m_nProcessRunning = 0;
+    EXPECT_TRUE(WaitForWorkers());
     delete m_first.data();
     FlushDeletes();
 }

@@ -74,6 +74,9 @@ std::filesystem::path TestTempFolder();
 // Processes events until the condition holds; false on timeout.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
+// Processes events until every worker (runs, list workers) has ended.
+bool WaitForWorkers(int timeoutMs = 60000);
+
 // Lets pending deleteLater() calls happen.
 void FlushDeletes();
 
