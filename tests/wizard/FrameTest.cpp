@@ -10,6 +10,8 @@
 #include "app/ScratchFolder.h"
 #include "app/SingleInstance.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +64,70 @@ TEST_F(FrameTest, FirstPageHasTheSharedFrame)
         EXPECT_EQ(button->toolTip(), expected.tooltip);
     }
     EXPECT_EQ(Dlu(0, 0, 430, 270), QRect(0, 0, 645, 439));
+}
+
+// Every page: the frame's size, every text wide enough to show whole, every
+// image present, every control inside the page.
+void ExpectPageFits(QWidget* page)
+{
+    SCOPED_TRACE(page->objectName().toStdString());
+    EXPECT_EQ(page->size(), QSize(645, 439));
+    EXPECT_EQ(page->windowTitle(), "Pagewright v3.0");
+    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow())
+            continue;
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(page->rect().contains(control->geometry())) << control->objectName().toStdString();
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(control))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            text = button->text();
+        if (!text.isEmpty()) {
+            EXPECT_GE(control->width(), control->sizeHint().width()) << text.toStdString();
+        }
+        if (auto* image = qobject_cast<ImageButton*>(control)) {
+            EXPECT_FALSE(image->NormalIcon().isNull());
+            EXPECT_FALSE(image->HotIcon().isNull());
+        }
+    }
+}
+
+TEST_F(FrameTest, EveryPageShowsItsTextsAndImagesWhole)
+{
+    fixture::TempDir dir;
+    fixture::PdfSpec spec;
+    spec.images.push_back(fixture::ImageSpec{});
+    fixture::WriteFile(dir / "a.pdf", fixture::BuildPdf(spec).bytes);
+    m_first->findChild<QLineEdit*>("1002")->setText(QString::fromStdString((dir / "a.pdf").string()));
+
+    std::vector<QWidget*> pages{m_first};
+    Click(m_first, 1008);
+    pages.push_back(VisiblePage());
+    Click(pages.back(), 1008);
+    pages.push_back(VisiblePage());
+    ASSERT_TRUE(WaitForWorkers());
+    Click(pages.back(), 1008);
+    pages.push_back(VisiblePage());
+    Click(pages.back(), 1031);
+    Click(m_first, 1001);
+    Click(m_first, 1008);
+    pages.push_back(VisiblePage());
+    FakeChooser().sourceFiles = {QString::fromStdString((dir / "a.pdf").string())};
+    Click(pages.back(), 1025);
+    ASSERT_TRUE(WaitForWorkers());
+    Click(pages.back(), 1008);
+    pages.push_back(VisiblePage());
+    Click(pages.back(), 1008);
+    pages.push_back(VisiblePage());
+
+    QStringList ids;
+    for (QWidget* page : pages) {
+        ASSERT_NE(page, nullptr);
+        ids.append(page->objectName());
+        ExpectPageFits(page);
+    }
+    EXPECT_EQ(ids, (QStringList{"102", "131", "162", "163", "130", "131", "163"}));
 }
 
 TEST_F(FrameTest, ImageButtonsShowTheirHotImageUnderTheMouse)
