@@ -213,13 +213,19 @@ void WizardPage::Inform(const QString& text)
     Messages().ShowMessage(this, text);
 }
 
-void WizardPage::CloseCommand()
+bool WizardPage::RefusedWhileBusy()
 {
     const QString refusal = BusyRefusal();
-    if (!refusal.isEmpty()) {
-        Inform(refusal);
+    if (refusal.isEmpty())
+        return false;
+    Inform(refusal);
+    return true;
+}
+
+void WizardPage::CloseCommand()
+{
+    if (RefusedWhileBusy())
         return;
-    }
     if (!Messages().AskYesNo(this, QString::fromLatin1(kCloseQuestion), QMessageBox::Question))
         return;
     ClearScratchFolder();

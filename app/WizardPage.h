@@ -76,6 +76,8 @@ protected:
 
     // The refusal text while the page's own worker runs; empty when idle.
     virtual QString BusyRefusal() const { return {}; }
+    // Shows the refusal and returns true while the page is busy.
+    bool RefusedWhileBusy();
 
     // Home: hide this page and show the page `levels` owners up.
     void ShowAncestorAndHide(int levels);

@@ -366,10 +366,8 @@ void CVarkelMultiplePDFFilesDlg::OnRemoveAll()
 
 void CVarkelMultiplePDFFilesDlg::OnBack()
 {
-    if (IsListBusy()) {
-        Inform(QString::fromLatin1(ListTexts::kLeaveRefusal));
+    if (RefusedWhileBusy())
         return;
-    }
     ClearScratchFolder();
     parentWidget()->show();
     deleteLater();
@@ -377,10 +375,8 @@ void CVarkelMultiplePDFFilesDlg::OnBack()
 
 void CVarkelMultiplePDFFilesDlg::OnNext()
 {
-    if (IsListBusy()) {
-        Inform(QString::fromLatin1(ListTexts::kLeaveRefusal));
+    if (RefusedWhileBusy())
         return;
-    }
     if (m_pList->topLevelItemCount() == 0) {
         Inform(QString::fromLatin1(ListTexts::kEmptyList));
         return;

@@ -88,22 +88,16 @@ void CVarkelPDFFilePreviewDlg::OnShowPreview()
 
 void CVarkelPDFFilePreviewDlg::OnHome()
 {
-    const QString refusal = BusyRefusal();
-    if (!refusal.isEmpty()) {
-        Inform(refusal);
+    if (RefusedWhileBusy())
         return;
-    }
     ClearScratchFolder();
     ShowAncestorAndHide(2);
 }
 
 void CVarkelPDFFilePreviewDlg::OnBack()
 {
-    const QString refusal = BusyRefusal();
-    if (!refusal.isEmpty()) {
-        Inform(refusal);
+    if (RefusedWhileBusy())
         return;
-    }
     ClearScratchFolder();
     m_pList->clear();
     parentWidget()->show();

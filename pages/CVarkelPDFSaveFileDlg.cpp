@@ -113,10 +113,8 @@ void CVarkelPDFSaveFileDlg::OnHome()
 
 void CVarkelPDFSaveFileDlg::OnBack()
 {
-    if (IsRunning()) {
-        Inform(QString::fromLatin1(SaveTexts::kBusyLong));
+    if (RefusedWhileBusy())
         return;
-    }
     parentWidget()->show();
     ClearScratchFolder();
     if (m_nSourceKind == 1) {

@@ -78,6 +78,16 @@ protected:
         EXPECT_TRUE(Find(preview, 1009)->isEnabled());
     }
 
+    // ... -> preview page -> save page (Standard mode).
+    CVarkelPDFSaveFileDlg* OpenSave(const fs::path& source, CVarkelPDFFilePreviewDlg** preview)
+    {
+        *preview = OpenPreview(source, 1);
+        if (*preview == nullptr)
+            return nullptr;
+        Click(*preview, 1008);
+        return (*preview)->findChild<CVarkelPDFSaveFileDlg*>();
+    }
+
     // Presses Save and waits for the completion message.
     static QString SaveAndWait(CVarkelPDFSaveFileDlg* save)
     {
@@ -215,11 +225,8 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
 
 TEST_F(RunPagesTest, SaveChecksTheDestinationAndBrowsesForIt)
 {
-    const fs::path source = DamagedPdf(m_dir / "a.pdf", 1, 0);
-    auto* preview = OpenPreview(source, 1);
-    ASSERT_NE(preview, nullptr);
-    Click(preview, 1008);
-    auto* save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    CVarkelPDFFilePreviewDlg* preview = nullptr;
+    auto* save = OpenSave(DamagedPdf(m_dir / "a.pdf", 1, 0), &preview);
     ASSERT_NE(save, nullptr);
 
     Presenter().Clear();
@@ -279,11 +286,8 @@ TEST_F(RunPagesTest, LeavingIsRefusedWhileARunWorks)
 
 TEST_F(RunPagesTest, StopAsksOnlyWhileARunWorksAndClearsTheFlagOnYes)
 {
-    const fs::path source = DamagedPdf(m_dir / "a.pdf", 1, 0);
-    auto* preview = OpenPreview(source, 1);
-    ASSERT_NE(preview, nullptr);
-    Click(preview, 1008);
-    auto* save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    CVarkelPDFFilePreviewDlg* preview = nullptr;
+    auto* save = OpenSave(DamagedPdf(m_dir / "a.pdf", 1, 0), &preview);
     ASSERT_NE(save, nullptr);
 
     for (auto [page, stop] : {std::pair<QWidget*, int>{preview, 1033}, {save, 1009}}) {
