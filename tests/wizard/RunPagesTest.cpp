@@ -16,6 +16,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -51,6 +52,26 @@ std::vector<fs::path> Children(const fs::path& folder)
         found.push_back(entry.path());
     return found;
 }
+
+// Runs an action the first time the watched widget is shown.
+class OnShow : public QObject {
+public:
+    explicit OnShow(std::function<void()> action) : m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_action) {
+            auto action = std::move(m_action);
+            m_action = nullptr;
+            action();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 class RunPagesTest : public WizardTest {
 protected:
@@ -94,7 +115,7 @@ protected:
         const size_t before = Presenter().messages.size();
         Click(save, 1034);
         EXPECT_TRUE(WaitForWorkers());
-        EXPECT_EQ(Presenter().messages.size(), before + 1);
+        EXPECT_GT(Presenter().messages.size(), before);
         return Presenter().messages.back().text;
     }
 
@@ -307,6 +328,51 @@ TEST_F(RunPagesTest, StopAsksOnlyWhileARunWorksAndClearsTheFlagOnYes)
             EXPECT_EQ(message.icon, QMessageBox::Information);
         }
     }
+}
+
+TEST_F(RunPagesTest, StopConfirmedAsThePreviewStartsLeavesTheListEmpty)
+{
+    Find<QLineEdit>(m_first, 1002)->setText(Q(DamagedPdf(m_dir / "a.pdf", 4, 2)));
+    Click(m_first, 1008);
+    auto* mode = m_first->findChild<CVarkelPDFRecModeDlg*>();
+    ASSERT_NE(mode, nullptr);
+    Click(mode, 1008);
+    auto* preview = mode->findChild<CVarkelPDFFilePreviewDlg*>();
+    ASSERT_NE(preview, nullptr);
+    // The run shows Stop as it begins; Stop is pressed and confirmed right then.
+    OnShow stopAtOnce([preview] {
+        Presenter().answers = {true};
+        Click(preview, 1033);
+    });
+    Find(preview, 1033)->installEventFilter(&stopAtOnce);
+    ASSERT_TRUE(WaitForWorkers());
+
+    EXPECT_EQ(Presenter().Texts(), QStringList{"Are you sure to stop the running process?"});
+    EXPECT_TRUE(ItemTexts(preview).isEmpty());
+    EXPECT_FALSE(Shown(preview, 1017));
+    EXPECT_FALSE(Shown(preview, 1036));
+    EXPECT_FALSE(Shown(preview, 1033));
+    EXPECT_TRUE(Shown(preview, 1008));
+    EXPECT_TRUE(Find(preview, 1009)->isEnabled());
+}
+
+TEST_F(RunPagesTest, StopConfirmedDuringASaveIsReportedAsAStop)
+{
+    CVarkelPDFFilePreviewDlg* preview = nullptr;
+    auto* save = OpenSave(DamagedPdf(m_dir / "a.pdf", 4, 2), &preview);
+    ASSERT_NE(save, nullptr);
+    fs::create_directories(m_dir / "out");
+    Find<QLineEdit>(save, 1016)->setText(Q(m_dir / "out"));
+    OnShow stopAtOnce([save] {
+        Presenter().answers = {true};
+        Click(save, 1009);
+    });
+    Find(save, 1009)->installEventFilter(&stopAtOnce);
+    const QString message = SaveAndWait(save);
+    EXPECT_NE(message, kSaveSuccessMessage);
+    EXPECT_TRUE(message.startsWith("The recovery was stopped.")) << message.toStdString();
+    EXPECT_TRUE(Shown(save, 1034));
+    EXPECT_FALSE(Shown(save, 1009));
 }
 
 TEST_F(RunPagesTest, BackAndHomeClearTheScratchFolder)
