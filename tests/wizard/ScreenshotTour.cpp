@@ -19,7 +19,9 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -201,6 +203,16 @@ int main(int argc, char** argv)
 
     Click(mode, 1008);
     auto* preview = Page<CVarkelPDFFilePreviewDlg>(mode);
+    // One picture while the run works: the first progress with a status text.
+    auto* bar = preview->findChild<QProgressBar*>("1027");
+    auto* status = preview->findChild<QLabel*>("1011");
+    QObject::connect(bar, &QProgressBar::valueChanged, preview, [=](int value) {
+        static bool taken = false;
+        if (!taken && value > 0 && !status->text().isEmpty()) {
+            taken = true;
+            Save(preview, "03a-preview-running");
+        }
+    });
     auto* exportButton = preview->findChild<QWidget*>("1009");
     if (!WaitUntil([&] { return exportButton->isEnabled(); }))
         ++g_failures;
