@@ -27,10 +27,7 @@ constexpr const char* kRepairingStatus = "Please wait while pdf file is repairin
 
 std::string ScanFailureReason(const fs::path& source)
 {
-    std::error_code error;
-    if (fs::file_size(source, error) >= (uint64_t{1} << 32))
-        return "files of 4 GiB or more cannot be repaired";
-    return "no PDF objects were found in it";
+    return SourceProblem(source).value_or("no PDF objects were found in it");
 }
 
 // Why an engine wrote no repaired file: the folder, when it is the cause.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 std::optional<std::string> SourceProblem(const std::filesystem::path& source)
@@ -26,6 +27,9 @@ std::optional<std::string> SourceProblem(const std::filesystem::path& source)
         return "the file cannot be examined: " + error.message();
     if (size == 0)
         return "the file is empty";
+    // Both engines keep 32-bit offsets and refuse such a file unread.
+    if (size >= (uint64_t{1} << 32))
+        return "files of 4 GiB or more cannot be repaired";
     const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::string("the file cannot be read: ") + std::strerror(errno);

@@ -5,5 +5,6 @@
 #include <string>
 
 // Why the file cannot be repaired before any work starts (missing, a folder,
-// not a regular file, empty, unreadable), or nothing when it can be read.
+// not a regular file, empty, 4 GiB or more, unreadable), or nothing when it
+// can be read.
 std::optional<std::string> SourceProblem(const std::filesystem::path& source);

@@ -1,5 +1,6 @@
 // pagewright-cli end to end: generated damaged files in a temporary folder,
 // the tool run as a separate process, its output streams and exit status.
+#include "tests/cli/CliRunner.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/runs/RunTestSupport.h"
@@ -8,75 +9,14 @@
 
 #include <QImage>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <functional>
 #include <regex>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool with separate standard output and error; onError sees the
-// error stream as it grows and may signal the process.
-CliResult RunCli(const std::vector<std::string>& arguments,
-                 const std::function<void(pid_t, const std::string&)>& onError = {})
-{
-    CliResult result;
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
-        return result;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (const int fd : {out[0], out[1], err[0], err[1]})
-            close(fd);
-        std::vector<char*> argv{const_cast<char*>(PAGEWRIGHT_CLI)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    std::array<pollfd, 2> fds{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
-    int open = 2;
-    std::array<char, 4096> buffer{};
-    while (open > 0 && poll(fds.data(), fds.size(), -1) > 0) {
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0)
-                continue;
-            const ssize_t n = read(fds[i].fd, buffer.data(), buffer.size());
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-                continue;
-            }
-            (i == 0 ? result.out : result.err).append(buffer.data(), static_cast<size_t>(n));
-            if (i == 1 && onError)
-                onError(child, result.err);
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 fs::path WriteDamaged(const fs::path& file, int pages = 3, int images = 2)
 {
@@ -179,7 +119,8 @@ TEST(Cli, RepairNeverOverwritesTheSource)
     const fs::path source = WriteDamaged(dir / "damaged.pdf");
     const std::string before = fixture::ReadFile(source);
     fs::create_symlink(source, dir / "link.pdf");
-    for (const fs::path& output : {source, dir / "." / "damaged.pdf", dir / "link.pdf"}) {
+    fs::create_directory(dir / "sub");
+    for (const fs::path& output : {source, dir / "." / "damaged.pdf", dir / "link.pdf", dir / "sub" / ".." / "damaged.pdf"}) {
         const CliResult result = RunCli({"repair", source.string(), output.string()});
         EXPECT_EQ(result.exitCode, 2) << output;
         EXPECT_EQ(Lines(result.err), 1u) << result.err;

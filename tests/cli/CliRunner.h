@@ -1,0 +1,21 @@
+#pragma once
+// Runs pagewright-cli as a separate process for the end-to-end tests.
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CliResult {
+    int exitCode = -1;   // -1 when the tool did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with separate standard output and error; onError sees the
+// error stream as it grows and may signal the process. inChild runs in the
+// child just before the tool starts (limits, a different user); it must
+// only make system calls.
+CliResult RunCli(const std::vector<std::string>& arguments,
+                 const std::function<void(pid_t, const std::string&)>& onError = {},
+                 const std::function<void()>& inChild = {});
