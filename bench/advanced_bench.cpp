@@ -1,18 +1,16 @@
-// Advanced rebuild of a generated 100 000-page file, whole and with its
-// cross-reference table and page-tree root blanked, with a notify window
-// that takes every progress message as a page would.
+// Advanced rebuild of generated files: damaged files of several sizes, and
+// files of many pages, whole and with their cross-reference table and
+// page-tree root blanked, with a notify window that takes every progress
+// message as a page would.
+#include "bench/BenchSupport.h"
 #include "engine_advanced/CAdvancedRebuildCls.h"
 #include "jobs/RecoveryJob.h"
-#include "tests/fixtures/PdfFixture.h"
-#include "tests/fixtures/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 namespace {
-
-constexpr int kPages = 100000;
 
 class CountingNotify : public NotifyWindow {
 public:
@@ -25,39 +23,17 @@ public:
     uint64_t last = 0;
 };
 
-// Built once per process; the folder goes when the process ends.
-const fixture::TempDir& Folder()
+void Rebuild(benchmark::State& state, const std::filesystem::path& source)
 {
-    static fixture::TempDir dir;
-    return dir;
-}
-
-std::filesystem::path GeneratedFile(bool damaged, int fanout)
-{
-    const std::string name = std::string(damaged ? "damaged" : "whole") + "-" + std::to_string(fanout) + ".pdf";
-    const std::filesystem::path file = Folder() / name;
-    if (!std::filesystem::exists(file)) {
-        fixture::PdfSpec spec;
-        spec.pages = kPages;
-        spec.nodeFanout = fanout;
-        fixture::PdfFile pdf = fixture::BuildPdf(spec);
-        if (damaged) {
-            fixture::BlankXref(pdf);
-            fixture::BlankObject(pdf, pdf.rootNode);
-        }
-        fixture::WriteFile(file, pdf.bytes);
-    }
-    return file;
-}
-
-void Rebuild(benchmark::State& state, bool damaged)
-{
-    const int fanout = static_cast<int>(state.range(0));
-    const std::filesystem::path source = GeneratedFile(damaged, fanout);
-    const std::filesystem::path output = Folder() / "rebuilt.pdf";
-    const auto size = static_cast<int64_t>(std::filesystem::file_size(source));
+    const std::filesystem::path output = bench::OutputPath("advanced.pdf");
     ProcessRunningFlag().store(1);
     CountingNotify notify;
+    const int64_t peak = bench::PeakMemory("advanced " + source.string(), [&] {
+        CAdvancedRebuildCls engine;
+        engine.m_pNotifyWnd = &notify;
+        engine.Run(source, output);
+    });
+    notify.messages = 0;
     for (auto _ : state) {
         CAdvancedRebuildCls engine;
         engine.m_pNotifyWnd = &notify;
@@ -65,17 +41,37 @@ void Rebuild(benchmark::State& state, bool damaged)
             state.SkipWithError("rebuild failed");
     }
     ProcessRunningFlag().store(0);
-    state.SetBytesProcessed(state.iterations() * size);
-    state.counters["pages"] = kPages;
-    state.counters["MB"] = static_cast<double>(size) / 1e6;
+    bench::ReportFile(state, source, peak);
     state.counters["messages"] = static_cast<double>(notify.messages) / static_cast<double>(state.iterations());
 }
 
-void BM_AdvancedRebuildWhole(benchmark::State& state) { Rebuild(state, false); }
-void BM_AdvancedRebuildDamaged(benchmark::State& state) { Rebuild(state, true); }
+void BM_AdvancedRebuild(benchmark::State& state)
+{
+    Rebuild(state, bench::SizedPdf(static_cast<int>(state.range(0)), true));
+}
 
-// Argument: node fan-out of the source tree (0 is one flat node).
-BENCHMARK(BM_AdvancedRebuildWhole)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AdvancedRebuildDamaged)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_AdvancedRebuildWholePages(benchmark::State& state)
+{
+    Rebuild(state, bench::PagesPdf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false));
+}
+
+void BM_AdvancedRebuildDamagedPages(benchmark::State& state)
+{
+    Rebuild(state, bench::PagesPdf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true));
+}
+
+void PagesAndFanouts(benchmark::internal::Benchmark* b)
+{
+    for (int fanout : {0, 16}) {
+        b->Args({50000, fanout});
+        b->Args({100000, fanout});
+    }
+}
+
+// Arguments: source size in MB; or page count and node fan-out of the
+// source tree (0 is one flat node).
+BENCHMARK(BM_AdvancedRebuild)->Apply(bench::AddSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdvancedRebuildWholePages)->Apply(PagesAndFanouts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdvancedRebuildDamagedPages)->Apply(PagesAndFanouts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
