@@ -2,8 +2,14 @@
 // A file handle owned by the engine: opened and closed by the engine's own
 // steps, closed at destruction at the latest. Write and read failures throw,
 // so that the engine's entry points turn them into a failed result.
+//
+// Small writes are gathered into a few kilobytes before they reach the
+// system: a file of many small objects otherwise costs one system call per
+// object. The batch stays small so that a reader of the output (a pipe, a
+// stopped run) sees the bytes soon after they are written.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace standard {
@@ -20,17 +26,23 @@ public:
     // Created or truncated for writing; false on failure.
     bool Create(const std::filesystem::path& path);
     bool IsOpen() const { return m_fd >= 0; }
-    // False when the system reports an error on close (a delayed write failure).
+    // Flushes first; false when the flush or the close fails (a delayed
+    // write failure).
     bool Close();
 
     uint64_t Size() const;
     void ReadAll(char* into, uint64_t size);
     void Write(std::string_view bytes);
+    // Hands the gathered bytes to the system; throws on failure.
+    void Flush();
     // Bytes written since Create.
     uint64_t Written() const { return m_written; }
 
 private:
+    void WriteThrough(std::string_view bytes);
+
     int m_fd = -1;
+    std::string m_pending;
     uint64_t m_written = 0;
 };
 

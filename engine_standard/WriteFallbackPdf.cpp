@@ -15,7 +15,10 @@ bool CVarkelAdvanceModeRecCls::WriteFallbackPdf(const std::filesystem::path& out
         return false;
     ++m_highestObjectNumber;
     try {
-        return WriteFallbackFile(output, source);
+        const bool written = WriteFallbackFile(output, source);
+        // A stopped write leaves the output open; what it wrote is on disk all the same.
+        m_outputFile.Flush();
+        return written;
     } catch (...) {
         return false;
     }

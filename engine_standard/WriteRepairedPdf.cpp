@@ -26,7 +26,10 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedPdf(const std::filesystem::path& out
         return false;
     ++m_highestObjectNumber;
     try {
-        return WriteRepairedFile(output, source);
+        const bool written = WriteRepairedFile(output, source);
+        // A stopped write leaves the output open; what it wrote is on disk all the same.
+        m_outputFile.Flush();
+        return written;
     } catch (...) {
         return false;
     }
