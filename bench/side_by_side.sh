@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Times both repair modes of pagewright-cli against qpdf and "mutool clean" on
 # the same damaged file (about SIZE_MB megabytes, made on the fly), in one run,
-# and prints each tool's time, peak memory and its ratio to the fastest mode.
+# and prints each tool's wall and CPU time (user + system), peak memory and
+# its ratios to the faster mode. On a shared machine the CPU time is the
+# steadier figure; REPEAT=N (default 3) runs each tool N times and keeps the
+# best of each figure.
 #   bench/side_by_side.sh [SIZE_MB]      (default 100; needs a built tree)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,10 +22,18 @@ trap 'rm -rf "$work"' EXIT
   --damage blank-xref --damage blank-root-node "$work/damaged.pdf"
 ls -l "$work/damaged.pdf" | awk '{printf "source: %.1f MB, xref and page-tree root blanked\n", $5 / 1e6}'
 
-measure() {  # name, command...: prints "name seconds peak_kb"
+repeat=${REPEAT:-3}
+measure() {  # name, command...: prints "name wall_seconds cpu_seconds peak_kb", best of $repeat
   local name=$1; shift
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-  echo "$name $(cat "$work/time" | tail -n 1)"
+  for _ in $(seq "$repeat"); do
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$work/time"
+  done | awk -v name="$name" '
+    { wall = $1; cpu = $2 + $3
+      if (NR == 1 || wall < bw) bw = wall
+      if (NR == 1 || cpu < bc) bc = cpu
+      if (NR == 1 || $4 < bm) bm = $4 }
+    END { print name, bw, bc, bm }'
 }
 
 {
@@ -32,11 +43,15 @@ measure() {  # name, command...: prints "name seconds peak_kb"
   command -v mutool >/dev/null && measure mutool-clean mutool clean "$work/damaged.pdf" "$work/mutool.pdf"
 } > "$work/results"
 
-awk '
-  { name[NR] = $1; secs[NR] = $2; kb[NR] = $3 }
-  $1 ~ /^pagewright/ && (best == "" || $2 < best) { best = $2 }
+awk -v source="$(stat -c %s "$work/damaged.pdf")" '
+  { name[NR] = $1; wall[NR] = $2; cpu[NR] = $3; kb[NR] = $4 }
+  $1 == "pagewright-standard" { sw = $2; sc = $3 }
+  $1 == "pagewright-advanced" { aw = $2; ac = $3 }
+  function ratio(a, b) { return b > 0 ? a / b : 0 }
   END {
-    printf "%-22s %10s %12s %18s\n", "tool", "seconds", "peak MB", "x fastest mode"
+    printf "%-20s %8s %8s %9s %8s %12s %12s\n", "tool", "wall s", "cpu s", "peak MB", "peak/src",
+           "cpu/std cpu", "cpu/adv cpu"
     for (i = 1; i <= NR; i++)
-      printf "%-22s %10.2f %12.1f %18.1f\n", name[i], secs[i], kb[i] / 1024, (best > 0 ? secs[i] / best : 0)
+      printf "%-20s %8.2f %8.2f %9.1f %8.2f %12.1f %12.1f\n", name[i], wall[i], cpu[i], kb[i] / 1024,
+             kb[i] * 1024 / source, ratio(cpu[i], sc), ratio(cpu[i], ac)
   }' "$work/results"
