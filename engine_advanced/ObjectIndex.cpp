@@ -55,7 +55,10 @@ std::string_view CAdvancedRebuildCls::ReadLine(uint64_t position) const
     if (position >= size)
         return {};
     uint64_t end = position;
-    while (end < size && IsProcessRunning()) {
+    // The flag is still read before every byte; only the call to find it is
+    // hoisted, which was a tenth of a large rebuild's time.
+    const std::atomic<int32_t>& running = ProcessRunningFlag();
+    while (end < size && running.load() != 0) {
         const char c = m_fileBuffer[end];
         if (c == '\n' || c == '\r')
             break;
