@@ -11,7 +11,9 @@ Scores per (original, recipe, tool):
                 ALIKE_FRACTION of its pixels differ by more than ALIKE_LEVELS
   seconds       wall time of the repair
 
-Writes results.csv and results.md into the output folder.
+Writes results.csv and results.md into the output folder. Every row is also
+printed as it is scored; --tables-from CSV writes results.md from such rows
+(a CSV with its header line), for example those of a run cut short.
 """
 import argparse
 import csv
@@ -241,6 +243,18 @@ def markdown(rows, tools, recipes):
     return "\n".join(lines) + "\n"
 
 
+def tables_from(csv_path, out):
+    numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared"}
+    with open(csv_path, newline="") as f:
+        rows = [{k: (int(v) if k in numeric else float(v) if k == "seconds" else v) for k, v in row.items()}
+                for row in csv.DictReader(f)]
+    tools = list(dict.fromkeys(r["tool"] for r in rows))
+    recipes = [r for r in damage.RECIPES if any(row["recipe"] == r for row in rows)]
+    out.mkdir(parents=True, exist_ok=True)
+    (out / "results.md").write_text(markdown(rows, tools, recipes))
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("originals", nargs="*", help="folders of original PDF files")
@@ -251,7 +265,11 @@ def main():
     parser.add_argument("--recipes", default="", help="comma-separated subset of the recipes")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--timeout", type=float, default=60.0)
-    return evaluate(parser.parse_args())
+    parser.add_argument("--tables-from", default="", help="write results.md from this CSV and stop")
+    args = parser.parse_args()
+    if args.tables_from:
+        return tables_from(args.tables_from, Path(args.out))
+    return evaluate(args)
 
 
 if __name__ == "__main__":
