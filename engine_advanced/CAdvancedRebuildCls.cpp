@@ -68,6 +68,7 @@ void CAdvancedRebuildCls::Reset()
     m_lastTrailer = {};
     m_trailerCount = 0;
     m_encryptionText.clear();
+    m_sourceCatalogEntries.clear();
     m_levelPairs.clear();
     m_nextPairs.clear();
     m_rebuiltNodes.clear();
@@ -136,6 +137,10 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     for (const PageTreeNode& node : m_rebuiltNodes)
         if (node.number > kHighestObjectNumber)
             return 0;
+    CarryInheritedAttributes();
+    ReadSourceCatalogEntries();
+    if (!IsProcessRunning())
+        return 0;
 
     WriteCatalog();
     if (!IsProcessRunning() || !WriteKeptSpecialRecords())

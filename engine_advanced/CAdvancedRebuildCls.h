@@ -81,6 +81,8 @@ private:
     bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
     int32_t ParentOrRoot(int32_t number) const;
     void FixUpRoot();
+    void CarryInheritedAttributes();
+    void ReadSourceCatalogEntries();
     std::string CatalogText() const;
 
     // Writer.
@@ -104,6 +106,7 @@ private:
     std::string_view m_lastTrailer;
     int32_t m_trailerCount = 0;
     std::string m_encryptionText;
+    std::string m_sourceCatalogEntries;   // the source catalog's other entries, one a line
 
     // Page-tree repair.
     std::vector<PagePair> m_levelPairs;

@@ -4,6 +4,7 @@
 // work grows with the number of pages, not with its square.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "engine_standard/InheritedAttributes.h"
 #include "jobs/RecoveryJob.h"
 
 #include <string>
@@ -141,10 +142,84 @@ void CAdvancedRebuildCls::FixUpRoot()
         top.text = top.text.substr(0, numberAt) + "0" + top.text.substr(refAt);
 }
 
+// A rebuilt node replaces the source's node of its number, so it carries the
+// attributes that node handed down to its pages. A node that hangs under
+// another rebuilt node takes its own entries only, and the rest reaches it
+// from there; the top node, and one whose parent was not rebuilt, also take
+// what the source's ancestors above it handed down.
+void CAdvancedRebuildCls::CarryInheritedAttributes()
+{
+    std::unordered_map<int32_t, std::string_view> sourceNodes;
+    for (const ObjectRecord& record : m_specialRecords)
+        if (record.kind == ObjectKind::PageTree)
+            sourceNodes.try_emplace(record.number, record.text);
+    const auto lookup = [this, &sourceNodes](int32_t number) -> std::optional<standard::SurvivingNode> {
+        const auto found = sourceNodes.find(number);
+        if (found == sourceNodes.end())
+            return std::nullopt;
+        standard::SurvivingNode node{standard::ReadObjectDictionary(found->second), NodeParentOf(number)};
+        const standard::DictionaryEntry* type = node.dictionary.Find("/Type");
+        if (type == nullptr || type->value != "/Pages")
+            return std::nullopt;   // a catalog names /Pages too
+        return node;
+    };
+    standard::InheritanceResolver inheritance(lookup, !m_encryptionText.empty());
+
+    const int32_t top = m_rebuiltNodes.back().number;
+    for (PageTreeNode& node : m_rebuiltNodes) {
+        if (!IsProcessRunning())
+            return;
+        standard::InheritedValues values{};
+        if (node.number != top && node.parent != 0 && m_nodeIndex.contains(node.parent)) {
+            if (const auto source = lookup(node.number)) {
+                const auto own = inheritance.Own(source->dictionary);
+                for (size_t k = 0; k < values.size(); ++k)
+                    if (own.present[k])
+                        values[k] = own.values[k];
+            }
+        } else {
+            values = inheritance.Below(node.number);
+        }
+        std::string lines;
+        for (size_t k = 0; k < values.size(); ++k)
+            if (values[k])
+                lines += std::string(standard::kInheritableKeys[k]) + " " + std::string(*values[k]) + " \r";
+        node.text.insert(node.text.rfind(">> \rendobj\r"), lines);
+    }
+}
+
+// The source's catalog, chosen as the Standard engine chooses it (the first
+// one that names its pages, else the last one), gives the new catalog its
+// other entries: outlines, names, forms, page labels, metadata and the rest.
+void CAdvancedRebuildCls::ReadSourceCatalogEntries()
+{
+    std::string_view chosen;
+    for (const ObjectRecord& record : m_specialRecords) {
+        if (!IsProcessRunning())
+            return;
+        if (!standard::LooksLikeCatalog(record.text))
+            continue;
+        chosen = record.text;
+        const standard::Dictionary catalog = standard::ReadObjectDictionary(chosen);
+        const standard::DictionaryEntry* pages = catalog.Find("/Pages");
+        if (pages != nullptr && standard::ReferencedNumber(pages->value) > 0)
+            break;
+    }
+    const standard::Dictionary catalog = standard::ReadObjectDictionary(chosen);
+    std::unordered_set<std::string_view> copied = {"/Type", "/Pages"};
+    for (const standard::DictionaryEntry& entry : catalog.entries) {
+        // Strings of an encrypted file are encrypted for their own object.
+        if (!copied.insert(entry.key).second || (entry.holdsString && !m_encryptionText.empty()))
+            continue;
+        m_sourceCatalogEntries += std::string(entry.key) + " " + std::string(entry.value) + "\r";
+    }
+}
+
 std::string CAdvancedRebuildCls::CatalogText() const
 {
     std::string text = std::to_string(m_highestObjectNumber + 10) + " 0 obj\n";
     text += "<</Type/Catalog/Pages " + std::to_string(m_rebuiltNodes.back().number) + " 0 R\r";
+    text += m_sourceCatalogEntries;
     text += ">> \r";
     text += "endobj\r";
     return text;

@@ -22,6 +22,7 @@
 
 namespace standard {
 class CrossReference;
+struct TrailerCarryOver;
 }
 
 // One keyword found in a line: 'S' object header, 'E' object end, 'T'
@@ -82,11 +83,17 @@ public:
     std::optional<ObjectSpan> m_lastTrailer;
     // The old catalog whose Pages entry was rewritten in full.
     std::optional<uint32_t> m_rewrittenCatalogOrdinal;
+    // The old page-tree nodes left out (the last definition of each number)
+    // and each page's Parent as the source had it, by ordinal: what the
+    // pages inherited stays known for every later write.
+    std::map<int32_t, ObjectSpan> m_leftOutNodes;
+    std::map<uint32_t, int32_t> m_sourceParents;
 
 private:
     struct PagesPlan {
         int pageCount = 0;
         std::string kidsText;
+        std::string inheritedEntries;   // for the new node, "/Key value" each
     };
 
     // Scanner.
@@ -116,11 +123,14 @@ private:
     void RemoveDroppedOrdinals();
     std::string UsableRootNumberText() const;
     NewObjects WriteHeaderCatalogAndNode(const std::string& rootText, const std::string& nodeText,
-                                         const std::string& count, const std::string& kids);
+                                         const std::string& count, const std::string& kids,
+                                         const std::string& nodeEntries);
     // Writes the span and lists it in the table; returns the bytes written.
     std::string_view WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
     bool CloseBoth();
+    // What the source's trailers say about information, encryption and identity.
+    standard::TrailerCarryOver SourceTrailer() const;
 
     // The span's bytes, cut at the end of the data.
     std::string_view SpanBytes(const ObjectSpan& span) const;

@@ -41,7 +41,8 @@ std::string CVarkelAdvanceModeRecCls::UsableRootNumberText() const
 }
 
 CVarkelAdvanceModeRecCls::NewObjects CVarkelAdvanceModeRecCls::WriteHeaderCatalogAndNode(
-    const std::string& rootText, const std::string& nodeText, const std::string& count, const std::string& kids)
+    const std::string& rootText, const std::string& nodeText, const std::string& count, const std::string& kids,
+    const std::string& nodeEntries)
 {
     NewObjects placed;
     m_outputFile.Write(kHeader);
@@ -50,7 +51,8 @@ CVarkelAdvanceModeRecCls::NewObjects CVarkelAdvanceModeRecCls::WriteHeaderCatalo
     m_outputFile.Write(rootText + " 0 obj\r\n<</Type/Catalog/Pages " + nodeText + " 0 R>>\r\nendobj\r\n");
     placed.nodeNumber = LeadingNumber(nodeText);
     placed.nodeOffset = m_outputFile.Written();
-    m_outputFile.Write(nodeText + " 0 obj\r\n<</Type/Pages/Count " + count + "/Kids[ " + kids + "] >>\r\nendobj\r\n");
+    m_outputFile.Write(nodeText + " 0 obj\r\n<</Type/Pages/Count " + count + "/Kids[ " + kids + "]" + nodeEntries +
+                       " >>\r\nendobj\r\n");
     return placed;
 }
 
@@ -68,14 +70,19 @@ std::string_view CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, c
     return bytes;
 }
 
-void CVarkelAdvanceModeRecCls::WriteTableAndTrailer(CrossReference& xref, const std::string& rootText,
-                                                    const NewObjects& placed)
+TrailerCarryOver CVarkelAdvanceModeRecCls::SourceTrailer() const
 {
     const auto text = [this](const std::optional<ObjectSpan>& trailer) {
         return trailer ? ObjectText(*trailer) : std::string_view{};
     };
+    return ReadTrailerCarryOver(text(m_firstTrailer), text(m_lastTrailer));
+}
+
+void CVarkelAdvanceModeRecCls::WriteTableAndTrailer(CrossReference& xref, const std::string& rootText,
+                                                    const NewObjects& placed)
+{
     // Entries the source's trailer names count only when the body holds them.
-    const std::string extras = TrailerExtraEntries(ReadTrailerCarryOver(text(m_firstTrailer), text(m_lastTrailer)), xref);
+    const std::string extras = TrailerExtraEntries(SourceTrailer(), xref);
     xref.Define(placed.nodeNumber, placed.nodeOffset);
     // The old catalog keeps the root when its Pages entry was rewritten in
     // full: it still holds the source's outlines, forms and names.

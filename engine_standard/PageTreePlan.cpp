@@ -5,6 +5,8 @@
 // searches; the recognised forms differ between the steps on purpose.
 #include "engine_standard/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "engine_standard/CrossReference.h"
+#include "engine_standard/InheritedAttributes.h"
 #include "jobs/RecoveryJob.h"
 
 #include <cstdio>
@@ -29,6 +31,38 @@ bool IsNode(std::string_view text)
     return FoundPastStart(text, "Type /Pages") || FoundPastStart(text, "Type/Pages");
 }
 
+// The one flat node stands in for every old node, so it may only carry a
+// value that every page lacking the attribute would have inherited: pages
+// under different old nodes that inherit different values, or that inherit
+// none, keep the attribute off the new node.
+class CommonInheritance {
+public:
+    void AddPage(const InheritanceResolver::OwnValues& page, const InheritedValues& inherited)
+    {
+        for (size_t k = 0; k < kInheritableKeys.size(); ++k) {
+            if (page.present[k])
+                continue;   // the page's own value wins over any inherited one
+            if (!inherited[k] || (m_values[k] && *m_values[k] != *inherited[k]))
+                m_disagree[k] = true;
+            else
+                m_values[k] = inherited[k];
+        }
+    }
+
+    std::string EntriesText() const
+    {
+        std::string text;
+        for (size_t k = 0; k < kInheritableKeys.size(); ++k)
+            if (m_values[k] && !m_disagree[k])
+                text += std::string(kInheritableKeys[k]) + " " + std::string(*m_values[k]);
+        return text;
+    }
+
+private:
+    InheritedValues m_values{};
+    std::array<bool, kInheritableKeys.size()> m_disagree{};
+};
+
 }  // namespace
 
 void CVarkelAdvanceModeRecCls::SetPageTreeNumber(uint32_t number)
@@ -47,6 +81,7 @@ bool CVarkelAdvanceModeRecCls::PlanNodesAndGraphicsStates()
         const std::string_view text = ObjectText(span);
         if (IsNode(text)) {
             m_removedOrdinals.push_back(ordinal);
+            m_leftOutNodes.insert_or_assign(span.number, span);
             // The node with the lowest number becomes the root of the new tree.
             if (static_cast<uint32_t>(span.number) < m_pageTreeNumber) {
                 SetPageTreeNumber(static_cast<uint32_t>(span.number));
@@ -101,7 +136,7 @@ void CVarkelAdvanceModeRecCls::PlanCatalog()
         if (!m_catalogPending || !IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        if (!FoundPastStart(text, "Type /Catalog") && !FoundPastStart(text, "Type/Catalog"))
+        if (!LooksLikeCatalog(text))
             continue;
         m_catalogNumber = LeadingNumber(text.substr(0, text.find(' ')));
         m_rootNumberText = std::to_string(m_catalogNumber);
@@ -122,6 +157,18 @@ void CVarkelAdvanceModeRecCls::PlanCatalog()
 CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParents()
 {
     PagesPlan plan;
+    InheritanceResolver inheritance(
+        [this](int32_t number) -> std::optional<SurvivingNode> {
+            const auto node = m_leftOutNodes.find(number);
+            if (node == m_leftOutNodes.end())
+                return std::nullopt;
+            SurvivingNode found{ReadObjectDictionary(ObjectText(node->second))};
+            if (const DictionaryEntry* parent = found.dictionary.Find("/Parent"))
+                found.parent = ReferencedNumber(parent->value);
+            return found;
+        },
+        SourceTrailer().encrypted);
+    CommonInheritance common;
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
@@ -130,6 +177,12 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         if (!page || Contains(text, "Type /Pages") || Contains(text, "Type/Pages"))
             continue;
         ++plan.pageCount;
+        // Read before the Parent entry is rewritten, and kept for later writes.
+        const Dictionary dictionary = ReadObjectDictionary(text);
+        const DictionaryEntry* parentEntry = dictionary.Find("/Parent");
+        const int32_t sourceParent =
+            m_sourceParents.try_emplace(ordinal, parentEntry ? ReferencedNumber(parentEntry->value) : 0).first->second;
+        common.AddPage(inheritance.Own(dictionary), inheritance.Below(sourceParent));
         const std::string kid = std::string(text.substr(0, text.find("obj"))) + "R ";
         const size_t p = text.find("/Parent");
         if (!m_pageTreeNumberText.empty() && p != std::string_view::npos) {
@@ -140,5 +193,6 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         }
         plan.kidsText += kid;
     }
+    plan.inheritedEntries = common.EntriesText();
     return plan;
 }

@@ -3,6 +3,7 @@
 // lists images from it when the repaired file yields none.
 #include "engine_standard/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "engine_standard/PdfDictionary.h"
 #include "engine_standard/CrossReference.h"
 #include "jobs/RecoveryJob.h"
 
@@ -40,8 +41,7 @@ bool CVarkelAdvanceModeRecCls::WriteFallbackFile(const std::filesystem::path& ou
         if (!Contains(text, "Type/Page") && !Contains(text, "Type\t/Page") && !Contains(text, "trailer"))
             ++objectCounter;
         // Every catalog does this, so the last one in the file decides.
-        if (FoundPastStart(text, "Pages") &&
-            (FoundPastStart(text, "Type /Catalog") || FoundPastStart(text, "Type/Catalog"))) {
+        if (FoundPastStart(text, "Pages") && LooksLikeCatalog(text)) {
             m_removedOrdinals.push_back(ordinal);
             m_catalogNumber = LeadingNumber(text.substr(0, text.find(' ')));
         }
@@ -62,7 +62,7 @@ bool CVarkelAdvanceModeRecCls::WriteFallbackFile(const std::filesystem::path& ou
     RemoveDroppedOrdinals();
     if (!IsProcessRunning())
         return false;
-    const NewObjects placed = WriteHeaderCatalogAndNode(rootText, nodeText, std::to_string(objectCounter), "1 0 R");
+    const NewObjects placed = WriteHeaderCatalogAndNode(rootText, nodeText, std::to_string(objectCounter), "1 0 R", "");
     CrossReference xref;
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())

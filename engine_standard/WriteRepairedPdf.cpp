@@ -57,7 +57,8 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     if (rootText == m_pageTreeNumberText)
         rootText = std::to_string(++m_highestObjectNumber);
     const NewObjects placed =
-        WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount), pages.kidsText);
+        WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount),
+                                                         pages.kidsText, pages.inheritedEntries);
     if (!IsProcessRunning())
         return false;
     RemoveDroppedOrdinals();

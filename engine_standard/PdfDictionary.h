@@ -1,0 +1,42 @@
+#pragma once
+// A small, bounded reader for one dictionary in an object's text: enough to
+// copy whole entries (names, numbers, references, strings, arrays, nested
+// dictionaries) from a damaged file without parsing the file. A value that
+// is truncated, unbalanced or otherwise unreadable ends the reading, so an
+// entry is either copied whole or not at all.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace standard {
+
+struct DictionaryEntry {
+    std::string_view key;      // "/MediaBox"
+    std::string_view value;    // the value's bytes as they stand in the text
+    bool holdsString = false;  // a literal or hex string somewhere in the value
+};
+
+struct Dictionary {
+    // Entries in text order, up to the first one that could not be read whole.
+    std::vector<DictionaryEntry> entries;
+    bool complete = false;     // the closing ">>" was reached
+
+    // The first entry with this key, or nullptr.
+    const DictionaryEntry* Find(std::string_view key) const;
+};
+
+// The dictionary whose "<<" stands at `at` in `text`.
+Dictionary ReadDictionary(std::string_view text, size_t at);
+
+// The dictionary of an object: the first "<<" after "obj" and white space.
+// Empty when the object's text holds no such dictionary.
+Dictionary ReadObjectDictionary(std::string_view objectText);
+
+// The object number of a reference value "n g R"; 0 for any other value.
+int32_t ReferencedNumber(std::string_view value);
+
+// The catalog rule both engines share: "Type /Catalog" or "Type/Catalog"
+// past the start of the object's text.
+bool LooksLikeCatalog(std::string_view objectText);
+
+}  // namespace standard
