@@ -1,10 +1,9 @@
 // What the rebuilds keep of the source: attributes that pages inherit from
 // the page-tree nodes left out or rebuilt, and the catalog's other entries
 // (bookmarks, forms). Each fixture has its cross-reference table blanked.
-#include "engine_advanced/CAdvancedRebuildCls.h"
-#include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairModes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +12,10 @@
 
 namespace {
 
-using Repair = bool (*)(const std::filesystem::path&, const std::filesystem::path&);
+using fixture::RepairAdvanced;
+using fixture::RepairStandard;
 
-bool RepairStandard(const std::filesystem::path& source, const std::filesystem::path& output)
-{
-    CVarkelAdvanceModeRecCls engine;
-    return engine.ScanPdfObjects(source) && engine.WriteRepairedPdf(output, source);
-}
-
-bool RepairAdvanced(const std::filesystem::path& source, const std::filesystem::path& output)
-{
-    CAdvancedRebuildCls engine;
-    return engine.Run(source, output) == 1;
-}
-
-const std::pair<const char*, Repair> kModes[] = {{"standard", RepairStandard}, {"advanced", RepairAdvanced}};
+constexpr auto& kModes = fixture::kRepairModes;
 
 // Writes the original and its damaged copy; returns the damaged path.
 std::filesystem::path WriteSources(const fixture::PdfFile& original, const fixture::TempDir& dir,

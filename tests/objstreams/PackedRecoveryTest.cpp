@@ -1,9 +1,8 @@
 // Files whose catalog, page-tree nodes and pages sit in an object stream,
 // damaged in the ways the generator knows, recovered by both engines.
-#include "engine_advanced/CAdvancedRebuildCls.h"
-#include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairModes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +26,6 @@ const Damage kDamages[] = {
     {"crlf", [](fixture::PdfFile& f) { f.bytes = fixture::ToCrlf(f.bytes); }, false},
 };
 
-bool RepairStandard(const std::filesystem::path& source, const std::filesystem::path& output)
-{
-    CVarkelAdvanceModeRecCls engine;
-    return engine.ScanPdfObjects(source) && engine.WriteRepairedPdf(output, source);
-}
-
-bool RepairAdvanced(const std::filesystem::path& source, const std::filesystem::path& output)
-{
-    CAdvancedRebuildCls engine;
-    return engine.Run(source, output) == 1;
-}
-
 }  // namespace
 
 TEST(PackedRecovery, BothModesRecoverEveryPage)
@@ -53,15 +40,13 @@ TEST(PackedRecovery, BothModesRecoverEveryPage)
     fixture::WriteFile(dir / "original.pdf", original.bytes);
     const auto originalPages = fixture::RenderGreyPages(dir / "original.pdf", dir / "original");
 
-    const std::pair<const char*, bool (*)(const std::filesystem::path&, const std::filesystem::path&)> modes[] = {
-        {"standard", RepairStandard}, {"advanced", RepairAdvanced}};
     fixture::RunningScope running;
     for (const Damage& damage : kDamages) {
         fixture::PdfFile damaged = original;
         damage.apply(damaged);
         const auto source = dir / (std::string(damage.name) + ".pdf");
         fixture::WriteFile(source, damaged.bytes);
-        for (const auto& [mode, repair] : modes) {
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
             SCOPED_TRACE(std::string(damage.name) + " / " + mode);
             const auto output = dir / (std::string(damage.name) + "-" + mode + "-out.pdf");
             ASSERT_TRUE(repair(source, output));
