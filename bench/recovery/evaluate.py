@@ -17,6 +17,7 @@ printed as it is scored; --tables-from CSV writes results.md from such rows
 """
 import argparse
 import csv
+import multiprocessing
 import os
 import shutil
 import statistics
@@ -146,31 +147,47 @@ def evaluate(args):
     commands = tool_commands(args.cli)
     tools = [t for t in args.tools.split(",") if t] if args.tools else list(commands)
     recipes = [r for r in args.recipes.split(",") if r] if args.recipes else list(damage.RECIPES)
+    unknown = [t for t in tools if t not in commands] + [r for r in recipes if r not in damage.RECIPES]
+    if unknown:
+        print("unknown tool or recipe: " + ", ".join(unknown), file=sys.stderr)
+        return 2
     rows = []
+    cases = [(original, recipes, tools, work, args) for original in originals_in(folders)]
     try:
-        for original in originals_in(folders):
-            expected = page_count(original)
-            if expected < 1:
-                print(f"skip {original.name}: the original itself has no readable page", file=sys.stderr)
-                continue
-            reference = render(original, expected, work / "ref" / original.stem)
-            data = original.read_bytes()
-            for recipe in recipes:
-                damaged = damage.damage(data, recipe, args.seed, original.name)
-                if damaged is None:
-                    continue
-                case = work / "cases" / f"{original.stem}.{recipe}.pdf"
-                case.parent.mkdir(parents=True, exist_ok=True)
-                case.write_bytes(damaged)
-                for tool in tools:
-                    rows.append(score(original, recipe, tool, commands[tool], case, expected, reference,
-                                      work, args.timeout))
-                    print(",".join(str(v) for v in rows[-1].values()), flush=True)
+        with multiprocessing.Pool(max(1, args.jobs)) as pool:
+            for original_rows in pool.imap(evaluate_original, cases):
+                rows.extend(original_rows)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     write_csv(out / "results.csv", rows)
     (out / "results.md").write_text(markdown(rows, tools, recipes))
     return 0
+
+
+def evaluate_original(case):
+    """Every recipe and tool on one original; runs in a pool worker."""
+    original, recipes, tools, work, args = case
+    commands = tool_commands(args.cli)
+    expected = page_count(original)
+    if expected < 1:
+        print(f"skip {original.name}: the original itself has no readable page", file=sys.stderr)
+        return []
+    reference = render(original, expected, work / "ref" / original.stem)
+    data = original.read_bytes()
+    rows = []
+    for recipe in recipes:
+        damaged = damage.damage(data, recipe, args.seed, original.name)
+        if damaged is None:
+            continue
+        case_file = work / "cases" / f"{original.stem}.{recipe}.pdf"
+        case_file.parent.mkdir(parents=True, exist_ok=True)
+        case_file.write_bytes(damaged)
+        for tool in tools:
+            rows.append(score(original, recipe, tool, commands[tool], case_file, expected, reference,
+                              work, args.timeout))
+            print(",".join(str(v) for v in rows[-1].values()), flush=True)
+        case_file.unlink()
+    return rows
 
 
 def score(original, recipe, tool, command, case, expected, reference, work, timeout):
@@ -265,6 +282,7 @@ def main():
     parser.add_argument("--recipes", default="", help="comma-separated subset of the recipes")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--jobs", type=int, default=1, help="originals evaluated at once")
     parser.add_argument("--tables-from", default="", help="write results.md from this CSV and stop")
     args = parser.parse_args()
     if args.tables_from:
