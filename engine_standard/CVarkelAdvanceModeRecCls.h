@@ -9,9 +9,11 @@
 // is public so that runs and tests can inspect what a scan found.
 #include "engine_standard/EngineFile.h"
 #include "engine_standard/FileBuffer.h"
+#include "engine_standard/SpansInFileOrder.h"
 #include "jobs/RecoveryProgress.h"
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -31,13 +33,6 @@ struct MarkerRecord {
     char kind = 0;
     uint32_t offset = 0;
     int32_t value = 0;   // 'S': object number; 'T': kTrailerNumber; else 0
-};
-
-// One object or trailer found in the file.
-struct ObjectSpan {
-    int32_t number = 0;
-    uint32_t offset = 0;
-    int32_t length = 0;
 };
 
 class CVarkelAdvanceModeRecCls {
@@ -62,9 +57,10 @@ public:
 
     standard::FileBuffer m_fileBuffer;
     uint64_t m_scanPosition = 0;
-    std::vector<MarkerRecord> m_markers;
-    std::map<int32_t, ObjectSpan> m_objectsByNumber;
-    std::map<uint32_t, ObjectSpan> m_objectsInFileOrder;
+    // What the line walk found. Only the scan reads it; the first write
+    // releases it. Blocks, not one array: no copy while it grows.
+    std::deque<MarkerRecord> m_markers;
+    standard::SpansInFileOrder m_objectsInFileOrder;
     uint32_t m_highestObjectNumber = 0;
     std::string m_rootNumberText;
     standard::EngineFile m_inputFile;
@@ -87,7 +83,7 @@ public:
     // and each page's Parent as the source had it, by ordinal: what the
     // pages inherited stays known for every later write.
     std::map<int32_t, ObjectSpan> m_leftOutNodes;
-    std::map<uint32_t, int32_t> m_sourceParents;
+    std::vector<std::pair<uint32_t, int32_t>> m_sourceParents;   // ascending ordinals
 
 private:
     struct PagesPlan {

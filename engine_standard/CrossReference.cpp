@@ -2,8 +2,8 @@
 
 #include "engine_standard/ByteText.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace standard {
 namespace {
@@ -16,7 +16,7 @@ constexpr int32_t kLargestDenseNumber = 8388607;
 // The file identifier written when the source names none.
 constexpr std::string_view kFixedId = "[<F5DD2E05F09FFF4C81FB1D28F22ED7A9><F5DD2E05F09FFF4C81FB1D28F22ED7A9>]";
 
-std::string Entry(uint64_t offset, unsigned generation, char kind)
+std::string EntryLine(uint64_t offset, unsigned generation, char kind)
 {
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010llu %05u %c\r\n", static_cast<unsigned long long>(offset), generation, kind);
@@ -95,56 +95,103 @@ void ReadEncrypt(std::string_view trailer, TrailerCarryOver& out)
 
 void CrossReference::Define(int32_t number, uint64_t offset)
 {
-    if (number > 0)
-        m_offsets[number] = offset;
+    Log(number, offset, 0);
 }
 
 void CrossReference::DefineIfAbsent(int32_t number, uint64_t offset)
 {
-    if (number > 0)
-        m_offsets.emplace(number, offset);
+    Log(number, offset, kIfAbsent);
+}
+
+void CrossReference::Log(int32_t number, uint64_t offset, uint32_t kind)
+{
+    if (number <= 0)
+        return;
+    m_entries.push_back({number, m_nextSequence++ | kind, offset});
+    m_settled = false;
+}
+
+void CrossReference::Settle() const
+{
+    if (m_settled)
+        return;
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+        return a.number != b.number ? a.number < b.number : (a.sequence & ~kIfAbsent) < (b.sequence & ~kIfAbsent);
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_entries.size();) {
+        const int32_t number = m_entries[i].number;
+        Entry settled = m_entries[i++];
+        for (; i < m_entries.size() && m_entries[i].number == number; ++i)
+            if ((m_entries[i].sequence & kIfAbsent) == 0)
+                settled = m_entries[i];
+        settled.sequence &= ~kIfAbsent;   // what stands now stands as defined
+        m_entries[kept++] = settled;
+    }
+    m_entries.resize(kept);
+    m_settled = true;
+}
+
+bool CrossReference::IsDefined(int32_t number) const
+{
+    Settle();
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), number,
+                                     [](const Entry& entry, int32_t key) { return entry.number < key; });
+    return at != m_entries.end() && at->number == number;
 }
 
 int64_t CrossReference::Size() const
 {
-    return m_offsets.empty() ? 1 : int64_t{m_offsets.rbegin()->first} + 1;
+    Settle();
+    return m_entries.empty() ? 1 : int64_t{m_entries.back().number} + 1;
 }
 
-std::string CrossReference::Table() const
+void CrossReference::WriteTable(const std::function<void(std::string_view)>& write) const
 {
-    std::string table = "xref\r\n";
-    if (Size() - 1 > kLargestDenseNumber) {
-        table += "0 1\r\n" + Entry(0, 65535, 'f');
-        for (auto run = m_offsets.begin(); run != m_offsets.end();) {
-            auto end = run;
-            int32_t last = run->first;
-            while (std::next(end) != m_offsets.end() && std::next(end)->first == last + 1)
-                last = (++end)->first;
-            table += std::to_string(run->first) + " " + std::to_string(last - run->first + 1) + "\r\n";
-            for (++end; run != end; ++run)
-                table += Entry(run->second, 0, 'n');
-        }
-        return table;
+    write("xref\r\n");
+    if (Size() - 1 > kLargestDenseNumber)
+        WriteRunsTable(write);
+    else
+        WriteDenseTable(write);
+}
+
+void CrossReference::WriteRunsTable(const std::function<void(std::string_view)>& write) const
+{
+    write("0 1\r\n" + EntryLine(0, 65535, 'f'));
+    for (size_t run = 0; run < m_entries.size();) {
+        size_t end = run + 1;
+        while (end < m_entries.size() && m_entries[end].number == m_entries[end - 1].number + 1)
+            ++end;
+        write(std::to_string(m_entries[run].number) + " " + std::to_string(end - run) + "\r\n");
+        for (; run < end; ++run)
+            write(EntryLine(m_entries[run].offset, 0, 'n'));
     }
+}
+
+void CrossReference::WriteDenseTable(const std::function<void(std::string_view)>& write) const
+{
     const auto size = static_cast<int32_t>(Size());
-    // Free entries form a chain from entry 0 through every unused number.
-    std::vector<int32_t> nextFree(static_cast<size_t>(size), 0);
-    int32_t following = 0;
-    for (int32_t n = size - 1; n >= 0; --n)
-        if (!IsDefined(n)) {
-            nextFree[static_cast<size_t>(n)] = following;
-            following = n;
-        }
-    table.reserve(table.size() + 32 + static_cast<size_t>(size) * 20);
-    table += "0 " + std::to_string(size) + "\r\n";
+    write("0 " + std::to_string(size) + "\r\n");
+    // Free entries form a chain from entry 0 through every unused number:
+    // `nextFree` runs ahead of `n` to the following unused number.
+    size_t defined = 0;
+    size_t ahead = 0;
+    int32_t nextFree = 0;
     for (int32_t n = 0; n < size; ++n) {
-        const auto found = m_offsets.find(n);
-        if (found != m_offsets.end())
-            table += Entry(found->second, 0, 'n');
-        else
-            table += Entry(static_cast<uint64_t>(nextFree[static_cast<size_t>(n)]), n == 0 ? 65535 : 0, 'f');
+        if (defined < m_entries.size() && m_entries[defined].number == n) {
+            write(EntryLine(m_entries[defined++].offset, 0, 'n'));
+            continue;
+        }
+        if (nextFree <= n)
+            nextFree = n + 1;
+        for (;; ++nextFree) {
+            while (ahead < m_entries.size() && m_entries[ahead].number < nextFree)
+                ++ahead;
+            if (nextFree >= size || ahead == m_entries.size() || m_entries[ahead].number != nextFree)
+                break;
+        }
+        write(EntryLine(static_cast<uint64_t>(nextFree < size ? nextFree : 0), n == 0 ? 65535 : 0, 'f'));
     }
-    return table;
 }
 
 TrailerCarryOver ReadTrailerCarryOver(std::string_view firstTrailer, std::string_view lastTrailer)

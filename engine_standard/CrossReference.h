@@ -3,27 +3,48 @@
 // writes: true offsets, a true /Size and startxref, and only the entries of
 // the source's trailer that still make sense in the new file.
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace standard {
 
 class CrossReference {
 public:
+    // Room for `count` definitions without regrowth.
+    void Reserve(size_t count) { m_entries.reserve(count); }
     // Records where object `number` starts; a later definition replaces an
     // earlier one. Numbers below 1 are never listed.
     void Define(int32_t number, uint64_t offset);
+    // Records it only if no definition made before this one names `number`.
     void DefineIfAbsent(int32_t number, uint64_t offset);
-    bool IsDefined(int32_t number) const { return m_offsets.count(number) != 0; }
+    bool IsDefined(int32_t number) const;
     // Highest number listed + 1.
     int64_t Size() const;
-    // "xref", the subsection header and 20-byte entries; numbers not written
-    // are free entries chained in a list.
-    std::string Table() const;
+    // "xref", the subsection header and 20-byte entries, handed to `write`
+    // piece by piece; numbers not written are free entries chained in a list.
+    void WriteTable(const std::function<void(std::string_view)>& write) const;
 
 private:
-    std::map<int32_t, uint64_t> m_offsets;
+    // Definitions are logged as they come (16 bytes each, against a tree
+    // node several times that) and settled when a query needs them: sorted
+    // by number, one entry per number, the rules above applied in call order.
+    struct Entry {
+        int32_t number;
+        uint32_t sequence;   // call order; the top bit marks DefineIfAbsent
+        uint64_t offset;
+    };
+    static constexpr uint32_t kIfAbsent = 0x80000000u;
+
+    void Log(int32_t number, uint64_t offset, uint32_t kind);
+    void Settle() const;
+    void WriteDenseTable(const std::function<void(std::string_view)>& write) const;
+    void WriteRunsTable(const std::function<void(std::string_view)>& write) const;
+
+    mutable std::vector<Entry> m_entries;
+    mutable bool m_settled = true;
+    uint32_t m_nextSequence = 0;
 };
 
 // What the new trailer carries over from the source's trailers.

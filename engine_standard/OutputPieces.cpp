@@ -17,6 +17,9 @@ constexpr std::string_view kHeader{"%PDF-1.4\r\n%\xB5\xB5\xB5\xB5\r\n", 17};
 bool CVarkelAdvanceModeRecCls::OpenOutputAndSource(const std::filesystem::path& output,
                                                    const std::filesystem::path& source)
 {
+    // No write reads the markers: their memory goes back before the
+    // output's tables grow.
+    std::deque<MarkerRecord>().swap(m_markers);
     if (!m_outputFile.Create(output))
         return false;
     m_inputFile.Close();
@@ -25,11 +28,7 @@ bool CVarkelAdvanceModeRecCls::OpenOutputAndSource(const std::filesystem::path& 
 
 void CVarkelAdvanceModeRecCls::RemoveDroppedOrdinals()
 {
-    for (uint32_t ordinal : m_removedOrdinals) {
-        if (!IsProcessRunning())
-            return;
-        m_objectsInFileOrder.erase(ordinal);
-    }
+    m_objectsInFileOrder.Remove(m_removedOrdinals, ProcessRunningFlag());
 }
 
 std::string CVarkelAdvanceModeRecCls::UsableRootNumberText() const
@@ -88,17 +87,18 @@ void CVarkelAdvanceModeRecCls::WriteTableAndTrailer(CrossReference& xref, const 
     // full: it still holds the source's outlines, forms and names.
     bool oldCatalogIsRoot = false;
     if (m_rewrittenCatalogOrdinal) {
-        const auto kept = m_objectsInFileOrder.find(*m_rewrittenCatalogOrdinal);
-        oldCatalogIsRoot = kept != m_objectsInFileOrder.end() && kept->second.number == placed.rootNumber &&
-                           std::to_string(kept->second.number) == rootText;
+        const ObjectSpan* kept = m_objectsInFileOrder.Find(*m_rewrittenCatalogOrdinal);
+        oldCatalogIsRoot = kept != nullptr && kept->number == placed.rootNumber &&
+                           std::to_string(kept->number) == rootText;
     }
     if (!oldCatalogIsRoot)
         xref.Define(placed.rootNumber, placed.catalogOffset);
 
     const uint64_t tableOffset = m_outputFile.Written() + 2;
-    m_outputFile.Write("\r\n" + xref.Table() + "trailer\r\n<</Size " + std::to_string(xref.Size()) + "/Root " +
-                       rootText + " 0 R" + extras + " >>\r\nstartxref\r\n" + std::to_string(tableOffset) +
-                       "\r\n%%EOF");
+    m_outputFile.Write("\r\n");
+    xref.WriteTable([this](std::string_view piece) { m_outputFile.Write(piece); });
+    m_outputFile.Write("trailer\r\n<</Size " + std::to_string(xref.Size()) + "/Root " + rootText + " 0 R" + extras +
+                       " >>\r\nstartxref\r\n" + std::to_string(tableOffset) + "\r\n%%EOF");
 }
 
 bool CVarkelAdvanceModeRecCls::CloseBoth()

@@ -9,6 +9,7 @@
 #include "engine_standard/InheritedAttributes.h"
 #include "jobs/RecoveryJob.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace standard;
@@ -25,6 +26,18 @@ std::string Formatted(const char* format, uint32_t number)
 // The eight blanks let a shorter number overwrite a longer one in place.
 std::string ParentEntryText(uint32_t number) { return Formatted("/Parent %d 0 R        ", number); }
 std::string PagesEntryText(uint32_t number) { return Formatted("Pages %d 0 R        ", number); }
+
+// The Parent a page had in the source: recorded by the first write that sees
+// the page, before it rewrites the entry, and read back by later writes.
+// Pages come in ascending ordinals, so the list only grows at its end.
+int32_t RememberSourceParent(std::vector<std::pair<uint32_t, int32_t>>& parents, uint32_t ordinal, int32_t parent)
+{
+    auto at = std::lower_bound(parents.begin(), parents.end(), ordinal,
+                               [](const auto& entry, uint32_t key) { return entry.first < key; });
+    if (at == parents.end() || at->first != ordinal)
+        at = parents.insert(at, {ordinal, parent});
+    return at->second;
+}
 
 bool IsNode(std::string_view text)
 {
@@ -181,7 +194,7 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         const Dictionary dictionary = ReadObjectDictionary(text);
         const DictionaryEntry* parentEntry = dictionary.Find("/Parent");
         const int32_t sourceParent =
-            m_sourceParents.try_emplace(ordinal, parentEntry ? ReferencedNumber(parentEntry->value) : 0).first->second;
+            RememberSourceParent(m_sourceParents, ordinal, parentEntry ? ReferencedNumber(parentEntry->value) : 0);
         common.AddPage(inheritance.Own(dictionary), inheritance.Below(sourceParent));
         const std::string kid = std::string(text.substr(0, text.find("obj"))) + "R ";
         const size_t p = text.find("/Parent");

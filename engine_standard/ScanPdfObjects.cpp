@@ -106,6 +106,8 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
     // unpaired marker has been removed; it names the span's ordinal.
     size_t kept = 0;
     size_t next = 0;
+    // At most one span per two markers: the table never grows by copying.
+    m_objectsInFileOrder.Reserve(count / 2);
     while (next + 1 < count && Running(running)) {
         const MarkerRecord first = m_markers[next];
         const MarkerRecord second = m_markers[next + 1];
@@ -123,7 +125,6 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
         const int64_t formula = int64_t{second.offset} - int64_t{first.offset} + kEndKeywordAllowance;
         const int64_t room = static_cast<int64_t>(m_fileBuffer.size()) - first.offset;
         const ObjectSpan span{first.value, first.offset, static_cast<int32_t>(std::clamp<int64_t>(formula, 0, room))};
-        const bool added = m_objectsByNumber.emplace(span.number, span).second;
         if (span.number == kTrailerNumber)
             ReadRootNumber(span);
         if (trailer) {
@@ -131,13 +132,14 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
                 m_firstTrailer = span;
             m_lastTrailer = span;
         }
-        if (added)
-            m_objectsInFileOrder.emplace_hint(m_objectsInFileOrder.end(), static_cast<uint32_t>(kept), span);
+        m_objectsInFileOrder.Append(static_cast<uint32_t>(kept), span);
         m_markers[kept] = first;
         m_markers[kept + 1] = second;
         kept += 2;
         next += 2;
     }
+    // A number defined twice keeps its first definition.
+    m_objectsInFileOrder.KeepFirstOfEachNumber();
     // The list keeps the pairs and whatever a stop left unexamined.
     m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(kept),
                     m_markers.begin() + static_cast<std::ptrdiff_t>(next));

@@ -1,0 +1,62 @@
+#include "engine_standard/SpansInFileOrder.h"
+
+#include <algorithm>
+
+namespace standard {
+namespace {
+
+bool Running(const std::atomic<int32_t>& flag)
+{
+    return flag.load(std::memory_order_relaxed) != 0;
+}
+
+}  // namespace
+
+void SpansInFileOrder::KeepFirstOfEachNumber()
+{
+    // Positions sorted by number, and by position within a number: the first
+    // of each run is the first definition in the file.
+    std::vector<uint32_t> byNumber(m_entries.size());
+    for (uint32_t i = 0; i < byNumber.size(); ++i)
+        byNumber[i] = i;
+    std::sort(byNumber.begin(), byNumber.end(), [this](uint32_t a, uint32_t b) {
+        const int32_t na = m_entries[a].span.number;
+        const int32_t nb = m_entries[b].span.number;
+        return na != nb ? na < nb : a < b;
+    });
+    for (size_t i = 1; i < byNumber.size(); ++i)
+        if (m_entries[byNumber[i]].span.number == m_entries[byNumber[i - 1]].span.number)
+            Mark(byNumber[i]);
+    DropMarked();
+}
+
+void SpansInFileOrder::Remove(const std::vector<uint32_t>& ordinals, const std::atomic<int32_t>& running)
+{
+    for (const uint32_t ordinal : ordinals) {
+        if (!Running(running))
+            break;
+        if (const auto found = At(ordinal); found != m_entries.end())
+            Mark(static_cast<size_t>(found - m_entries.begin()));
+    }
+    DropMarked();
+}
+
+const ObjectSpan* SpansInFileOrder::Find(uint32_t ordinal) const
+{
+    const auto found = At(ordinal);
+    return found != m_entries.end() ? &found->span : nullptr;
+}
+
+std::vector<SpansInFileOrder::Entry>::const_iterator SpansInFileOrder::At(uint32_t ordinal) const
+{
+    const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), ordinal,
+                                        [](const Entry& entry, uint32_t key) { return entry.ordinal < key; });
+    return found != m_entries.end() && found->ordinal == ordinal ? found : m_entries.end();
+}
+
+void SpansInFileOrder::DropMarked()
+{
+    std::erase_if(m_entries, [](const Entry& entry) { return entry.span.length == kRemoved; });
+}
+
+}  // namespace standard

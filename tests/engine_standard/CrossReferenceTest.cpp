@@ -1,0 +1,96 @@
+#include "engine_standard/CrossReference.h"
+#include "engine_standard/SpansInFileOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using standard::CrossReference;
+
+std::string TableOf(const CrossReference& xref)
+{
+    std::string table;
+    xref.WriteTable([&table](std::string_view piece) { table += piece; });
+    return table;
+}
+
+// The offset the table lists for `number`, or "" when its entry is free.
+std::string OffsetListed(const CrossReference& xref, int number)
+{
+    const std::string table = TableOf(xref);
+    const size_t entries = table.find("\r\n", table.find("\r\n") + 2) + 2;
+    const std::string entry = table.substr(entries + static_cast<size_t>(number) * 20, 20);
+    return entry[17] == 'n' ? entry.substr(0, 10) : "";
+}
+
+TEST(CrossReference, DefinitionsApplyInCallOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, uint64_t>> calls;   // (if absent, offset) for number 3
+        std::string listed;
+    };
+    const std::vector<Case> cases = {
+        {"LaterDefineReplaces", {{false, 10}, {false, 20}}, "0000000020"},
+        {"IfAbsentAfterDefineIsIgnored", {{false, 10}, {true, 20}}, "0000000010"},
+        {"DefineAfterIfAbsentReplaces", {{true, 10}, {false, 20}}, "0000000020"},
+        {"FirstIfAbsentHolds", {{true, 10}, {true, 20}}, "0000000010"},
+    };
+    for (const Case& c : cases) {
+        CrossReference xref;
+        for (const auto& [ifAbsent, offset] : c.calls) {
+            if (ifAbsent)
+                xref.DefineIfAbsent(3, offset);
+            else
+                xref.Define(3, offset);
+            // A query between calls settles the log; later calls still count.
+            EXPECT_TRUE(xref.IsDefined(3)) << c.name;
+        }
+        EXPECT_EQ(OffsetListed(xref, 3), c.listed) << c.name;
+        EXPECT_EQ(xref.Size(), 4) << c.name;
+    }
+}
+
+TEST(CrossReference, FreeEntriesChainThroughEveryGap)
+{
+    CrossReference xref;
+    for (const int number : {6, 2, 3, 0, -4})
+        xref.Define(number, 100 + static_cast<uint64_t>(number));
+    EXPECT_FALSE(xref.IsDefined(0));
+    EXPECT_FALSE(xref.IsDefined(4));
+    EXPECT_EQ(TableOf(xref), "xref\r\n0 7\r\n"
+                             "0000000001 65535 f\r\n"
+                             "0000000004 00000 f\r\n"
+                             "0000000102 00000 n\r\n"
+                             "0000000103 00000 n\r\n"
+                             "0000000005 00000 f\r\n"
+                             "0000000000 00000 f\r\n"
+                             "0000000106 00000 n\r\n");
+}
+
+TEST(SpansInFileOrder, FirstDefinitionStaysAndRemovalsKeepTheOrder)
+{
+    standard::SpansInFileOrder spans;
+    const std::vector<ObjectSpan> found = {{5, 0, 1}, {7, 10, 1}, {5, 20, 1}, {9, 30, 1}, {7, 40, 1}, {4, 50, 1}};
+    for (uint32_t i = 0; i < found.size(); ++i)
+        spans.Append(2 * i, found[i]);
+    spans.KeepFirstOfEachNumber();
+    std::atomic<int32_t> running{1};
+    spans.Remove({10, 2, 99, 2}, running);
+    std::vector<std::pair<uint32_t, uint32_t>> left;   // (ordinal, offset)
+    for (const auto& [ordinal, span] : spans)
+        left.emplace_back(ordinal, span.offset);
+    EXPECT_EQ(left, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {6, 30}}));
+    ASSERT_NE(spans.Find(6), nullptr);
+    EXPECT_EQ(spans.Find(6)->number, 9);
+    EXPECT_EQ(spans.Find(2), nullptr);
+
+    running = 0;
+    spans.Remove({0}, running);
+    EXPECT_EQ(spans.size(), 2u);
+}
+
+}  // namespace
