@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -58,8 +59,7 @@ int CAdvancedRebuildCls::Run(const std::filesystem::path& source, const std::fil
 void CAdvancedRebuildCls::Reset()
 {
     m_outputFile.CloseQuietly();
-    m_fileBuffer.clear();
-    m_fileBuffer.shrink_to_fit();
+    m_fileBuffer.Release();
     m_sourceLength = 0;
     m_highestObjectNumber = 0;
     m_specialRecords.clear();
@@ -95,7 +95,9 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
     if (m_sourceLength > kLargestSource)
         return false;
 
-    m_fileBuffer.resize(m_sourceLength);
+    // Uninitialised: zero-filling the buffer before reading into it cost as
+    // much as the read.
+    m_fileBuffer.Allocate(static_cast<size_t>(m_sourceLength));
     uint64_t held = 0;
     while (held < m_sourceLength && IsProcessRunning()) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kLoadBlock, m_sourceLength - held));
@@ -109,10 +111,11 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
         if (n == 0)
             break;
     }
-    m_fileBuffer.resize(held);
+    m_fileBuffer.Shrink(static_cast<size_t>(held));
     // Objects packed in object streams become plain objects the scan can see.
-    if (auto expanded = ExpandObjectStreams(m_fileBuffer)) {
-        m_fileBuffer = std::move(*expanded);
+    if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
+        m_fileBuffer.Allocate(expanded->size());
+        std::memcpy(m_fileBuffer.data(), expanded->data(), expanded->size());
         m_sourceLength = m_fileBuffer.size();
     }
     return true;

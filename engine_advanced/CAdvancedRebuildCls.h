@@ -8,6 +8,7 @@
 //
 // One engine object serves one run; a second Run starts from scratch.
 #include "engine_advanced/OutputFile.h"
+#include "engine_standard/FileBuffer.h"
 #include "jobs/RecoveryProgress.h"
 
 #include <cstdint>
@@ -95,7 +96,7 @@ private:
     void RecordWritten(int32_t number, int64_t offset);
 
     // Source.
-    std::string m_fileBuffer;
+    standard::FileBuffer m_fileBuffer;
     uint64_t m_sourceLength = 0;
 
     // Scan results.

@@ -59,12 +59,12 @@ std::string_view CAdvancedRebuildCls::ReadLine(uint64_t position) const
     // hoisted, which was a tenth of a large rebuild's time.
     const std::atomic<int32_t>& running = ProcessRunningFlag();
     while (end < size && running.load() != 0) {
-        const char c = m_fileBuffer[end];
+        const char c = m_fileBuffer.data()[end];
         if (c == '\n' || c == '\r')
             break;
         ++end;
     }
-    return std::string_view(m_fileBuffer).substr(position, end - position);
+    return m_fileBuffer.view().substr(position, end - position);
 }
 
 std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
@@ -93,7 +93,7 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
         return {};
 
     // The last line may lack its terminator: never reach past the data.
-    const std::string_view text = std::string_view(m_fileBuffer).substr(start, std::min(p, size) - start);
+    const std::string_view text = m_fileBuffer.view().substr(start, std::min(p, size) - start);
     if (secondHeader || !endSeen)
         return text;   // incomplete: dropped, the scan resumes after it
 
@@ -146,7 +146,7 @@ std::string_view CAdvancedRebuildCls::ReadTrailerTail(uint64_t start) const
         if (line == "startxref" || line == "%%EOF")
             break;
     }
-    return std::string_view(m_fileBuffer).substr(start, std::min(p, size) - start);
+    return m_fileBuffer.view().substr(start, std::min(p, size) - start);
 }
 
 void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number)
