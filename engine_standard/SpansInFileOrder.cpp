@@ -3,14 +3,6 @@
 #include <algorithm>
 
 namespace standard {
-namespace {
-
-bool Running(const std::atomic<int32_t>& flag)
-{
-    return flag.load(std::memory_order_relaxed) != 0;
-}
-
-}  // namespace
 
 void SpansInFileOrder::KeepFirstOfEachNumber()
 {
@@ -33,7 +25,7 @@ void SpansInFileOrder::KeepFirstOfEachNumber()
 void SpansInFileOrder::Remove(const std::vector<uint32_t>& ordinals, const std::atomic<int32_t>& running)
 {
     for (const uint32_t ordinal : ordinals) {
-        if (!Running(running))
+        if (running.load(std::memory_order_relaxed) == 0)
             break;
         if (const auto found = At(ordinal); found != m_entries.end())
             Mark(static_cast<size_t>(found - m_entries.begin()));
