@@ -4,7 +4,7 @@
 #include "app/MessagePresenter.h"
 #include "app/PathText.h"
 #include "app/UiThread.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "app/MessagePresenter.h"
 #include "app/ProductSettings.h"
 #include "app/Resources.h"
-#include "app/ScratchFolder.h"
+#include "jobs/ScratchFolder.h"
 #include "app/WindowChrome.h"
 
 #include <QCheckBox>

@@ -33,7 +33,7 @@ target_sources(pw_wizard PRIVATE
   ${CMAKE_SOURCE_DIR}/pages/CVarkelPDFRecModeDlg.h
   ${CMAKE_SOURCE_DIR}/pages/CVarkelPDFSaveFileDlg.h)
 target_include_directories(pw_wizard PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)
-target_link_libraries(pw_wizard PUBLIC pw_jobs pw_services pw_jobstate Qt6::Widgets)
+target_link_libraries(pw_wizard PUBLIC pw_jobs pw_services pw_runstate Qt6::Widgets)
 # Images and the style sheet, compiled in from the resource file.
 target_sources(pw_wizard PRIVATE ${CMAKE_SOURCE_DIR}/res/pagewright.qrc)
 

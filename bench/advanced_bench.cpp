@@ -4,7 +4,7 @@
 // message as a page would.
 #include "bench/BenchSupport.h"
 #include "engine_advanced/CAdvancedRebuildCls.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // and on files of many small page objects.
 #include "bench/BenchSupport.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <benchmark/benchmark.h>
 

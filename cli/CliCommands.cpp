@@ -4,7 +4,7 @@
 #include "cli/StopSignal.h"
 #include "jobs/ControlIds.h"
 #include "jobs/PreviewRun.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "jobs/SourceCheck.h"
 

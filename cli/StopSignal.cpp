@@ -1,6 +1,6 @@
 #include "cli/StopSignal.h"
 
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "engine_advanced/ObjectNumbers.h"
-#include "engine_standard/ObjectStreams.h"
-#include "jobs/RecoveryJob.h"
+#include "pdf/ObjectStreams.h"
+#include "runstate/RecoveryJob.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,8 +8,8 @@
 //
 // One engine object serves one run; a second Run starts from scratch.
 #include "engine_advanced/OutputFile.h"
-#include "engine_standard/FileBuffer.h"
-#include "jobs/RecoveryProgress.h"
+#include "pdf/FileBuffer.h"
+#include "runstate/RecoveryProgress.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -96,7 +96,7 @@ private:
     void RecordWritten(int32_t number, int64_t offset);
 
     // Source.
-    standard::FileBuffer m_fileBuffer;
+    pdf::FileBuffer m_fileBuffer;
     uint64_t m_sourceLength = 0;
 
     // Scan results.

@@ -3,25 +3,25 @@
 // Lines and objects are views into the source bytes; nothing is copied.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "engine_standard/ByteText.h"
-#include "jobs/RecoveryJob.h"
+#include "pdf/ByteText.h"
+#include "runstate/RecoveryJob.h"
 
 #include <algorithm>
 
-using standard::Contains;
-using standard::LeadingNumber;
+using pdf::Contains;
+using pdf::LeadingNumber;
 
 namespace {
 
 // A header line holds " 0 obj" after at least one byte; only generation 0 counts.
 bool IsHeaderLine(std::string_view line)
 {
-    return standard::FoundPastStart(line, " 0 obj");
+    return pdf::FoundPastStart(line, " 0 obj");
 }
 
 std::string_view TrimTrailingSpace(std::string_view line)
 {
-    while (!line.empty() && standard::IsBlankByte(line.back()))
+    while (!line.empty() && pdf::IsBlankByte(line.back()))
         line.remove_suffix(1);
     return line;
 }
@@ -31,8 +31,8 @@ std::string_view TrimTrailingSpace(std::string_view line)
 // the number are skipped: an aligned "/Parent    3 0 R" names 3, not 0.
 int32_t NumberAfterParent(std::string_view text, size_t parentAt)
 {
-    std::string_view rest = standard::SafeSub(text, parentAt + 8);
-    while (!rest.empty() && standard::IsBlankByte(rest.front()))
+    std::string_view rest = pdf::SafeSub(text, parentAt + 8);
+    while (!rest.empty() && pdf::IsBlankByte(rest.front()))
         rest.remove_prefix(1);
     return LeadingNumber(rest.substr(0, rest.find(' ')));
 }

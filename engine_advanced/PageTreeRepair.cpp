@@ -4,8 +4,8 @@
 // work grows with the number of pages, not with its square.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "engine_standard/InheritedAttributes.h"
-#include "jobs/RecoveryJob.h"
+#include "pdf/InheritedAttributes.h"
+#include "runstate/RecoveryJob.h"
 
 #include <string>
 
@@ -153,23 +153,23 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
     for (const ObjectRecord& record : m_specialRecords)
         if (record.kind == ObjectKind::PageTree)
             sourceNodes.try_emplace(record.number, record.text);
-    const auto lookup = [this, &sourceNodes](int32_t number) -> std::optional<standard::SurvivingNode> {
+    const auto lookup = [this, &sourceNodes](int32_t number) -> std::optional<pdf::SurvivingNode> {
         const auto found = sourceNodes.find(number);
         if (found == sourceNodes.end())
             return std::nullopt;
-        standard::SurvivingNode node{standard::ReadObjectDictionary(found->second), NodeParentOf(number)};
-        const standard::DictionaryEntry* type = node.dictionary.Find("/Type");
+        pdf::SurvivingNode node{pdf::ReadObjectDictionary(found->second), NodeParentOf(number)};
+        const pdf::DictionaryEntry* type = node.dictionary.Find("/Type");
         if (type == nullptr || type->value != "/Pages")
             return std::nullopt;   // a catalog names /Pages too
         return node;
     };
-    standard::InheritanceResolver inheritance(lookup, !m_encryptionText.empty());
+    pdf::InheritanceResolver inheritance(lookup, !m_encryptionText.empty());
 
     const int32_t top = m_rebuiltNodes.back().number;
     for (PageTreeNode& node : m_rebuiltNodes) {
         if (!IsProcessRunning())
             return;
-        standard::InheritedValues values{};
+        pdf::InheritedValues values{};
         if (node.number != top && node.parent != 0 && m_nodeIndex.contains(node.parent)) {
             if (const auto source = lookup(node.number)) {
                 const auto own = inheritance.Own(source->dictionary);
@@ -183,7 +183,7 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
         std::string lines;
         for (size_t k = 0; k < values.size(); ++k)
             if (values[k])
-                lines += std::string(standard::kInheritableKeys[k]) + " " + std::string(*values[k]) + " \r";
+                lines += std::string(pdf::kInheritableKeys[k]) + " " + std::string(*values[k]) + " \r";
         node.text.insert(node.text.rfind(">> \rendobj\r"), lines);
     }
 }
@@ -197,17 +197,17 @@ void CAdvancedRebuildCls::ReadSourceCatalogEntries()
     for (const ObjectRecord& record : m_specialRecords) {
         if (!IsProcessRunning())
             return;
-        if (!standard::LooksLikeCatalog(record.text))
+        if (!pdf::LooksLikeCatalog(record.text))
             continue;
         chosen = record.text;
-        const standard::Dictionary catalog = standard::ReadObjectDictionary(chosen);
-        const standard::DictionaryEntry* pages = catalog.Find("/Pages");
-        if (pages != nullptr && standard::ReferencedNumber(pages->value) > 0)
+        const pdf::Dictionary catalog = pdf::ReadObjectDictionary(chosen);
+        const pdf::DictionaryEntry* pages = catalog.Find("/Pages");
+        if (pages != nullptr && pdf::ReferencedNumber(pages->value) > 0)
             break;
     }
-    const standard::Dictionary catalog = standard::ReadObjectDictionary(chosen);
+    const pdf::Dictionary catalog = pdf::ReadObjectDictionary(chosen);
     std::unordered_set<std::string_view> copied = {"/Type", "/Pages"};
-    for (const standard::DictionaryEntry& entry : catalog.entries) {
+    for (const pdf::DictionaryEntry& entry : catalog.entries) {
         // Strings of an encrypted file are encrypted for their own object.
         if (!copied.insert(entry.key).second || (entry.holdsString && !m_encryptionText.empty()))
             continue;

@@ -3,7 +3,7 @@
 // ends in CR alone; objects are framed by LF.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <algorithm>
 

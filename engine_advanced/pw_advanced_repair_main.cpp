@@ -5,7 +5,7 @@
 //
 // Exit status 0 when the engine reports success, 1 when it fails, 2 on misuse.
 #include "engine_advanced/CAdvancedRebuildCls.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <cstdio>
 

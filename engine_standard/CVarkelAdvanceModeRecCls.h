@@ -8,9 +8,9 @@
 // write starts from the state the scan and the earlier writes left. The state
 // is public so that runs and tests can inspect what a scan found.
 #include "engine_standard/EngineFile.h"
-#include "engine_standard/FileBuffer.h"
+#include "pdf/FileBuffer.h"
 #include "engine_standard/SpansInFileOrder.h"
-#include "jobs/RecoveryProgress.h"
+#include "runstate/RecoveryProgress.h"
 
 #include <cstdint>
 #include <deque>
@@ -55,7 +55,7 @@ public:
 
     NotifyWindow* m_pNotifyWnd = nullptr;
 
-    standard::FileBuffer m_fileBuffer;
+    pdf::FileBuffer m_fileBuffer;
     uint64_t m_scanPosition = 0;
     // What the line walk found. Only the scan reads it; the first write
     // releases it. Blocks, not one array: no copy while it grows.

@@ -1,6 +1,6 @@
 #include "engine_standard/CrossReference.h"
 
-#include "engine_standard/ByteText.h"
+#include "pdf/ByteText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +25,7 @@ std::string EntryLine(uint64_t offset, unsigned generation, char kind)
 
 size_t SkipBlanks(std::string_view text, size_t at)
 {
-    while (at < text.size() && IsBlankByte(text[at]))
+    while (at < text.size() && pdf::IsBlankByte(text[at]))
         ++at;
     return at;
 }
@@ -85,7 +85,7 @@ void ReadEncrypt(std::string_view trailer, TrailerCarryOver& out)
     out.encrypted = true;
     if (size_t end = ReferenceEnd(trailer, value); end != std::string_view::npos) {
         out.encryptValue = std::string(trailer.substr(value, end - value));
-        out.encryptObject = LeadingNumber(out.encryptValue);
+        out.encryptObject = pdf::LeadingNumber(out.encryptValue);
     } else if (trailer.substr(value, 2) == "<<" && (end = DictionaryEnd(trailer, value)) != std::string_view::npos) {
         out.encryptValue = std::string(trailer.substr(value, end - value));
     }
@@ -208,7 +208,7 @@ TrailerCarryOver ReadTrailerCarryOver(std::string_view firstTrailer, std::string
     }
     const size_t info = ValueStart(chosen, "/Info");
     if (info != std::string_view::npos && ReferenceEnd(chosen, info) != std::string_view::npos)
-        out.infoObject = LeadingNumber(chosen.substr(info));
+        out.infoObject = pdf::LeadingNumber(chosen.substr(info));
     return out;
 }
 

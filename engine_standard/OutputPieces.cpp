@@ -1,9 +1,9 @@
 // The pieces both writers share: the header, the new catalog and node, one
 // body object, and the cross-reference table with the trailer.
-#include "engine_standard/ByteText.h"
+#include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 using namespace standard;
 
@@ -34,7 +34,7 @@ void CVarkelAdvanceModeRecCls::RemoveDroppedOrdinals()
 std::string CVarkelAdvanceModeRecCls::UsableRootNumberText() const
 {
     // A trailer whose Root names no number leaves "0": no object can take it.
-    if (LeadingNumber(m_rootNumberText) > 0)
+    if (pdf::LeadingNumber(m_rootNumberText) > 0)
         return m_rootNumberText;
     return std::to_string(m_highestObjectNumber);
 }
@@ -45,10 +45,10 @@ CVarkelAdvanceModeRecCls::NewObjects CVarkelAdvanceModeRecCls::WriteHeaderCatalo
 {
     NewObjects placed;
     m_outputFile.Write(kHeader);
-    placed.rootNumber = LeadingNumber(rootText);
+    placed.rootNumber = pdf::LeadingNumber(rootText);
     placed.catalogOffset = m_outputFile.Written();
     m_outputFile.Write(rootText + " 0 obj\r\n<</Type/Catalog/Pages " + nodeText + " 0 R>>\r\nendobj\r\n");
-    placed.nodeNumber = LeadingNumber(nodeText);
+    placed.nodeNumber = pdf::LeadingNumber(nodeText);
     placed.nodeOffset = m_outputFile.Written();
     m_outputFile.Write(nodeText + " 0 obj\r\n<</Type/Pages/Count " + count + "/Kids[ " + kids + "]" + nodeEntries +
                        " >>\r\nendobj\r\n");
@@ -61,7 +61,7 @@ std::string_view CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, c
     if (span.number != kTrailerNumber) {
         // The entry names the object's number, after the header line's blanks.
         size_t blanks = 0;
-        while (blanks < bytes.size() && IsBlankByte(bytes[blanks]))
+        while (blanks < bytes.size() && pdf::IsBlankByte(bytes[blanks]))
             ++blanks;
         xref.Define(span.number, m_outputFile.Written() + blanks);
     }

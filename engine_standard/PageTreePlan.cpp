@@ -3,11 +3,11 @@
 // the in-place corrections of the old catalog and of every page's Parent.
 // Each step is one pass over the objects in file order with plain substring
 // searches; the recognised forms differ between the steps on purpose.
-#include "engine_standard/ByteText.h"
+#include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
-#include "engine_standard/InheritedAttributes.h"
-#include "jobs/RecoveryJob.h"
+#include "pdf/InheritedAttributes.h"
+#include "runstate/RecoveryJob.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +41,7 @@ int32_t RememberSourceParent(std::vector<std::pair<uint32_t, int32_t>>& parents,
 
 bool IsNode(std::string_view text)
 {
-    return FoundPastStart(text, "Type /Pages") || FoundPastStart(text, "Type/Pages");
+    return pdf::FoundPastStart(text, "Type /Pages") || pdf::FoundPastStart(text, "Type/Pages");
 }
 
 // The one flat node stands in for every old node, so it may only carry a
@@ -50,9 +50,9 @@ bool IsNode(std::string_view text)
 // none, keep the attribute off the new node.
 class CommonInheritance {
 public:
-    void AddPage(const InheritanceResolver::OwnValues& page, const InheritedValues& inherited)
+    void AddPage(const pdf::InheritanceResolver::OwnValues& page, const pdf::InheritedValues& inherited)
     {
-        for (size_t k = 0; k < kInheritableKeys.size(); ++k) {
+        for (size_t k = 0; k < pdf::kInheritableKeys.size(); ++k) {
             if (page.present[k])
                 continue;   // the page's own value wins over any inherited one
             if (!inherited[k] || (m_values[k] && *m_values[k] != *inherited[k]))
@@ -65,15 +65,15 @@ public:
     std::string EntriesText() const
     {
         std::string text;
-        for (size_t k = 0; k < kInheritableKeys.size(); ++k)
+        for (size_t k = 0; k < pdf::kInheritableKeys.size(); ++k)
             if (m_values[k] && !m_disagree[k])
-                text += std::string(kInheritableKeys[k]) + " " + std::string(*m_values[k]);
+                text += std::string(pdf::kInheritableKeys[k]) + " " + std::string(*m_values[k]);
         return text;
     }
 
 private:
-    InheritedValues m_values{};
-    std::array<bool, kInheritableKeys.size()> m_disagree{};
+    pdf::InheritedValues m_values{};
+    std::array<bool, pdf::kInheritableKeys.size()> m_disagree{};
 };
 
 }  // namespace
@@ -104,12 +104,12 @@ bool CVarkelAdvanceModeRecCls::PlanNodesAndGraphicsStates()
         const size_t g = text.find("ExtGState<<");
         if (g == std::string_view::npos || g == 0)
             continue;
-        std::string_view rest = SafeSub(text, g + 11);
+        std::string_view rest = pdf::SafeSub(text, g + 11);
         rest = rest.substr(0, rest.find(">>"));
         // Names are taken as GS plus one character, then the number follows.
         for (size_t k = rest.find("GS"); k != std::string_view::npos && k > 0; k = rest.find("GS")) {
-            rest = SafeSub(rest, k + 3);
-            m_extGStateNumbers.insert(std::to_string(LeadingNumber(rest)));
+            rest = pdf::SafeSub(rest, k + 3);
+            m_extGStateNumbers.insert(std::to_string(pdf::LeadingNumber(rest)));
         }
     }
     return nodeFound;
@@ -121,12 +121,12 @@ void CVarkelAdvanceModeRecCls::PlanPageTreeFromParents()
         if (!IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        if (!FoundPastStart(text, "Type/Page") && !FoundPastStart(text, "Type\t/Page"))
+        if (!pdf::FoundPastStart(text, "Type/Page") && !pdf::FoundPastStart(text, "Type\t/Page"))
             continue;
         const size_t p = text.find("/Parent");
         if (p == std::string_view::npos)
             continue;
-        const auto parent = static_cast<uint32_t>(LeadingNumber(SafeSub(text, p + 7, 10)));
+        const auto parent = static_cast<uint32_t>(pdf::LeadingNumber(pdf::SafeSub(text, p + 7, 10)));
         SetPageTreeNumber(parent < m_pageTreeNumber ? parent : m_pageTreeNumber);
     }
     // The new catalog takes the fresh number unless a catalog is found.
@@ -149,18 +149,18 @@ void CVarkelAdvanceModeRecCls::PlanCatalog()
         if (!m_catalogPending || !IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        if (!LooksLikeCatalog(text))
+        if (!pdf::LooksLikeCatalog(text))
             continue;
-        m_catalogNumber = LeadingNumber(text.substr(0, text.find(' ')));
+        m_catalogNumber = pdf::LeadingNumber(text.substr(0, text.find(' ')));
         m_rootNumberText = std::to_string(m_catalogNumber);
         const size_t pages = text.find("Pages");
         if (pages == std::string_view::npos)
             continue;
-        const size_t r = SafeSub(text, pages + 1, 20).find('R');
+        const size_t r = pdf::SafeSub(text, pages + 1, 20).find('R');
         if (r == std::string_view::npos)
             continue;
         // From "Pages" through the "R" of its reference.
-        if (RewriteInPlace(m_fileBuffer.data() + span.offset + pages, r + 2, PagesEntryText(m_pageTreeNumber))) {
+        if (pdf::RewriteInPlace(m_fileBuffer.data() + span.offset + pages, r + 2, PagesEntryText(m_pageTreeNumber))) {
             m_catalogPending = false;
             m_rewrittenCatalogOrdinal = ordinal;
         }
@@ -170,14 +170,14 @@ void CVarkelAdvanceModeRecCls::PlanCatalog()
 CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParents()
 {
     PagesPlan plan;
-    InheritanceResolver inheritance(
-        [this](int32_t number) -> std::optional<SurvivingNode> {
+    pdf::InheritanceResolver inheritance(
+        [this](int32_t number) -> std::optional<pdf::SurvivingNode> {
             const auto node = m_leftOutNodes.find(number);
             if (node == m_leftOutNodes.end())
                 return std::nullopt;
-            SurvivingNode found{ReadObjectDictionary(ObjectText(node->second))};
-            if (const DictionaryEntry* parent = found.dictionary.Find("/Parent"))
-                found.parent = ReferencedNumber(parent->value);
+            pdf::SurvivingNode found{pdf::ReadObjectDictionary(ObjectText(node->second))};
+            if (const pdf::DictionaryEntry* parent = found.dictionary.Find("/Parent"))
+                found.parent = pdf::ReferencedNumber(parent->value);
             return found;
         },
         SourceTrailer().encrypted);
@@ -186,23 +186,23 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         if (!IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        const bool page = FoundPastStart(text, "Type/Page") || FoundPastStart(text, "Type /Page");
-        if (!page || Contains(text, "Type /Pages") || Contains(text, "Type/Pages"))
+        const bool page = pdf::FoundPastStart(text, "Type/Page") || pdf::FoundPastStart(text, "Type /Page");
+        if (!page || pdf::Contains(text, "Type /Pages") || pdf::Contains(text, "Type/Pages"))
             continue;
         ++plan.pageCount;
         // Read before the Parent entry is rewritten, and kept for later writes.
-        const Dictionary dictionary = ReadObjectDictionary(text);
-        const DictionaryEntry* parentEntry = dictionary.Find("/Parent");
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(text);
+        const pdf::DictionaryEntry* parentEntry = dictionary.Find("/Parent");
         const int32_t sourceParent =
-            RememberSourceParent(m_sourceParents, ordinal, parentEntry ? ReferencedNumber(parentEntry->value) : 0);
+            RememberSourceParent(m_sourceParents, ordinal, parentEntry ? pdf::ReferencedNumber(parentEntry->value) : 0);
         common.AddPage(inheritance.Own(dictionary), inheritance.Below(sourceParent));
         const std::string kid = std::string(text.substr(0, text.find("obj"))) + "R ";
         const size_t p = text.find("/Parent");
         if (!m_pageTreeNumberText.empty() && p != std::string_view::npos) {
             // From "/Parent" up to the next "/".
-            const size_t d = SafeSub(text, p + 1, 20).find('/');
+            const size_t d = pdf::SafeSub(text, p + 1, 20).find('/');
             if (d != std::string_view::npos)
-                RewriteInPlace(m_fileBuffer.data() + span.offset + p, d + 1, m_parentEntryText);
+                pdf::RewriteInPlace(m_fileBuffer.data() + span.offset + p, d + 1, m_parentEntryText);
         }
         plan.kidsText += kid;
     }

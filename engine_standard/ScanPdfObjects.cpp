@@ -1,10 +1,10 @@
 // The whole-file scan: one read into memory, a line walk that notes where
 // headers, object ends, trailers and end-of-file markers stand, then the
 // pairing of those markers into object spans.
-#include "engine_standard/ByteText.h"
+#include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
-#include "engine_standard/ObjectStreams.h"
-#include "jobs/RecoveryJob.h"
+#include "pdf/ObjectStreams.h"
+#include "runstate/RecoveryJob.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +91,7 @@ void CVarkelAdvanceModeRecCls::AddLineMarkers(std::string_view line, uint64_t li
     if (const size_t t = line.find("trailer"); t != std::string_view::npos)
         m_markers.push_back({'T', at(t), kTrailerNumber});
     if (const size_t s = line.find(" 0 obj"); s != std::string_view::npos)
-        m_markers.push_back({'S', at(0), LeadingNumber(line.substr(0, s))});
+        m_markers.push_back({'S', at(0), pdf::LeadingNumber(line.substr(0, s))});
     if (const size_t e = line.find("endobj"); e != std::string_view::npos)
         m_markers.push_back({'E', at(e), 0});
     if (line.find("%%EOF") != std::string_view::npos)
@@ -150,7 +150,7 @@ void CVarkelAdvanceModeRecCls::ReadRootNumber(const ObjectSpan& trailer)
     const std::string_view text = ObjectText(trailer);
     const size_t root = text.find("Root");
     if (root != std::string_view::npos)
-        m_rootNumberText = std::to_string(LeadingNumber(SafeSub(text, root + 4, 10)));
+        m_rootNumberText = std::to_string(pdf::LeadingNumber(pdf::SafeSub(text, root + 4, 10)));
 }
 
 std::string_view CVarkelAdvanceModeRecCls::SpanBytes(const ObjectSpan& span) const
@@ -163,5 +163,5 @@ std::string_view CVarkelAdvanceModeRecCls::SpanBytes(const ObjectSpan& span) con
 
 std::string_view CVarkelAdvanceModeRecCls::ObjectText(const ObjectSpan& span) const
 {
-    return CutAtNul(SpanBytes(span));
+    return pdf::CutAtNul(SpanBytes(span));
 }

@@ -1,11 +1,11 @@
 // The rebuild without pages: every object but pages, nodes and catalogs,
 // behind a new catalog and a node whose only kid is object 1. The preview
 // lists images from it when the repaired file yields none.
-#include "engine_standard/ByteText.h"
+#include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
-#include "engine_standard/PdfDictionary.h"
+#include "pdf/PdfDictionary.h"
 #include "engine_standard/CrossReference.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 using namespace standard;
 
@@ -35,15 +35,15 @@ bool CVarkelAdvanceModeRecCls::WriteFallbackFile(const std::filesystem::path& ou
         if (!IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        if (FoundPastStart(text, "Type/Page") || FoundPastStart(text, "Type\t/Page") ||
-            FoundPastStart(text, "Type\t/Pages") || FoundPastStart(text, "Type/Pages"))
+        if (pdf::FoundPastStart(text, "Type/Page") || pdf::FoundPastStart(text, "Type\t/Page") ||
+            pdf::FoundPastStart(text, "Type\t/Pages") || pdf::FoundPastStart(text, "Type/Pages"))
             m_removedOrdinals.push_back(ordinal);
-        if (!Contains(text, "Type/Page") && !Contains(text, "Type\t/Page") && !Contains(text, "trailer"))
+        if (!pdf::Contains(text, "Type/Page") && !pdf::Contains(text, "Type\t/Page") && !pdf::Contains(text, "trailer"))
             ++objectCounter;
         // Every catalog does this, so the last one in the file decides.
-        if (FoundPastStart(text, "Pages") && LooksLikeCatalog(text)) {
+        if (pdf::FoundPastStart(text, "Pages") && pdf::LooksLikeCatalog(text)) {
             m_removedOrdinals.push_back(ordinal);
-            m_catalogNumber = LeadingNumber(text.substr(0, text.find(' ')));
+            m_catalogNumber = pdf::LeadingNumber(text.substr(0, text.find(' ')));
         }
     }
     if (!IsProcessRunning())
@@ -54,7 +54,7 @@ bool CVarkelAdvanceModeRecCls::WriteFallbackFile(const std::filesystem::path& ou
     std::string rootText;
     if (m_catalogNumber > 0)
         rootText = std::to_string(m_catalogNumber);
-    else if (LeadingNumber(m_rootNumberText) > 0)
+    else if (pdf::LeadingNumber(m_rootNumberText) > 0)
         rootText = m_rootNumberText;
     else
         rootText = std::to_string(++m_highestObjectNumber);

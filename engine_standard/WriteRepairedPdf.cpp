@@ -3,7 +3,7 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 using namespace standard;
 

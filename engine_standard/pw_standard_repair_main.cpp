@@ -3,7 +3,7 @@
 //   pw-standard-repair [--fallback] SOURCE OUTPUT
 // Exit status: 0 written, 1 the engine failed, 2 usage.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <cstdio>
 #include <cstring>

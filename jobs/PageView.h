@@ -3,7 +3,7 @@
 // their ids; the wizard implements this with blocking queued calls to the UI
 // thread, the command-line tool and the tests with plain objects. Every call
 // returns only after it took effect (the runs rely on that order).
-#include "jobs/RecoveryProgress.h"
+#include "runstate/RecoveryProgress.h"
 
 #include <QImage>
 

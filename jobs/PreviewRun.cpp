@@ -1,15 +1,15 @@
 #include "jobs/PreviewRun.h"
 
-#include "app/ScratchFolder.h"
+#include "jobs/ScratchFolder.h"
 #include "engine_advanced/CAdvancedRebuildCls.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "extract/CPDFMgmtcls.h"
 #include "jobs/ControlIds.h"
 #include "jobs/LibraryMessages.h"
 #include "jobs/OutputNaming.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "jobs/Thumbnail.h"
-#include "jobs/WorkerThread.h"
+#include "runstate/WorkerThread.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "extract/CPDFMgmtcls.h"
 #include "jobs/LibraryMessages.h"
 #include "jobs/OutputNaming.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 namespace fs = std::filesystem;
 

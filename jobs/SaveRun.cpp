@@ -4,10 +4,10 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "jobs/ControlIds.h"
 #include "jobs/OutputNaming.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "jobs/SaveExtras.h"
 #include "jobs/SourceCheck.h"
-#include "jobs/WorkerThread.h"
+#include "runstate/WorkerThread.h"
 
 #include <unistd.h>
 

@@ -5,9 +5,9 @@
 #include "app/MessagePresenter.h"
 #include "app/PathText.h"
 #include "app/Resources.h"
-#include "app/ScratchFolder.h"
+#include "jobs/ScratchFolder.h"
 #include "app/UiThread.h"
-#include "jobs/WorkerThread.h"
+#include "runstate/WorkerThread.h"
 #include "pages/CVarkelPDFRecModeDlg.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // dropping files on it. Adding and searching run on workers of their own,
 // with the page's own running flag m_nListRunning.
 #include "app/WizardPage.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <QPointer>
 #include <QStringList>

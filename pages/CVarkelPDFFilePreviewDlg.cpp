@@ -3,11 +3,11 @@
 #include "app/FileChooser.h"
 #include "app/ImageButton.h"
 #include "app/PathText.h"
-#include "app/ScratchFolder.h"
+#include "jobs/ScratchFolder.h"
 #include "app/UiThread.h"
 #include "jobs/PreviewExport.h"
 #include "jobs/PreviewRun.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "pages/CVarkelPDFSaveFileDlg.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "app/FileChooser.h"
 #include "app/PathText.h"
 #include "app/Resources.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 #include "pages/CVarkelPDFRecModeDlg.h"
 

@@ -1,7 +1,7 @@
 #include "pages/CVarkelPDFRecModeDlg.h"
 
-#include "app/ScratchFolder.h"
-#include "jobs/RecoveryJob.h"
+#include "jobs/ScratchFolder.h"
+#include "runstate/RecoveryJob.h"
 #include "pages/CVarkelPDFFilePreviewDlg.h"
 #include "pages/CVarkelPDFSaveFileDlg.h"
 

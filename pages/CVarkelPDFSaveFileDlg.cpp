@@ -3,9 +3,9 @@
 #include "app/FileChooser.h"
 #include "app/ImageButton.h"
 #include "app/PathText.h"
-#include "app/ScratchFolder.h"
+#include "jobs/ScratchFolder.h"
 #include "jobs/PreviewExport.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "pages/CVarkelPDFFilePreviewDlg.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the Advanced engine on bytes written to a temporary file and returns
 // what it produced, so that tests can compare whole outputs.
-#include "jobs/RecoveryProgress.h"
+#include "runstate/RecoveryProgress.h"
 
 #include <optional>
 #include <string>

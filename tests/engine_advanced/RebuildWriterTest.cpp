@@ -2,7 +2,7 @@
 #include "tests/engine_advanced/AdvancedTestSupport.h"
 
 #include "engine_advanced/CAdvancedRebuildCls.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "tests/engine_standard/EngineTestSupport.h"
 
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 namespace enginetest {
 

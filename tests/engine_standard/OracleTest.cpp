@@ -1,7 +1,7 @@
 // Repaired files of the generator's fixtures, damaged or not, checked by
 // outside readers: qpdf must find nothing to warn about, and qpdf and MuPDF
 // must count the pages of the original.
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "tests/engine_standard/EngineTestSupport.h"
 #include "tests/fixtures/Oracles.h"
 

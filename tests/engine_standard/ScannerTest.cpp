@@ -1,5 +1,5 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "tests/engine_standard/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

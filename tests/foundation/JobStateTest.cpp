@@ -1,5 +1,5 @@
-#include "jobs/RecoveryJob.h"
-#include "jobs/WorkerThread.h"
+#include "runstate/RecoveryJob.h"
+#include "runstate/WorkerThread.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/HelpFile.h"
-#include "app/ScratchFolder.h"
+#include "jobs/ScratchFolder.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The engines and the document session read files, so each fuzz input is
 // written to a private scratch folder first; outputs go beside it.
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // The dictionary reader both engines copy entries with: whole values or none.
-#include "engine_standard/PdfDictionary.h"
+#include "pdf/PdfDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct Case {
 
 std::vector<std::string> Read(const std::string& text, bool& complete)
 {
-    const standard::Dictionary dictionary = standard::ReadObjectDictionary(text);
+    const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(text);
     complete = dictionary.complete;
     std::vector<std::string> out;
     for (const auto& entry : dictionary.entries)
@@ -70,13 +70,13 @@ TEST(DictionaryReader, TrickyValues)
 
 TEST(DictionaryReader, StringsAndReferencesAreNamed)
 {
-    const standard::Dictionary d =
-        standard::ReadObjectDictionary("1 0 obj << /R 12 0 R /S [1 <AB>] /T << /U (x) >> /N 12 >>");
+    const pdf::Dictionary d =
+        pdf::ReadObjectDictionary("1 0 obj << /R 12 0 R /S [1 <AB>] /T << /U (x) >> /N 12 >>");
     ASSERT_EQ(d.entries.size(), 4u);
     EXPECT_FALSE(d.entries[0].holdsString);
     EXPECT_TRUE(d.entries[1].holdsString);
     EXPECT_TRUE(d.entries[2].holdsString);
     EXPECT_FALSE(d.entries[3].holdsString);
-    EXPECT_EQ(standard::ReferencedNumber(d.entries[0].value), 12);
-    EXPECT_EQ(standard::ReferencedNumber(d.entries[3].value), 0);
+    EXPECT_EQ(pdf::ReferencedNumber(d.entries[0].value), 12);
+    EXPECT_EQ(pdf::ReferencedNumber(d.entries[3].value), 0);
 }

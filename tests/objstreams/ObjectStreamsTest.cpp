@@ -1,4 +1,4 @@
-#include "engine_standard/ObjectStreams.h"
+#include "pdf/ObjectStreams.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 

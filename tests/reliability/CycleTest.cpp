@@ -4,7 +4,7 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "extract/CPDFMgmtcls.h"
 #include "jobs/PreviewRun.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/reliability/CyclicPdf.h"

@@ -2,7 +2,7 @@
 // ends with a clear outcome for the file, and any file it calls repaired
 // opens.
 #include "jobs/ControlIds.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"

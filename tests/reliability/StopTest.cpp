@@ -3,9 +3,9 @@
 // before it produced, nothing more.
 #include "jobs/ControlIds.h"
 #include "jobs/PreviewRun.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
-#include "jobs/WorkerThread.h"
+#include "runstate/WorkerThread.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/reliability/Watchdog.h"
 #include "tests/runs/RecordingPageView.h"

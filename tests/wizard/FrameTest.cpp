@@ -7,7 +7,7 @@
 #include "app/CVarkelPDFRecDlgProjApp.h"
 #include "app/HelpFile.h"
 #include "app/ImageButton.h"
-#include "app/ScratchFolder.h"
+#include "jobs/ScratchFolder.h"
 #include "app/SingleInstance.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "tests/fixtures/PdfFixture.h"

@@ -4,8 +4,8 @@
 // the scratch folder cleared.
 #include "tests/wizard/WizardTestSupport.h"
 
-#include "app/ScratchFolder.h"
-#include "jobs/RecoveryJob.h"
+#include "jobs/ScratchFolder.h"
+#include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 #include "pages/CVarkelPDFFilePreviewDlg.h"

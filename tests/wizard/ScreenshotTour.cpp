@@ -6,7 +6,7 @@
 #include "app/DesktopActions.h"
 #include "app/FileChooser.h"
 #include "app/MessagePresenter.h"
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 #include "pages/CVarkelPDFFilePreviewDlg.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"

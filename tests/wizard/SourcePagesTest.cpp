@@ -3,8 +3,8 @@
 // worker runs, Stop, and the hand-over between the pages.
 #include "tests/wizard/WizardTestSupport.h"
 
-#include "app/ScratchFolder.h"
-#include "jobs/RecoveryJob.h"
+#include "jobs/ScratchFolder.h"
+#include "runstate/RecoveryJob.h"
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "pages/CVarkelPDFRecModeDlg.h"

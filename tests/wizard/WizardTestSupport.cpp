@@ -1,7 +1,7 @@
 #include "tests/wizard/WizardTestSupport.h"
 
 #include "app/CVarkelPDFRecDlgProjApp.h"
-#include "jobs/WorkerThread.h"
+#include "runstate/WorkerThread.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -199,7 +199,7 @@ QWidget* VisiblePage()
 
 }  // namespace wizardtest
 
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 
 #include <QLabel>

@@ -1,12 +1,12 @@
-#include "engine_standard/InheritedAttributes.h"
+#include "pdf/InheritedAttributes.h"
 
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-namespace standard {
+namespace pdf {
 
 InheritanceResolver::OwnValues InheritanceResolver::Own(const Dictionary& dictionary) const
 {
@@ -57,4 +57,4 @@ const InheritedValues& InheritanceResolver::Below(int32_t number)
     return m_below.try_emplace(number, above).first->second;
 }
 
-}  // namespace standard
+}  // namespace pdf

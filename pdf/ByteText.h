@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace standard {
+namespace pdf {
 
 // The white space that the leading-number rule skips (the C locale's set).
 bool IsBlankByte(char c);
@@ -30,4 +30,4 @@ std::string_view SafeSub(std::string_view text, size_t from, size_t count = std:
 // a reference is never cut in half.
 bool RewriteInPlace(char* at, size_t space, std::string_view entry);
 
-}  // namespace standard
+}  // namespace pdf

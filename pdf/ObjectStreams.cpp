@@ -1,6 +1,6 @@
-#include "engine_standard/ObjectStreams.h"
+#include "pdf/ObjectStreams.h"
 
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace standard {
+namespace pdf {
 
 class FileBuffer {
 public:
@@ -34,4 +34,4 @@ private:
     size_t m_mapped = 0;   // bytes mapped, 0 when the data came from the heap
 };
 
-}  // namespace standard
+}  // namespace pdf

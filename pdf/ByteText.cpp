@@ -1,9 +1,9 @@
-#include "engine_standard/ByteText.h"
+#include "pdf/ByteText.h"
 
 #include <cstring>
 #include <limits>
 
-namespace standard {
+namespace pdf {
 
 bool IsBlankByte(char c)
 {
@@ -68,4 +68,4 @@ bool RewriteInPlace(char* at, size_t space, std::string_view entry)
     return true;
 }
 
-}  // namespace standard
+}  // namespace pdf

@@ -1,4 +1,4 @@
-#include "jobs/RecoveryJob.h"
+#include "runstate/RecoveryJob.h"
 
 RecoveryJob& TheRecoveryJob()
 {

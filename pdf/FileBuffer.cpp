@@ -1,10 +1,10 @@
-#include "engine_standard/FileBuffer.h"
+#include "pdf/FileBuffer.h"
 
 #include <sys/mman.h>
 
 #include <new>
 
-namespace standard {
+namespace pdf {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -47,4 +47,4 @@ void FileBuffer::Release()
     m_mapped = 0;
 }
 
-}  // namespace standard
+}  // namespace pdf

@@ -1,4 +1,4 @@
-#include "jobs/WorkerThread.h"
+#include "runstate/WorkerThread.h"
 
 #include <condition_variable>
 #include <mutex>

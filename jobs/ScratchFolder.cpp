@@ -1,4 +1,4 @@
-#include "app/ScratchFolder.h"
+#include "jobs/ScratchFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

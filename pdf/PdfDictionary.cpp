@@ -1,8 +1,8 @@
-#include "engine_standard/PdfDictionary.h"
+#include "pdf/PdfDictionary.h"
 
-#include "engine_standard/ByteText.h"
+#include "pdf/ByteText.h"
 
-namespace standard {
+namespace pdf {
 namespace {
 
 constexpr size_t kNotRead = std::string_view::npos;
@@ -257,4 +257,4 @@ bool LooksLikeCatalog(std::string_view objectText)
     return FoundPastStart(objectText, "Type /Catalog") || FoundPastStart(objectText, "Type/Catalog");
 }
 
-}  // namespace standard
+}  // namespace pdf

@@ -3,7 +3,7 @@
 // found by walking up from a node through its surviving ancestors. Both
 // engines use it when the nodes that carried those attributes are left out
 // or rebuilt, so that the pages keep their size, fonts and images.
-#include "engine_standard/PdfDictionary.h"
+#include "pdf/PdfDictionary.h"
 
 #include <array>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace standard {
+namespace pdf {
 
 // The attributes a page inherits from its ancestors.
 inline constexpr std::array<std::string_view, 4> kInheritableKeys = {"/MediaBox", "/CropBox", "/Resources", "/Rotate"};
@@ -56,4 +56,4 @@ private:
     std::unordered_map<int32_t, InheritedValues> m_below;
 };
 
-}  // namespace standard
+}  // namespace pdf

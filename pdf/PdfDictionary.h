@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace standard {
+namespace pdf {
 
 struct DictionaryEntry {
     std::string_view key;      // "/MediaBox"
@@ -39,4 +39,4 @@ int32_t ReferencedNumber(std::string_view value);
 // past the start of the object's text.
 bool LooksLikeCatalog(std::string_view objectText);
 
-}  // namespace standard
+}  // namespace pdf
