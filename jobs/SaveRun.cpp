@@ -101,7 +101,7 @@ RepairResult RepairOne(int mode, PageView& view, const fs::path& source, const f
 // moved into place without replacing anything.
 void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult& result)
 {
-    const fs::path wanted = folder / FileNameOf(result.source);
+    const fs::path wanted = OutputFileFor(folder.string(), FileNameOf(result.source));
     const fs::path part = MakePartFile(wanted);
     if (part.empty()) {
         result.outcome = SaveOutcome::Failed;
