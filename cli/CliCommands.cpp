@@ -3,13 +3,13 @@
 #include "cli/CliPageView.h"
 #include "cli/StopSignal.h"
 #include "jobs/ControlIds.h"
+#include "jobs/OutputPlacement.h"
 #include "jobs/PreviewRun.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "jobs/SourceCheck.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -36,23 +36,6 @@ bool SamePlace(const fs::path& a, const fs::path& b)
     const fs::path left = fs::weakly_canonical(fs::absolute(a, error), error);
     const fs::path right = fs::weakly_canonical(fs::absolute(b, error), error);
     return !left.empty() && left == right;
-}
-
-// A private temporary file beside the output, so that a failed or stopped
-// repair never leaves a half-written file under the name asked for.
-fs::path MakePartFile(const fs::path& output)
-{
-    const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-    std::string pattern = (folder / ("." + output.filename().native() + ".XXXXXX")).native();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return {};
-    // The finished file gets the permissions a newly created file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return pattern;
 }
 
 class FileList : public FileListSource {

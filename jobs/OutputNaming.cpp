@@ -18,6 +18,12 @@ std::string AsciiUpper(std::string text)
     return text;
 }
 
+// "(n)" for the second copy of a name and up; nothing for the first.
+std::string CopyNumber(int copy)
+{
+    return copy > 1 ? "(" + std::to_string(copy) + ")" : std::string();
+}
+
 }  // namespace
 
 std::string FormatTimeStamp(std::time_t time)
@@ -60,14 +66,23 @@ std::string SaveDestination(bool besideSource, const std::string& typedDestinati
     return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
-std::string OutputFolderFor(const std::string& destination, const std::string& stamp, const std::string& name)
+std::string OutputFolderFor(const std::string& destination, const std::string& stamp, const std::string& name,
+                            int copy)
 {
-    return destination + AsciiUpper(stamp + name) + '/';
+    return destination + AsciiUpper(stamp + name) + CopyNumber(copy) + '/';
 }
 
 std::string OutputFileFor(const std::string& outputFolder, const std::string& name)
 {
     return outputFolder + name;
+}
+
+std::string NumberedFileName(const std::string& name, int copy)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return name + CopyNumber(copy);
+    return name.substr(0, dot) + CopyNumber(copy) + name.substr(dot);
 }
 
 std::string ExportNameFor(const std::string& folder, const std::string& stamp, const std::string& name)

@@ -22,11 +22,17 @@ std::string SaveDestination(bool besideSource, const std::string& typedDestinati
                             const std::filesystem::path& source);
 
 // Output folder O: D followed by stamp + name in upper case, then '/'. Only
-// the new folder's name is upper-cased, never the destination.
-std::string OutputFolderFor(const std::string& destination, const std::string& stamp, const std::string& name);
+// the new folder's name is upper-cased, never the destination. Copy 2 and up
+// is the name a save takes when the plain one is taken: "...REPORT.PDF(2)/".
+std::string OutputFolderFor(const std::string& destination, const std::string& stamp, const std::string& name,
+                            int copy = 1);
 
 // Output file: O followed by the source's name, letters unchanged.
 std::string OutputFileFor(const std::string& outputFolder, const std::string& name);
+
+// A file's name for copy 2 and up, numbered before its extension so that it
+// keeps its type: "report(2).pdf", "notes(3)", ".hidden(2)". Copy 1 is the name.
+std::string NumberedFileName(const std::string& name, int copy);
 
 // Exported preview copy: folder (with '/') + stamp + "VRKREP_" + name.
 std::string ExportNameFor(const std::string& folder, const std::string& stamp, const std::string& name);

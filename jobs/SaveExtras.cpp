@@ -15,6 +15,14 @@ bool Open(CPDFMgmtcls& document, const fs::path& pdf)
     return document.OpenDocument(pdf);
 }
 
+// The repaired file itself may carry an extra's name ("img-0004.png"); it is
+// never written over.
+bool IsTaken(const fs::path& file)
+{
+    std::error_code error;
+    return fs::symlink_status(file, error).type() != fs::file_type::not_found;
+}
+
 }  // namespace
 
 std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const fs::path& folder)
@@ -32,7 +40,8 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
         if (!document.IsImageObject(i))
             continue;
         ++found;
-        if (!document.ExtractImage(i, folder / ImageFileName(i)))
+        const fs::path image = folder / ImageFileName(i);
+        if (IsTaken(image) || !document.ExtractImage(i, image))
             ++failed;
     }
     document.CloseDocument();
@@ -50,7 +59,7 @@ std::optional<std::string> SaveExtractedText(const fs::path& repaired, const fs:
         document.CloseDocument();
         return "the text could not be extracted: the repaired file could not be opened";
     }
-    const bool written = document.ExtractText(textFile);
+    const bool written = !IsTaken(textFile) && document.ExtractText(textFile);
     document.CloseDocument();
     if (!written)
         return "the text could not be written to " + textFile.string();

@@ -2,13 +2,18 @@
 
 namespace {
 
+// Lines naming files that were saved whole; any more are counted, so that
+// a long list still makes a message that fits on the screen. Files with a
+// problem are always listed.
+constexpr size_t kListedSaves = 20;
+
 std::string Describe(const SaveFileResult& file)
 {
     switch (file.outcome) {
     case SaveOutcome::Repaired: {
-        std::string text = "repaired, but ";
+        std::string text = "saved as " + file.outputFile.string();
         for (size_t i = 0; i < file.leftOut.size(); ++i)
-            text += (i > 0 ? "; " : "") + file.leftOut[i];
+            text += (i > 0 ? "; " : ", but ") + file.leftOut[i];
         return text;
     }
     case SaveOutcome::Failed:
@@ -19,6 +24,22 @@ std::string Describe(const SaveFileResult& file)
         return "not started";
     }
     return {};
+}
+
+// The first line: the success text or what went wrong, with a count for a list.
+std::string Headline(const SaveRunReport& report)
+{
+    if (report.Complete())
+        return kSaveSuccessMessage;
+    std::string text = report.stopped ? "The recovery was stopped." : "The recovery did not complete.";
+    if (report.files.size() > 1) {
+        size_t repaired = 0;
+        for (const SaveFileResult& file : report.files)
+            repaired += file.outcome == SaveOutcome::Repaired ? 1 : 0;
+        text += " Repaired " + std::to_string(repaired) + " of " + std::to_string(report.files.size()) +
+                " PDF files.";
+    }
+    return text;
 }
 
 }  // namespace
@@ -45,20 +66,21 @@ bool SaveRunReport::Complete() const
 
 std::string CompletionMessage(const SaveRunReport& report)
 {
-    if (report.Complete())
-        return kSaveSuccessMessage;
     if (report.files.empty())
         return "There was no PDF file to repair.";
-    std::string text = report.stopped ? "The recovery was stopped." : "The recovery did not complete.";
-    if (report.files.size() > 1) {
-        size_t repaired = 0;
-        for (const SaveFileResult& file : report.files)
-            repaired += file.outcome == SaveOutcome::Repaired ? 1 : 0;
-        text += " Repaired " + std::to_string(repaired) + " of " + std::to_string(report.files.size()) +
-                " PDF files.";
+    std::string text = Headline(report);
+    size_t listedSaves = 0;
+    size_t unlistedSaves = 0;
+    for (const SaveFileResult& file : report.files) {
+        const bool savedWhole = file.outcome == SaveOutcome::Repaired && file.leftOut.empty();
+        if (savedWhole && listedSaves == kListedSaves) {
+            ++unlistedSaves;
+            continue;
+        }
+        listedSaves += savedWhole ? 1 : 0;
+        text += "\n" + file.source.string() + ": " + Describe(file);
     }
-    for (const SaveFileResult& file : report.files)
-        if (file.outcome != SaveOutcome::Repaired || !file.leftOut.empty())
-            text += "\n" + file.source.string() + ": " + Describe(file);
+    if (unlistedSaves > 0)
+        text += "\n" + std::to_string(unlistedSaves) + " more files were saved, each in a folder of its own.";
     return text;
 }

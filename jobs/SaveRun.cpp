@@ -4,6 +4,7 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "jobs/ControlIds.h"
 #include "jobs/OutputNaming.h"
+#include "jobs/OutputPlacement.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveExtras.h"
 #include "jobs/SourceCheck.h"
@@ -96,48 +97,74 @@ RepairResult RepairOne(int mode, PageView& view, const fs::path& source, const f
     }
 }
 
-// Steps of one source: its names, its folder, the repair and the extras.
-void SaveOneSource(const SavePageState& page, PageView& view, SaveFileResult& result)
+// The repair into a hidden part file in the new folder, then the part file
+// moved into place without replacing anything.
+void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult& result)
 {
-    const fs::path& source = result.source;
-    const bool besideSource = view.IsChecked(id::kBesideSource);
-    const std::string destination =
-        SaveDestination(besideSource, besideSource ? std::string() : view.GetControlText(id::kDestination), source);
-    const std::string name = FileNameOf(source);
-    const std::string folder = OutputFolderFor(destination, FormatTimeStamp(std::time(nullptr)), name);
-    result.outputFile = OutputFileFor(folder, name);
-
-    if (const auto problem = SourceProblem(source)) {
+    const fs::path wanted = folder / FileNameOf(result.source);
+    const fs::path part = MakePartFile(wanted);
+    if (part.empty()) {
         result.outcome = SaveOutcome::Failed;
-        result.reason = *problem;
+        result.reason = "cannot write into " + folder.string() + ": " + std::strerror(errno);
         return;
     }
-    std::error_code ignored;
-    fs::create_directory(folder, ignored);   // an existing folder is used as it is
-
     ShowSaveRunning(view);
-    const RepairResult repair = RepairOne(page.m_nRecoveryMode, view, source, result.outputFile);
+    const RepairResult repair = RepairOne(mode, view, result.source, part);
     if (repair.repaired && IsProcessRunning()) {
-        result.outcome = SaveOutcome::Repaired;
+        const Placement placed = PlaceWithoutReplacing(part, wanted);
+        result.outcome = placed.path.empty() ? SaveOutcome::Failed : SaveOutcome::Repaired;
+        result.outputFile = placed.path;
+        result.reason = placed.problem;
     } else if (!IsProcessRunning()) {
         result.outcome = SaveOutcome::Stopped;
     } else {
         result.outcome = SaveOutcome::Failed;
         result.reason = repair.reason;
     }
+    std::error_code ignored;
+    if (result.outcome != SaveOutcome::Repaired)
+        fs::remove(part, ignored);
+}
+
+// Steps of one source: its folder, the repair and the extras.
+void SaveOneSource(const SavePageState& page, PageView& view, const SaveClock& clock, SaveFileResult& result)
+{
+    const fs::path& source = result.source;
+    const bool besideSource = view.IsChecked(id::kBesideSource);
+    const std::string destination =
+        SaveDestination(besideSource, besideSource ? std::string() : view.GetControlText(id::kDestination), source);
+    const std::string name = FileNameOf(source);
+
+    if (const auto problem = SourceProblem(source)) {
+        result.outcome = SaveOutcome::Failed;
+        result.reason = *problem;
+        return;
+    }
+    const Placement folder = MakeOutputFolder(destination, FormatTimeStamp(clock()), name);
+    if (folder.path.empty()) {
+        result.outcome = SaveOutcome::Failed;
+        result.reason = folder.problem;
+        return;
+    }
+    RepairInto(folder.path, page.m_nRecoveryMode, view, result);
+    const bool repaired = result.outcome == SaveOutcome::Repaired;
+    if (!repaired) {
+        std::error_code ignored;
+        fs::remove(folder.path, ignored);   // only when empty: the folder was made for this file
+        return;
+    }
 
     // What was asked for but not saved counts only for a repaired file; a
     // file that failed is reported for that already.
-    const bool repaired = result.outcome == SaveOutcome::Repaired;
-    auto note = [&result, repaired](const std::optional<std::string>& problem) {
-        if (problem && repaired)
+    auto note = [&result](const std::optional<std::string>& problem) {
+        if (problem)
             result.leftOut.push_back(*problem);
     };
     if (view.IsChecked(id::kImages))
-        note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder)
+        note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder.path)
                                 : std::optional<std::string>("stopped before the images were extracted"));
     if (view.IsChecked(id::kText))
-        note(IsProcessRunning() ? SaveExtractedText(result.outputFile, fs::path(folder) / TextFileName(name))
+        note(IsProcessRunning() ? SaveExtractedText(result.outputFile, folder.path / TextFileName(name))
                                 : std::optional<std::string>("stopped before the text was extracted"));
 }
 
@@ -150,7 +177,12 @@ void StartSaveRun(SavePageState& page, PageView& view)
     StartWorkerThread([&page, &view] { SaveWorkerProc(page, view); });
 }
 
-SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view)
+std::time_t SystemClock()
+{
+    return std::time(nullptr);
+}
+
+SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const SaveClock& clock)
 {
     SaveRunReport report;
     const bool isList = page.m_nSourceKind == 2;
@@ -170,7 +202,7 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view)
                 view.SetControlText(id::kCurrentFile, report.files[i].source.string());
                 view.SetProgressPos(id::kListProgress, i);
             }
-            SaveOneSource(page, view, report.files[i]);
+            SaveOneSource(page, view, clock, report.files[i]);
             if (isList)
                 view.SetProgressPos(id::kListProgress, i + 1);
         }

@@ -2,14 +2,18 @@
 // The save run: for the single source or every file of the job's list, a new
 // folder named after the time and the source, the repaired file in it, the
 // extracted images and text when asked for, and a completion message that
-// says what was and was not repaired.
+// says what was and was not repaired. A save never replaces a file: when the
+// stamped folder exists, it makes the first free numbered copy
+// ("...REPORT.PDF(2)/"), and every message names the path actually written.
 //
 // Every PageView call of the run comes from the worker thread; the job's file
 // list (TheRecoveryJob().m_pFileListCtrl) is read from it as well.
 #include "jobs/PageState.h"
 #include "jobs/PageView.h"
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +29,7 @@ enum class SaveOutcome {
 
 struct SaveFileResult {
     std::filesystem::path source;
-    std::filesystem::path outputFile;    // empty when no output was named
+    std::filesystem::path outputFile;    // the file written; empty when none was
     SaveOutcome outcome = SaveOutcome::NotStarted;
     std::string reason;                  // why it failed, when known
     std::vector<std::string> leftOut;    // extras asked for but not saved, with why
@@ -41,15 +45,20 @@ struct SaveRunReport {
 };
 
 // The message the page shows at the end: the success text only when the run
-// is complete, otherwise which files were not repaired (or lack extras) and why.
+// is complete, otherwise which files were not repaired (or lack extras) and
+// why; then where the repaired files were written.
 std::string CompletionMessage(const SaveRunReport& report);
 
 // Starts SaveWorkerProc on a worker thread; state and view must outlive it.
 // The page makes Save unavailable before it calls this.
 void StartSaveRun(SavePageState& page, PageView& view);
 
+// The time that names a save's folder; the system clock unless one is handed in.
+using SaveClock = std::function<std::time_t()>;
+std::time_t SystemClock();
+
 // The whole save run, ending with the completion message. Nothing escapes it.
-SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view);
+SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const SaveClock& clock = SystemClock);
 
 // The repair of one source into one output file with the page as notify
 // window; they set the save page's progress and status as they go.

@@ -98,6 +98,31 @@ TEST_P(CliTest, SaveBesideTheSource)
     EXPECT_EQ(runtest::PageCount(result.out.substr(10, result.out.size() - 11)), 3);
 }
 
+TEST_P(CliTest, SameNamedSourcesKeepOutputsOfTheirOwn)
+{
+    // Saved in one run, most often within one second: each output keeps its
+    // pages, and each "Repaired:" line names the file actually written.
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    fs::create_directory(dir / "out");
+    const fs::path a = WriteDamaged(dir / "a" / "report.pdf", 2, 0);
+    const fs::path b = WriteDamaged(dir / "b" / "report.pdf", 5, 0);
+    const CliResult result =
+        RunCli({"save", "--mode", GetParam(), "--dest", (dir / "out").string(), a.string(), b.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(result.out, match, std::regex("Repaired: (.*)\nRepaired: (.*)\n"))) << result.out;
+    const fs::path first = match[1].str();
+    const fs::path second = match[2].str();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.parent_path().parent_path(), dir / "out");
+    EXPECT_EQ(second.parent_path().parent_path(), dir / "out");
+    EXPECT_EQ(runtest::PageCount(first), 2);
+    EXPECT_EQ(runtest::PageCount(second), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 2);
+}
+
 TEST_P(CliTest, PreviewWritesTheThumbnailsAndPrintsTheirCount)
 {
     const fs::path source = WriteDamaged(dir / "damaged.pdf");

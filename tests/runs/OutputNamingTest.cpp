@@ -81,6 +81,24 @@ TEST_F(UtcTime, SaveNamesOfTheExample)
     EXPECT_EQ(ExportNameFor(WithTrailingSeparator("/View"), stamp, name), "/View/Dec-14-2026(01-27-02-PM)VRKREP_report.pdf");
 }
 
+TEST(OutputNaming, NumberedCopies)
+{
+    EXPECT_EQ(OutputFolderFor("/Out/", "Dec-14-2026(01-27-02-PM)", "report.pdf", 1),
+              "/Out/DEC-14-2026(01-27-02-PM)REPORT.PDF/");
+    EXPECT_EQ(OutputFolderFor("/Out/", "Dec-14-2026(01-27-02-PM)", "report.pdf", 2),
+              "/Out/DEC-14-2026(01-27-02-PM)REPORT.PDF(2)/");
+    const std::pair<std::string, std::string> files[] = {
+        {"report.pdf", "report(12).pdf"},
+        {"notes", "notes(12)"},
+        {".hidden", ".hidden(12)"},
+        {"scan.2026.PDF", "scan.2026(12).PDF"},
+    };
+    for (const auto& [name, numbered] : files) {
+        EXPECT_EQ(NumberedFileName(name, 1), name);
+        EXPECT_EQ(NumberedFileName(name, 12), numbered);
+    }
+}
+
 TEST(OutputNaming, OnlyTheNewFolderNameIsUpperCased)
 {
     // A case-sensitive file system: the destination must keep its letters.

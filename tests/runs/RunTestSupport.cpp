@@ -21,6 +21,16 @@ fs::path WriteThreePagesTwoImages(const fs::path& file)
     return file;
 }
 
+fs::path WritePages(const fs::path& file, int pages)
+{
+    fixture::PdfSpec spec;
+    spec.pages = pages;
+    fixture::PdfFile pdf = fixture::BuildPdf(spec);
+    fixture::BlankXref(pdf);
+    fixture::WriteFile(file, pdf.bytes);
+    return file;
+}
+
 fs::path WriteNotPdf(const fs::path& file)
 {
     fixture::WriteFile(file, "Minutes of the meeting.\nNothing here is a PDF object.\n");

@@ -13,6 +13,9 @@ namespace runtest {
 // Three pages and two RGB images, with the cross-reference section blanked.
 std::filesystem::path WriteThreePagesTwoImages(const std::filesystem::path& file);
 
+// A number of pages without images, with the cross-reference section blanked.
+std::filesystem::path WritePages(const std::filesystem::path& file, int pages);
+
 // Writes the bytes of a file that is not a PDF at all.
 std::filesystem::path WriteNotPdf(const std::filesystem::path& file);
 

@@ -11,7 +11,8 @@ namespace {
 SaveFileResult File(const std::string& source, SaveOutcome outcome, const std::string& reason = {},
                     std::vector<std::string> leftOut = {})
 {
-    return SaveFileResult{source, "/out/" + source, outcome, reason, std::move(leftOut)};
+    const std::string output = outcome == SaveOutcome::Repaired ? "/out" + source : std::string();
+    return SaveFileResult{source, output, outcome, reason, std::move(leftOut)};
 }
 
 }  // namespace
@@ -20,12 +21,17 @@ TEST(CompletionMessage, SuccessTextOnlyWhenEverythingWasSaved)
 {
     SaveRunReport report;
     report.files = {File("/in/a.pdf", SaveOutcome::Repaired), File("/in/b.pdf", SaveOutcome::Repaired)};
-    EXPECT_EQ(CompletionMessage(report), "Recovery for selected PDF file has been completed successfully.");
+    EXPECT_EQ(CompletionMessage(report),
+              "Recovery for selected PDF file has been completed successfully.\n"
+              "/in/a.pdf: saved as /out/in/a.pdf\n"
+              "/in/b.pdf: saved as /out/in/b.pdf");
 
-    report.files[1].leftOut = {"1 of 2 images could not be extracted"};
+    report.files[1].leftOut = {"1 of 2 images could not be extracted", "stopped before the text was extracted"};
     EXPECT_EQ(CompletionMessage(report),
               "The recovery did not complete. Repaired 2 of 2 PDF files.\n"
-              "/in/b.pdf: repaired, but 1 of 2 images could not be extracted");
+              "/in/a.pdf: saved as /out/in/a.pdf\n"
+              "/in/b.pdf: saved as /out/in/b.pdf, but 1 of 2 images could not be extracted; "
+              "stopped before the text was extracted");
     EXPECT_TRUE(report.EveryFileRepaired());
     EXPECT_FALSE(report.Complete());
 }
@@ -40,6 +46,7 @@ TEST(CompletionMessage, NamesEveryFileThatWasNotRepaired)
     EXPECT_EQ(CompletionMessage(report),
               "The recovery was stopped. Repaired 1 of 4 PDF files.\n"
               "/in/a.pdf: not repaired: the file does not exist\n"
+              "/in/b.pdf: saved as /out/in/b.pdf\n"
               "/in/c.pdf: not repaired: stopped\n"
               "/in/d.pdf: not started");
 
@@ -50,6 +57,22 @@ TEST(CompletionMessage, NamesEveryFileThatWasNotRepaired)
     EXPECT_FALSE(single.EveryFileRepaired());
 
     EXPECT_EQ(CompletionMessage(SaveRunReport{}), "There was no PDF file to repair.");
+}
+
+TEST(CompletionMessage, LongListCountsTheFilesSavedWholeBeyondTwenty)
+{
+    // Every problem stays listed however long the list; whole saves are counted.
+    SaveRunReport report;
+    for (int i = 0; i < 30; ++i)
+        report.files.push_back(File("/in/" + std::to_string(i) + ".pdf", SaveOutcome::Repaired));
+    report.files.push_back(File("/in/last.pdf", SaveOutcome::Failed, "the file does not exist"));
+    const std::string message = CompletionMessage(report);
+    EXPECT_NE(message.find("\n/in/19.pdf: saved as /out/in/19.pdf\n"), std::string::npos) << message;
+    EXPECT_EQ(message.find("/in/20.pdf"), std::string::npos) << message;
+    EXPECT_NE(message.find("\n/in/last.pdf: not repaired: the file does not exist\n"
+                           "10 more files were saved, each in a folder of its own."),
+              std::string::npos)
+        << message;
 }
 
 TEST(EnableSaveControls, DestinationFollowsBesideSource)

@@ -1,4 +1,5 @@
 #include "jobs/ControlIds.h"
+#include "jobs/OutputNaming.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "tests/fixtures/PdfFixture.h"
@@ -9,10 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <regex>
 #include <stdexcept>
-#include <thread>
+#include <string>
 
 namespace fs = std::filesystem;
 namespace id = SaveControl;
@@ -21,6 +21,19 @@ namespace {
 
 constexpr const char* kSuccess = "Recovery for selected PDF file has been completed successfully.";
 const std::string kFolderPattern = "[A-Z]{3}-\\d{2}-\\d{4}\\(\\d{2}-\\d{2}-\\d{2}-(AM|PM)\\)";
+
+// Every save of a test happens at this one moment, so that names never
+// depend on how fast the machine is.
+constexpr std::time_t kMoment = 1797340028;
+
+// The stamped folder name every save of a test starts from.
+std::string StampedFolder(const std::string& name)
+{
+    std::string folder = FormatTimeStamp(kMoment) + name;
+    std::transform(folder.begin(), folder.end(), folder.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return folder;
+}
 
 // The first moment of a repair that both engines show: a progress message,
 // or the status line announcing the repair.
@@ -56,7 +69,7 @@ protected:
     {
         page.m_nSourceKind = 1;
         page.m_strSourcePath = source;
-        return SaveWorkerProc(page, view);
+        return SaveWorkerProc(page, view, [] { return kMoment; });
     }
 
     SaveRunReport SaveList(std::vector<fs::path> sources)
@@ -64,7 +77,7 @@ protected:
         FileList list(std::move(sources));
         TheRecoveryJob().m_pFileListCtrl = &list;
         page.m_nSourceKind = 2;
-        const SaveRunReport report = SaveWorkerProc(page, view);
+        const SaveRunReport report = SaveWorkerProc(page, view, [] { return kMoment; });
         TheRecoveryJob().m_pFileListCtrl = nullptr;
         return report;
     }
@@ -98,9 +111,7 @@ TEST_P(SaveRunTest, SavesIntoAStampedFolderWithImagesAndText)
     ASSERT_EQ(report.files.size(), 1u);
     const SaveFileResult& file = report.files.front();
     EXPECT_EQ(file.outcome, SaveOutcome::Repaired) << file.reason;
-    EXPECT_EQ(file.outputFile.filename(), "report.pdf");
-    EXPECT_EQ(file.outputFile.parent_path().parent_path(), output);
-    EXPECT_EQ(file.outputFile.string().find("//"), std::string::npos);
+    EXPECT_EQ(file.outputFile, output / StampedFolder("report.pdf") / "report.pdf");
     EXPECT_TRUE(std::regex_match(file.outputFile.parent_path().filename().string(),
                                  std::regex(kFolderPattern + "REPORT\\.PDF")))
         << file.outputFile;
@@ -113,7 +124,10 @@ TEST_P(SaveRunTest, SavesIntoAStampedFolderWithImagesAndText)
     EXPECT_NE(text.find("Page 3"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2);
 
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{kSuccess});
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{std::string(kSuccess) + "\n" + file.source.string() +
+                                                        ": saved as " + file.outputFile.string()});
+    // Nothing but the output and its extras: no part file is left behind.
+    EXPECT_EQ(runtest::NamesMatching(folder, ".*").size(), 4u);
     ExpectIdle();
 }
 
@@ -128,8 +142,10 @@ TEST_P(SaveRunTest, VisibleStepsComeInTheirOrder)
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + start.size()), start);
     const std::vector<std::string> end = {"hide 1027",   "hide 1013",   "hide 1009",   "show 1034",
                                           "enable 1011", "enable 1001", "enable 1000", "enable 1012",
-                                          "enable 1011", "enable 1016", std::string("message ") + kSuccess};
-    EXPECT_EQ(std::vector<std::string>(steps.end() - end.size(), steps.end()), end);
+                                          "enable 1011", "enable 1016"};
+    ASSERT_GE(steps.size(), end.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(steps.end() - end.size() - 1, steps.end() - 1), end);
+    EXPECT_EQ(steps.back().rfind(std::string("message ") + kSuccess + "\n", 0), 0u) << steps.back();
     const std::vector<std::string> statuses =
         GetParam() == 1 ? std::vector<std::string>{"Please wait while pdf file is scanning....",
                                                    "Please wait while pdf file is repairing...."}
@@ -149,23 +165,62 @@ TEST_P(SaveRunTest, BesideTheSourceNeverReadsTheDestination)
     EXPECT_EQ(std::count(events.begin(), events.end(), "get 1016"), 0);
 }
 
-TEST_P(SaveRunTest, TwoSavesWithinOneSecondShareTheFolder)
+TEST_P(SaveRunTest, SameNamesAtOneMomentGetFoldersOfTheirOwn)
 {
-    const fs::path source = runtest::WriteThreePagesTwoImages(input / "report.pdf");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        // Start just after a second begins, so both saves fall into it.
-        const auto now = std::chrono::system_clock::now();
-        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(5));
-        const SaveRunReport first = SaveOne(source);
-        const SaveRunReport second = SaveOne(source);
-        if (first.files.front().outputFile != second.files.front().outputFile)
-            continue;
-        EXPECT_EQ(second.files.front().outcome, SaveOutcome::Repaired);
-        EXPECT_EQ(runtest::NamesMatching(output, kFolderPattern + ".*").size(), 1u);
-        EXPECT_TRUE(fs::is_regular_file(second.files.front().outputFile));
-        return;
-    }
-    GTEST_SKIP() << "the saves never fell into one second";
+    // Two sources named alike with different page counts, saved in one run at
+    // one moment: each keeps its own output, and the message names both.
+    fs::create_directory(input / "a");
+    fs::create_directory(input / "b");
+    const fs::path a = runtest::WritePages(input / "a" / "report.pdf", 2);
+    const fs::path b = runtest::WritePages(input / "b" / "report.pdf", 5);
+    const SaveRunReport report = SaveList({a, b});
+    ASSERT_EQ(report.files.size(), 2u);
+    ASSERT_TRUE(report.Complete()) << view.Messages().front();
+    const fs::path first = output / StampedFolder("report.pdf") / "report.pdf";
+    const fs::path second = output / (StampedFolder("report.pdf") + "(2)") / "report.pdf";
+    EXPECT_EQ(report.files[0].outputFile, first);
+    EXPECT_EQ(report.files[1].outputFile, second);
+    EXPECT_EQ(runtest::PageCount(first), 2);
+    EXPECT_EQ(runtest::PageCount(second), 5);
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{std::string(kSuccess) + "\n" + a.string() + ": saved as " +
+                                                        first.string() + "\n" + b.string() + ": saved as " +
+                                                        second.string()});
+
+    // A later save of the same name at the same moment takes the next number.
+    EXPECT_EQ(SaveOne(a).files.front().outputFile,
+              output / (StampedFolder("report.pdf") + "(3)") / "report.pdf");
+    EXPECT_EQ(runtest::PageCount(second), 5);
+}
+
+TEST_P(SaveRunTest, WhatExistedBeforeTheRunIsNeverReplaced)
+{
+    // The stamped folder holds a file of the same name, and a plain file has
+    // the first numbered name: both stay as they were.
+    const fs::path taken = output / StampedFolder("report.pdf");
+    fs::create_directory(taken);
+    fixture::WriteFile(taken / "report.pdf", "kept");
+    fixture::WriteFile(output / (StampedFolder("report.pdf") + "(2)"), "also kept");
+    const SaveRunReport report = SaveOne(runtest::WriteThreePagesTwoImages(input / "report.pdf"));
+
+    const fs::path written = output / (StampedFolder("report.pdf") + "(3)") / "report.pdf";
+    EXPECT_EQ(report.files.front().outputFile, written);
+    EXPECT_EQ(runtest::PageCount(written), 3);
+    EXPECT_EQ(fixture::ReadFile(taken / "report.pdf"), "kept");
+    EXPECT_EQ(runtest::NamesMatching(taken, ".*"), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(fixture::ReadFile(output / (StampedFolder("report.pdf") + "(2)")), "also kept");
+    EXPECT_NE(view.Messages().front().find(": saved as " + written.string()), std::string::npos);
+}
+
+TEST_P(SaveRunTest, FolderThatCannotBeMadeFailsTheFileAndLeavesNothing)
+{
+    view.SetText(id::kDestination, (output / "missing").string());
+    const SaveRunReport report = SaveOne(runtest::WriteThreePagesTwoImages(input / "report.pdf"));
+    const SaveFileResult& file = report.files.front();
+    EXPECT_EQ(file.outcome, SaveOutcome::Failed);
+    EXPECT_TRUE(file.outputFile.empty());
+    EXPECT_NE(file.reason.find("could not be created"), std::string::npos) << file.reason;
+    EXPECT_TRUE(runtest::NamesMatching(output, ".*").empty());
+    ExpectIdle();
 }
 
 TEST_P(SaveRunTest, StoppedFileIsReportedAsStopped)
@@ -180,6 +235,9 @@ TEST_P(SaveRunTest, StoppedFileIsReportedAsStopped)
     EXPECT_TRUE(report.stopped);
     ASSERT_EQ(view.Messages().size(), 1u);
     EXPECT_EQ(view.Messages().front(), "The recovery was stopped.\n" + source.string() + ": not repaired: stopped");
+    EXPECT_TRUE(report.files.front().outputFile.empty());
+    // Neither the part file nor the folder made for it is left.
+    EXPECT_TRUE(runtest::NamesMatching(output, ".*").empty());
     ExpectIdle();
 }
 
@@ -209,7 +267,8 @@ TEST_P(SaveRunTest, ListGoesOnPastAFileThatIsNotAPdf)
     const std::string message = view.Messages().front();
     EXPECT_EQ(message.rfind("The recovery did not complete. Repaired 2 of 3 PDF files.\n", 0), 0u) << message;
     EXPECT_NE(message.find(sources[1].string() + ": not repaired"), std::string::npos);
-    EXPECT_EQ(message.find(sources[0].string() + ":"), std::string::npos);
+    EXPECT_NE(message.find(sources[0].string() + ": saved as " + report.files[0].outputFile.string()),
+              std::string::npos);
 
     // The second bar runs over the list; the text line names each file in turn.
     EXPECT_EQ(view.TextsOf(id::kCurrentFile),

@@ -170,11 +170,13 @@ TEST_P(SingleFileTest, PreviewListsThumbnailsAndSaveWritesTheOutputFolder)
     fs::create_directories(out);
     Find<QLineEdit>(save, 1016)->setText(Q(out));
     Find<QCheckBox>(save, 1000)->setChecked(true);
-    EXPECT_EQ(SaveAndWait(save), kSaveSuccessMessage);
+    const QString message = SaveAndWait(save);
+    EXPECT_EQ(message.section('\n', 0, 0), kSaveSuccessMessage);
     EXPECT_EQ(Presenter().messages.back().kind, ShownMessage::Notice);
 
     const std::vector<fs::path> folders = Children(out);
     ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(message.endsWith(" saved as " + Q(folders[0] / "report.pdf"))) << message.toStdString();
     const std::string folder = folders[0].filename().string();
     EXPECT_TRUE(folder.ends_with("REPORT.PDF")) << folder;
     EXPECT_TRUE(fs::exists(folders[0] / "report.pdf"));
@@ -235,7 +237,7 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
     Click(save, 1012);
     EXPECT_FALSE(Find(save, 1016)->isEnabled());
     EXPECT_FALSE(Find(save, 1011)->isEnabled());
-    EXPECT_EQ(SaveAndWait(save), kSaveSuccessMessage);
+    EXPECT_EQ(SaveAndWait(save).section('\n', 0, 0), kSaveSuccessMessage);
     int outputs = 0;
     for (const fs::path& folder : {inputs, inputs / "sub"})
         for (const fs::path& child : Children(folder))
