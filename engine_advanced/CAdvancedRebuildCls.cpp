@@ -78,6 +78,7 @@ void CAdvancedRebuildCls::Reset()
     m_writtenOffsets.clear();
     m_writtenCount = 0;
     m_highestWrittenNumber = 0;
+    m_tableSections.clear();
     m_placeholderEntries.clear();
 }
 
