@@ -218,6 +218,9 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
     ProcessRunningFlag().store(1);
     PreviewWorkerProc(page, view);
     display.Clear();
+    // What the run left out and why (pages or images past the library's limits).
+    for (const std::string& message : view.Messages())
+        Error(input, message);
 
     int written = 0;
     for (const CliPageView::Item& item : view.Items()) {

@@ -50,6 +50,9 @@ public:
     // (extract/MemoryLimit.h) was reached, also where the library itself
     // went on without the part it could not allocate.
     bool FailedForMemory() const;
+    // True when the last call refused a page or image larger than the caps
+    // below.
+    bool FailedForSize() const { return m_bOverSize; }
 
     // MuPDF's warnings and errors go to standard error unless silenced here.
     void SetLibraryMessages(bool shown);
@@ -70,7 +73,7 @@ public:
 
 private:
     void ApplyMessageCallbacks();
-    // m_nError back to -1 and the refusal count to 0.
+    // m_nError back to -1, the refusal count to 0, no size refused.
     void StartCall();
     // FZ_ERROR_MEMORY for a call that raised no error of its own when the
     // library was refused memory since StartCall, otherwise `error`.
@@ -81,4 +84,5 @@ private:
     int m_nPageCount = 0;
     bool m_bLibraryMessages = true;
     extract::RefusalWatch m_memory;   // outlives m_pContext, which reports to it
+    bool m_bOverSize = false;
 };

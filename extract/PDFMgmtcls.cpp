@@ -106,6 +106,7 @@ void CPDFMgmtcls::StartCall()
 {
     m_nError = -1;
     m_memory.TakeRefusals();
+    m_bOverSize = false;
 }
 
 int CPDFMgmtcls::MemoryErrorOr(int error)

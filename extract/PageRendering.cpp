@@ -72,10 +72,12 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
         const fz_irect target = fz_round_rect(fz_transform_rect(box, matrix));
         const int64_t width = static_cast<int64_t>(target.x1) - target.x0;
         const int64_t height = static_cast<int64_t>(target.y1) - target.y0;
-        if (width < 1 || height < 1 || width > kMaxRasterSide || height > kMaxRasterSide ||
-            width * height > kMaxRasterPixels)
+        const bool tooLarge = width > kMaxRasterSide || height > kMaxRasterSide || width * height > kMaxRasterPixels;
+        if (width < 1 || height < 1 || tooLarge) {
+            m_bOverSize = tooLarge;
             fz_throw(ctx, FZ_ERROR_GENERIC, "page %d would be %lld x %lld pixels, not rendered", pageNumberFrom1,
                      static_cast<long long>(width), static_cast<long long>(height));
+        }
         raster = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), target, nullptr, 1);
         fz_clear_pixmap(ctx, raster);
         DrawPage(ctx, page, raster, libraryTransform, matrix);
