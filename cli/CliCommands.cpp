@@ -248,6 +248,9 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
     StartRunning();
     PreviewWorkerProc(page, view);
     display.Clear();
+    // What the run left out and why (pages or images past the library's limits).
+    for (const std::string& message : view.Messages())
+        Error(input, message);
 
     // A source without any PDF object fails as its repair does, whatever the
     // fallback made of it.

@@ -207,12 +207,15 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
     view.SetProgressPos(id::kProgress, 0);
     view.SetControlText(id::kStatus, kExtractingStatus);
 
+    LimitNotes leftOut;
     const int pages = document.GetPageCount();
     if (pages > 0) {
         view.SetProgressRange(id::kProgress, 0, pages);
         for (int i = 1; i <= pages && IsProcessRunning(); ++i) {
             if (document.RenderPage(i, picture))
                 AddThumbnail(view, picture);
+            else
+                leftOut.NotePage(i, document);
             view.SetProgressPos(id::kProgress, i);
         }
         view.SetProgressPos(id::kProgress, pages);
@@ -221,8 +224,12 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
     const int objects = document.GetObjectCount();
     view.SetProgressRange(id::kProgress, 0, objects);
     for (int i = 0; i < objects && IsProcessRunning(); ++i) {
-        if (document.IsImageObject(i) && document.ExtractImage(i, picture))
-            AddThumbnail(view, picture);
+        if (document.IsImageObject(i)) {
+            if (document.ExtractImage(i, picture))
+                AddThumbnail(view, picture);
+            else
+                leftOut.NoteImage(document);
+        }
         view.SetProgressPos(id::kProgress, i);
     }
     view.SetProgressPos(id::kProgress, objects);
@@ -237,6 +244,8 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
         view.SetProgressPos(id::kProgress, i);
     }
     document.CloseDocument();
+    if (const auto message = leftOut.Message())
+        view.ShowMessage(*message);
     return true;
 }
 
