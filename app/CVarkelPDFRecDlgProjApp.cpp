@@ -1,19 +1,13 @@
 #include "app/CVarkelPDFRecDlgProjApp.h"
 
-#include "app/DesktopActions.h"
-#include "app/HelpFile.h"
-#include "app/MessagePresenter.h"
-#include "app/Resources.h"
 #include "app/SingleInstance.h"
-#include "pages/CVarkelPDFRecDlgProjDlg.h"
+#include "app/WizardFrame.h"
+#include "ui/MessagePresenter.h"
+#include "ui/Resources.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
-#include <QUrl>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -41,8 +35,8 @@ int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanc
         Messages().ShowMessage(nullptr, QString::fromLatin1(kAnotherInstance));
         return 0;
     }
-    CVarkelPDFRecDlgProjDlg firstPage;
-    firstPage.show();
+    WizardFrame wizard;
+    wizard.Start();
     return app.exec();
 }
 
@@ -55,15 +49,4 @@ void CVarkelPDFRecDlgProjApp::ApplyVisualStyle(QApplication& app)
     QFile sheet(":/res/pagewright.qss");
     if (sheet.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
-}
-
-void CVarkelPDFRecDlgProjApp::OpenHelpFile(QWidget* owner)
-{
-    const std::filesystem::path help = HelpFilePath();
-    std::error_code error;
-    if (help.empty() || !std::filesystem::exists(help, error)) {
-        Messages().ShowMessage(owner, QString::fromLatin1(kHelpFileMissing));
-        return;
-    }
-    Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())));
 }

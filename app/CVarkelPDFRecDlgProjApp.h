@@ -1,8 +1,7 @@
 #pragma once
-// The application: single instance, the wizard's look, the first page, and
-// the help file.
+// The application: single instance, the wizard's look, and the wizard frame
+// with its first page.
 class QApplication;
-class QWidget;
 class SingleInstanceLock;
 
 inline constexpr const char* kAnotherInstance = "Another instance of application is already running";
@@ -16,7 +15,4 @@ public:
 
     // One style for every page, button, list and message box.
     static void ApplyVisualStyle(QApplication& app);
-
-    // Opens "Pagewright.html" beside the executable, or says it is missing.
-    static void OpenHelpFile(QWidget* owner);
 };

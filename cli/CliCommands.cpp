@@ -1,10 +1,12 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliPageView.h"
+#include "cli/OutputPlace.h"
 #include "cli/StopSignal.h"
 #include "jobs/ControlIds.h"
 #include "jobs/OutputPlacement.h"
 #include "jobs/PreviewRun.h"
+#include "jobs/QuotedName.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "jobs/SourceCheck.h"
@@ -12,11 +14,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <QFile>
+#include <QBuffer>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -25,7 +28,44 @@ namespace {
 
 void Error(const fs::path& file, const std::string& reason)
 {
-    std::fprintf(stderr, "pagewright-cli: %s: %s\n", file.c_str(), reason.c_str());
+    std::fprintf(stderr, "pagewright-cli: %s: %s\n", QuotedName(file.native()).c_str(), reason.c_str());
+}
+
+void PrintRepaired(std::FILE* results, const fs::path& file)
+{
+    std::fprintf(results, "Repaired: %s\n", QuotedName(file.native()).c_str());
+}
+
+// Written through the path's bytes, so that any file name works.
+bool SavePng(const QImage& image, const fs::path& file)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Renames the finished part file over the output file; the reason when it
+// cannot.
+std::string PutInPlace(const fs::path& output, const fs::path& file, const fs::path& part)
+{
+    // Whatever took the name while the repair ran is refused as before it.
+    const OutputPlace now = ResolveOutputFile(output);
+    if (now.path != file)
+        return now.problem.empty() ? "the output changed while the repair ran" : output.native() + " " + now.problem;
+    std::error_code error;
+    fs::rename(part, file, error);
+    return error ? "cannot be written: " + error.message() : std::string();
+}
+
+// Starts the run's flag unless a stop came first.
+void StartRunning()
+{
+    ProcessRunningFlag().store(StopWasRequested() ? 0 : 1);
 }
 
 bool SamePlace(const fs::path& a, const fs::path& b)
@@ -82,47 +122,52 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         Error(input, *problem);
         return kExitNotRepaired;
     }
-    std::error_code error;
     if (SamePlace(input, output)) {
         Error(output, "is the source itself; the source is never overwritten");
         return kExitUsage;
     }
-    if (fs::is_directory(output, error)) {
-        Error(output, "is a folder; name the output file");
-        return kExitUsage;
+    const OutputPlace target = ResolveOutputFile(output);
+    if (target.path.empty()) {
+        Error(output, target.problem);
+        return target.badArgument ? kExitUsage : kExitNotRepaired;
     }
-    const fs::path part = MakePartFile(output);
+    const fs::path part = MakePartFile(target.path);
     if (part.empty()) {
         Error(output, std::string("cannot be written: ") + std::strerror(errno));
         return kExitNotRepaired;
     }
+    SetFileToRemoveOnQuit(part);
 
     CliPageView view(display);
     display.SetFile(input.native());
-    ProcessRunningFlag().store(1);
+    StartRunning();
     RepairResult result;
     try {
         result = request.recoveryMode == 2 ? RunAdvancedSave(view, input, part) : RunStandardSave(view, input, part);
     } catch (const std::exception& exception) {
         result = {false, std::string("the repair ended with an error: ") + exception.what()};
     }
-    const bool stopped = !IsProcessRunning();
+    const bool stopped = StopWasRequested() || !IsProcessRunning();
     ProcessRunningFlag().store(0);
     display.Clear();
 
     if (result.repaired && !stopped) {
-        fs::rename(part, output, error);
-        if (!error) {
-            std::fprintf(out.results, "Repaired: %s\n", output.c_str());
+        const std::string problem = PutInPlace(output, target.path, part);
+        if (problem.empty()) {
+            SetFileToRemoveOnQuit({});
+            PrintRepaired(out.results, output);
             return kExitRepaired;
         }
-        result = {false, "cannot be written: " + error.message()};
+        result = {false, problem};
     }
+    std::error_code error;
     fs::remove(part, error);
-    if (stopped)
+    SetFileToRemoveOnQuit({});
+    if (stopped) {
         Error(input, "not repaired: stopped");
-    else
-        Error(input, "not repaired: " + (result.reason.empty() ? std::string("the repair failed") : result.reason));
+        return StopWasRequested() ? StoppedExitStatus() : kExitNotRepaired;
+    }
+    Error(input, "not repaired: " + (result.reason.empty() ? std::string("the repair failed") : result.reason));
     return kExitNotRepaired;
 }
 
@@ -131,7 +176,7 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
     ProgressDisplay& display = out.display;
     std::error_code error;
     if (request.destination && !fs::is_directory(*request.destination, error)) {
-        Error(*request.destination, "is not an existing folder");
+        Error(*request.destination, fs::exists(*request.destination, error) ? "is not a folder" : "is not an existing folder");
         return kExitUsage;
     }
     FileList list(request.files);
@@ -157,7 +202,7 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
 
     for (const SaveFileResult& file : report.files) {
         if (file.outcome == SaveOutcome::Repaired)
-            std::fprintf(out.results, "Repaired: %s\n", file.outputFile.c_str());
+            PrintRepaired(out.results, file.outputFile);
         else if (file.outcome == SaveOutcome::Failed)
             Error(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed") : file.reason));
         else if (file.outcome == SaveOutcome::Stopped)
@@ -168,6 +213,8 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
             Error(file.source, leftOut);
     }
     std::fflush(out.results);
+    if (StopWasRequested())
+        return StoppedExitStatus();
     return report.Complete() ? kExitRepaired : kExitNotRepaired;
 }
 
@@ -180,12 +227,12 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
         Error(input, *problem);
         return kExitNotRepaired;
     }
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error)) {
-        Error(folder, "is not a folder that can be created");
-        return kExitUsage;
+    const OutputPlace place = PrepareOutputFolder(folder);
+    if (place.path.empty()) {
+        Error(folder, place.problem);
+        return place.badArgument ? kExitUsage : kExitNotRepaired;
     }
+    std::error_code error;
     PrivateScratch scratch;
     if (scratch.Folder().empty()) {
         Error(fs::temp_directory_path(error), "no scratch folder can be made in it");
@@ -198,16 +245,27 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
     page.m_strScratchFolder = scratch.Folder();
     CliPageView view(display);
     display.SetFile(input.native());
-    ProcessRunningFlag().store(1);
+    StartRunning();
     PreviewWorkerProc(page, view);
     display.Clear();
+    // What the run left out and why (pages or images past the library's limits).
+    for (const std::string& message : view.Messages())
+        Error(input, message);
 
+    // A source without any PDF object fails as its repair does, whatever the
+    // fallback made of it.
+    if (!page.m_strFailure.empty() && !StopWasRequested()) {
+        std::fprintf(out.results, "0\n");
+        std::fflush(out.results);
+        Error(input, "not repaired: " + page.m_strFailure);
+        return kExitNotRepaired;
+    }
     int written = 0;
     for (const CliPageView::Item& item : view.Items()) {
         if (item.image < 0 || item.image >= static_cast<int>(view.Images().size()))
             continue;
         const fs::path file = folder / (item.text + ".png");
-        if (view.Images()[static_cast<size_t>(item.image)].save(QFile::decodeName(QByteArray::fromStdString(file.native())), "PNG"))
+        if (SavePng(view.Images()[static_cast<size_t>(item.image)], file))
             ++written;
         else
             Error(file, "cannot be written");
@@ -216,7 +274,7 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
     std::fflush(out.results);
     if (StopWasRequested()) {
         Error(input, "stopped; " + std::to_string(written) + " thumbnails were written");
-        return kExitNotRepaired;
+        return StoppedExitStatus();
     }
     if (written == 0) {
         Error(input, "nothing could be recovered: no page or image was found");

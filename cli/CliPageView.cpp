@@ -1,6 +1,8 @@
 #include "cli/CliPageView.h"
 
+#include "cli/StopSignal.h"
 #include "jobs/ControlIds.h"
+#include "runstate/RecoveryJob.h"
 
 #include <algorithm>
 
@@ -11,8 +13,17 @@ void CliPageView::ShowControl(int id, bool show)
         m_display.Clear();
 }
 
+// A run sets the running flag when it starts; a stop that came before
+// that must still hold, so the flag is cleared again at the run's next step.
+void CliPageView::KeepStopped()
+{
+    if (StopWasRequested())
+        ProcessRunningFlag().store(0);
+}
+
 void CliPageView::SetControlText(int id, const std::string& text)
 {
+    KeepStopped();
     m_texts[id] = text;
     if (id == PreviewControl::kStatus || id == SaveControl::kStatus)
         m_display.SetStatus(text);
@@ -34,6 +45,7 @@ bool CliPageView::IsChecked(int id)
 
 void CliPageView::SetProgressRange(int id, int low, int high)
 {
+    KeepStopped();
     if (id == kMainProgressBar)
         m_display.SetRange(low, high);
     else if (id == SaveControl::kListProgress) {
@@ -44,6 +56,7 @@ void CliPageView::SetProgressRange(int id, int low, int high)
 
 void CliPageView::SetProgressPos(int id, int pos)
 {
+    KeepStopped();
     if (id == kMainProgressBar)
         m_display.SetPosition(pos);
     else if (id == SaveControl::kListProgress)

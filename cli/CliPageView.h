@@ -44,6 +44,8 @@ public:
     const std::vector<std::string>& Messages() const { return m_messages; }
 
 private:
+    void KeepStopped();
+
     ProgressDisplay& m_display;
     std::map<int, bool> m_checked;
     std::map<int, std::string> m_texts;

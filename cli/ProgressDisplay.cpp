@@ -1,5 +1,7 @@
 #include "cli/ProgressDisplay.h"
 
+#include "jobs/QuotedName.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -73,7 +75,7 @@ std::string ProgressDisplay::Prefix() const
     if (!m_file.empty()) {
         // The bar has one terminal line: the file's name is enough there.
         const size_t slash = m_terminal ? m_file.rfind('/') : std::string::npos;
-        prefix += (slash == std::string::npos ? m_file : m_file.substr(slash + 1)) + ": ";
+        prefix += QuotedName(slash == std::string::npos ? m_file : m_file.substr(slash + 1)) + ": ";
     }
     return prefix;
 }

@@ -1,6 +1,6 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "engine_advanced/ObjectNumbers.h"
+#include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "runstate/RecoveryJob.h"
 
@@ -78,6 +78,7 @@ void CAdvancedRebuildCls::Reset()
     m_writtenOffsets.clear();
     m_writtenCount = 0;
     m_highestWrittenNumber = 0;
+    m_tableSections.clear();
     m_placeholderEntries.clear();
 }
 
@@ -132,13 +133,13 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!ScanObjects())
         return 0;
     CaptureEncryption();
-    if (m_highestObjectNumber > kHighestObjectNumber - 10)
+    if (m_highestObjectNumber > pdf::kHighestObjectNumber - 10)
         return 0;
 
     if (!RepairPageTree() || !IsProcessRunning())
         return 0;
     for (const PageTreeNode& node : m_rebuiltNodes)
-        if (node.number > kHighestObjectNumber)
+        if (node.number > pdf::kHighestObjectNumber)
             return 0;
     CarryInheritedAttributes();
     ReadSourceCatalogEntries();

@@ -3,12 +3,14 @@
 // nor the page tree of the damaged file: every object from a header line
 // ("12 0 obj") to its "endobj" line is cut out as raw text, the page tree is
 // rebuilt bottom-up from the pages' /Parent numbers, and a new file is written
-// with a new catalog, placeholders for missing numbers, a cross-reference
-// table with true offsets and the source's encryption entries.
+// with a new catalog, placeholders for missing numbers (save long runs of
+// them), a cross-reference table with true offsets and the source's
+// encryption entries.
 //
 // One engine object serves one run; a second Run starts from scratch.
 #include "engine_advanced/OutputFile.h"
 #include "pdf/FileBuffer.h"
+#include "pdf/TableSections.h"
 #include "runstate/RecoveryProgress.h"
 
 #include <cstdint>
@@ -90,6 +92,7 @@ private:
     void WriteCatalog();
     bool WriteKeptSpecialRecords();
     bool WriteRebuiltNodes();
+    void PlanTableSections();
     bool WritePlaceholders();
     bool WriteCrossReference();
     void WriteTrailer();
@@ -122,6 +125,7 @@ private:
     std::unordered_map<int32_t, int64_t> m_writtenOffsets;
     int64_t m_writtenCount = 0;              // W: every write, duplicates included
     int32_t m_highestWrittenNumber = 0;
+    std::vector<pdf::TableSection> m_tableSections;   // what the table lists
     std::vector<XrefEntry> m_placeholderEntries;   // ascending numbers
     int64_t m_tableOffset = 0;
     int64_t m_tableCount = 0;                // lines of the table, and /Size

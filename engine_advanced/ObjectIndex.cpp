@@ -4,6 +4,7 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/ByteText.h"
+#include "pdf/ObjectNumberRange.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -13,10 +14,11 @@ using pdf::LeadingNumber;
 
 namespace {
 
-// A header line holds " 0 obj" after at least one byte; only generation 0 counts.
+// A header line holds " 0 obj" after at least one byte, and no number past
+// the range begins it; only generation 0 counts.
 bool IsHeaderLine(std::string_view line)
 {
-    return pdf::FoundPastStart(line, " 0 obj");
+    return pdf::FoundPastStart(line, " 0 obj") && pdf::IsHeaderNumber(LeadingNumber(line.substr(0, line.find(' '))));
 }
 
 std::string_view TrimTrailingSpace(std::string_view line)

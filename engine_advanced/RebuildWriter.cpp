@@ -1,8 +1,10 @@
 // The writer: new catalog, kept special records, rebuilt nodes, placeholders
 // for missing numbers, the cross-reference table and the trailer. Every line
-// ends in CR alone; objects are framed by LF.
+// ends in CR alone; objects are framed by LF. Where the table leaves out a
+// long run of missing numbers, those numbers get no placeholder either.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/TableSections.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -64,51 +66,69 @@ bool CAdvancedRebuildCls::WriteRebuiltNodes()
     return true;
 }
 
+void CAdvancedRebuildCls::PlanTableSections()
+{
+    std::vector<int32_t> written;
+    written.reserve(m_writtenOffsets.size());
+    for (const auto& [number, offset] : m_writtenOffsets)
+        if (number > 0)
+            written.push_back(number);
+    std::sort(written.begin(), written.end());
+    const int64_t last = std::max<int64_t>(m_highestObjectNumber, m_writtenCount);
+    m_tableSections = pdf::TableSections(written, static_cast<int32_t>(std::max<int64_t>(m_highestWrittenNumber, last)));
+}
+
 // Every number from 1 to the larger of H and the written count that has no
-// object gets a "RAW DATA" placeholder, listed as a free entry.
+// object and stands in the table gets a "RAW DATA" placeholder, listed as a
+// free entry.
 bool CAdvancedRebuildCls::WritePlaceholders()
 {
+    PlanTableSections();
     const int64_t last = std::max<int64_t>(m_highestObjectNumber, m_writtenCount);
-    for (int64_t n = 1; n <= last; ++n) {
-        if (!IsProcessRunning())
-            return false;
-        const int32_t number = static_cast<int32_t>(n);
-        if (m_writtenOffsets.contains(number))
-            continue;
-        m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
-        m_outputFile.Write("\n");
-        m_outputFile.Write(PlaceholderText(number));
-        m_outputFile.Write("\n");
-        m_placeholderEntries.push_back({m_lastOffset, number});
+    for (const pdf::TableSection& section : m_tableSections) {
+        const int64_t end = std::min(last, section.first + section.count - 1);
+        for (int64_t n = std::max<int64_t>(1, section.first); n <= end; ++n) {
+            if (!IsProcessRunning())
+                return false;
+            const int32_t number = static_cast<int32_t>(n);
+            if (m_writtenOffsets.contains(number))
+                continue;
+            m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
+            m_outputFile.Write("\n");
+            m_outputFile.Write(PlaceholderText(number));
+            m_outputFile.Write("\n");
+            m_placeholderEntries.push_back({m_lastOffset, number});
+        }
     }
     return true;
 }
 
-// One line for every number from 0 to the highest that was written or given
-// a placeholder; a number with neither is free.
+// One line for every number the sections hold, from 0 to the highest that
+// was written or given a placeholder; a number with neither is free.
 bool CAdvancedRebuildCls::WriteCrossReference()
 {
-    int32_t last = m_highestWrittenNumber;
-    if (!m_placeholderEntries.empty())
-        last = std::max(last, m_placeholderEntries.back().number);
+    const pdf::TableSection& lastSection = m_tableSections.back();
     m_tableOffset = static_cast<int64_t>(m_outputFile.Position());
-    m_tableCount = static_cast<int64_t>(last) + 1;
+    m_tableCount = lastSection.first + lastSection.count;
 
     m_outputFile.Write("xref\r");
-    m_outputFile.Write("0 " + std::to_string(m_tableCount) + " \r");
-    m_outputFile.Write(kFreeHead);
     auto placeholder = m_placeholderEntries.begin();
-    for (int32_t n = 1; n <= last; ++n) {
-        if (!IsProcessRunning())
-            return false;
-        while (placeholder != m_placeholderEntries.end() && placeholder->number < n)
-            ++placeholder;
-        if (const auto written = m_writtenOffsets.find(n); written != m_writtenOffsets.end())
-            m_outputFile.Write(EntryLine(written->second, true));
-        else if (placeholder != m_placeholderEntries.end() && placeholder->number == n)
-            m_outputFile.Write(EntryLine(placeholder->offset, false));
-        else
-            m_outputFile.Write(kFreeHead);
+    for (const pdf::TableSection& section : m_tableSections) {
+        m_outputFile.Write(std::to_string(section.first) + " " + std::to_string(section.count) + " \r");
+        for (int64_t n = section.first; n < section.first + section.count; ++n) {
+            if (!IsProcessRunning())
+                return false;
+            const auto number = static_cast<int32_t>(n);
+            while (placeholder != m_placeholderEntries.end() && placeholder->number < number)
+                ++placeholder;
+            const auto written = number == 0 ? m_writtenOffsets.end() : m_writtenOffsets.find(number);
+            if (written != m_writtenOffsets.end())
+                m_outputFile.Write(EntryLine(written->second, true));
+            else if (placeholder != m_placeholderEntries.end() && placeholder->number == number)
+                m_outputFile.Write(EntryLine(placeholder->offset, false));
+            else
+                m_outputFile.Write(kFreeHead);
+        }
     }
     return true;
 }

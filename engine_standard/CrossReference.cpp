@@ -1,17 +1,13 @@
 #include "engine_standard/CrossReference.h"
 
 #include "pdf/ByteText.h"
+#include "pdf/TableSections.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace standard {
 namespace {
-
-// The ceiling PDF sets for object numbers. A table that would reach past it
-// (a stray header with an absurd number) is written in runs of consecutive
-// numbers instead, so its size follows the objects, not their numbers.
-constexpr int32_t kLargestDenseNumber = 8388607;
 
 // The file identifier written when the source names none.
 constexpr std::string_view kFixedId = "[<F5DD2E05F09FFF4C81FB1D28F22ED7A9><F5DD2E05F09FFF4C81FB1D28F22ED7A9>]";
@@ -93,6 +89,46 @@ void ReadEncrypt(std::string_view trailer, TrailerCarryOver& out)
 
 }  // namespace
 
+// Walks the numbers a table lists, section by section, knowing which of
+// them are defined; every step moves forward only.
+class CrossReference::ListedNumbers {
+public:
+    ListedNumbers(const std::vector<pdf::TableSection>& sections, const std::vector<Entry>& entries)
+        : m_sections(sections), m_entries(entries), m_number(sections.empty() ? 0 : sections.front().first)
+    {
+    }
+
+    bool Done() const { return m_section >= m_sections.size(); }
+    int32_t Number() const { return static_cast<int32_t>(m_number); }
+    bool AtSectionStart() const { return m_number == m_sections[m_section].first; }
+    int64_t SectionCount() const { return m_sections[m_section].count; }
+
+    const Entry* Defined()
+    {
+        while (m_defined < m_entries.size() && m_entries[m_defined].number < m_number)
+            ++m_defined;
+        return m_defined < m_entries.size() && m_entries[m_defined].number == m_number ? &m_entries[m_defined]
+                                                                                       : nullptr;
+    }
+
+    void Advance()
+    {
+        if (m_sections[m_section].Holds(m_number + 1)) {
+            ++m_number;
+            return;
+        }
+        if (++m_section < m_sections.size())
+            m_number = m_sections[m_section].first;
+    }
+
+private:
+    const std::vector<pdf::TableSection>& m_sections;
+    const std::vector<Entry>& m_entries;
+    size_t m_section = 0;
+    int64_t m_number = 0;   // 64-bit: the step past the highest number never overflows
+    size_t m_defined = 0;
+};
+
 void CrossReference::Define(int32_t number, uint64_t offset)
 {
     Log(number, offset, 0);
@@ -148,49 +184,31 @@ int64_t CrossReference::Size() const
 
 void CrossReference::WriteTable(const std::function<void(std::string_view)>& write) const
 {
+    Settle();
+    std::vector<int32_t> numbers;
+    numbers.reserve(m_entries.size());
+    for (const Entry& entry : m_entries)
+        numbers.push_back(entry.number);
+    const std::vector<pdf::TableSection> sections =
+        pdf::TableSections(numbers, numbers.empty() ? 0 : numbers.back());
+    numbers = {};
+
     write("xref\r\n");
-    if (Size() - 1 > kLargestDenseNumber)
-        WriteRunsTable(write);
-    else
-        WriteDenseTable(write);
-}
-
-void CrossReference::WriteRunsTable(const std::function<void(std::string_view)>& write) const
-{
-    write("0 1\r\n" + EntryLine(0, 65535, 'f'));
-    for (size_t run = 0; run < m_entries.size();) {
-        size_t end = run + 1;
-        while (end < m_entries.size() && m_entries[end].number == m_entries[end - 1].number + 1)
-            ++end;
-        write(std::to_string(m_entries[run].number) + " " + std::to_string(end - run) + "\r\n");
-        for (; run < end; ++run)
-            write(EntryLine(m_entries[run].offset, 0, 'n'));
-    }
-}
-
-void CrossReference::WriteDenseTable(const std::function<void(std::string_view)>& write) const
-{
-    const auto size = static_cast<int32_t>(Size());
-    write("0 " + std::to_string(size) + "\r\n");
-    // Free entries form a chain from entry 0 through every unused number:
-    // `nextFree` runs ahead of `n` to the following unused number.
-    size_t defined = 0;
-    size_t ahead = 0;
-    int32_t nextFree = 0;
-    for (int32_t n = 0; n < size; ++n) {
-        if (defined < m_entries.size() && m_entries[defined].number == n) {
-            write(EntryLine(m_entries[defined++].offset, 0, 'n'));
+    // Free entries form a chain from entry 0 through every listed unused
+    // number: `next` runs ahead of the walk to the following one.
+    ListedNumbers walk(sections, m_entries);
+    ListedNumbers next(sections, m_entries);
+    for (; !walk.Done(); walk.Advance()) {
+        if (walk.AtSectionStart())
+            write(std::to_string(walk.Number()) + " " + std::to_string(walk.SectionCount()) + "\r\n");
+        if (const Entry* defined = walk.Defined()) {
+            write(EntryLine(defined->offset, 0, 'n'));
             continue;
         }
-        if (nextFree <= n)
-            nextFree = n + 1;
-        for (;; ++nextFree) {
-            while (ahead < m_entries.size() && m_entries[ahead].number < nextFree)
-                ++ahead;
-            if (nextFree >= size || ahead == m_entries.size() || m_entries[ahead].number != nextFree)
-                break;
-        }
-        write(EntryLine(static_cast<uint64_t>(nextFree < size ? nextFree : 0), n == 0 ? 65535 : 0, 'f'));
+        while (!next.Done() && (next.Number() <= walk.Number() || next.Defined() != nullptr))
+            next.Advance();
+        const int32_t following = next.Done() ? 0 : next.Number();
+        write(EntryLine(static_cast<uint64_t>(following), walk.Number() == 0 ? 65535 : 0, 'f'));
     }
 }
 

@@ -22,8 +22,9 @@ public:
     bool IsDefined(int32_t number) const;
     // Highest number listed + 1.
     int64_t Size() const;
-    // "xref", the subsection header and 20-byte entries, handed to `write`
-    // piece by piece; numbers not written are free entries chained in a list.
+    // "xref", the subsection headers and 20-byte entries, handed to `write`
+    // piece by piece; numbers not written are free entries chained in a
+    // list, and long runs of them are left out between subsections.
     void WriteTable(const std::function<void(std::string_view)>& write) const;
 
 private:
@@ -39,8 +40,7 @@ private:
 
     void Log(int32_t number, uint64_t offset, uint32_t kind);
     void Settle() const;
-    void WriteDenseTable(const std::function<void(std::string_view)>& write) const;
-    void WriteRunsTable(const std::function<void(std::string_view)>& write) const;
+    class ListedNumbers;
 
     mutable std::vector<Entry> m_entries;
     mutable bool m_settled = true;

@@ -3,6 +3,7 @@
 #include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
+#include "pdf/ObjectNumberRange.h"
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
@@ -33,8 +34,9 @@ void CVarkelAdvanceModeRecCls::RemoveDroppedOrdinals()
 
 std::string CVarkelAdvanceModeRecCls::UsableRootNumberText() const
 {
-    // A trailer whose Root names no number leaves "0": no object can take it.
-    if (pdf::LeadingNumber(m_rootNumberText) > 0)
+    // A trailer whose Root names no number leaves "0", and one naming a
+    // number past the range would wrap: no object can take either.
+    if (pdf::IsObjectNumber(pdf::LeadingNumber(m_rootNumberText)))
         return m_rootNumberText;
     return std::to_string(m_highestObjectNumber);
 }

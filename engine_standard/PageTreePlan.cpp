@@ -7,6 +7,7 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
 #include "pdf/InheritedAttributes.h"
+#include "pdf/ObjectNumberRange.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -109,7 +110,9 @@ bool CVarkelAdvanceModeRecCls::PlanNodesAndGraphicsStates()
         // Names are taken as GS plus one character, then the number follows.
         for (size_t k = rest.find("GS"); k != std::string_view::npos && k > 0; k = rest.find("GS")) {
             rest = pdf::SafeSub(rest, k + 3);
-            m_extGStateNumbers.insert(std::to_string(pdf::LeadingNumber(rest)));
+            // A filler is an object of its own: its number must be one.
+            if (const int32_t number = pdf::LeadingNumber(rest); pdf::IsObjectNumber(number))
+                m_extGStateNumbers.insert(std::to_string(number));
         }
     }
     return nodeFound;
@@ -126,8 +129,12 @@ void CVarkelAdvanceModeRecCls::PlanPageTreeFromParents()
         const size_t p = text.find("/Parent");
         if (p == std::string_view::npos)
             continue;
-        const auto parent = static_cast<uint32_t>(pdf::LeadingNumber(pdf::SafeSub(text, p + 7, 10)));
-        SetPageTreeNumber(parent < m_pageTreeNumber ? parent : m_pageTreeNumber);
+        const int32_t parent = pdf::LeadingNumber(pdf::SafeSub(text, p + 7, 10));
+        // A Parent naming no object ("/Parent 0 0 R") cannot number the node.
+        if (!pdf::IsObjectNumber(parent))
+            continue;
+        const auto number = static_cast<uint32_t>(parent);
+        SetPageTreeNumber(number < m_pageTreeNumber ? number : m_pageTreeNumber);
     }
     // The new catalog takes the fresh number unless a catalog is found.
     m_rootNumberText = std::to_string(m_highestObjectNumber);

@@ -3,6 +3,7 @@
 // pairing of those markers into object spans.
 #include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "runstate/RecoveryJob.h"
 
@@ -90,8 +91,11 @@ void CVarkelAdvanceModeRecCls::AddLineMarkers(std::string_view line, uint64_t li
     const auto at = [lineStart](size_t index) { return static_cast<uint32_t>(lineStart + index); };
     if (const size_t t = line.find("trailer"); t != std::string_view::npos)
         m_markers.push_back({'T', at(t), kTrailerNumber});
-    if (const size_t s = line.find(" 0 obj"); s != std::string_view::npos)
-        m_markers.push_back({'S', at(0), pdf::LeadingNumber(line.substr(0, s))});
+    if (const size_t s = line.find(" 0 obj"); s != std::string_view::npos) {
+        const int32_t number = pdf::LeadingNumber(line.substr(0, s));
+        if (pdf::IsHeaderNumber(number))
+            m_markers.push_back({'S', at(0), number});
+    }
     if (const size_t e = line.find("endobj"); e != std::string_view::npos)
         m_markers.push_back({'E', at(e), 0});
     if (line.find("%%EOF") != std::string_view::npos)

@@ -4,6 +4,8 @@
 // PNG or PAM files. Every library call runs on the session's own context,
 // which is created on the thread that opens the document; a session is used
 // by that thread only.
+#include "extract/RefusalWatch.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -33,14 +35,24 @@ public:
     // /Subtype is the name Image.
     bool IsImageObject(int number);
     // Decodes image object `number` and writes it to `file` (RGB with alpha,
-    // or one grey channel for a mask). True when the image could be decoded.
+    // or one grey channel for a mask). True when the image could be decoded;
+    // an image of more than kMaxImagePixels is refused before decoding.
     bool ExtractImage(int number, const std::filesystem::path& file);
     // Draws page `pageNumberFrom1` at 72 dpi on a transparent background and
     // writes it as an RGBA PNG. False for a page that cannot be loaded, is
-    // larger than kMaxRasterSide in either direction, or cannot be written.
+    // larger than kMaxRasterSide in either direction or kMaxRasterPixels in
+    // all, or cannot be written.
     bool RenderPage(int pageNumberFrom1, const std::filesystem::path& png);
     // The text of every page as UTF-8, pages separated by a form feed.
     bool ExtractText(const std::filesystem::path& textFile);
+
+    // True when the last call failed because the library's memory allowance
+    // (extract/MemoryLimit.h) was reached, also where the library itself
+    // went on without the part it could not allocate.
+    bool FailedForMemory() const;
+    // True when the last call refused a page or image larger than the caps
+    // below.
+    bool FailedForSize() const { return m_bOverSize; }
 
     // MuPDF's warnings and errors go to standard error unless silenced here.
     void SetLibraryMessages(bool shown);
@@ -51,16 +63,26 @@ public:
     static int write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha);
     static int write_pam(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha);
 
+    // What one page or image may cost: a damaged file may claim any size.
     static constexpr int kMaxRasterSide = 20000;
+    static constexpr int64_t kMaxRasterPixels = int64_t{1} << 28;   // 1 GiB as RGBA
+    static constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
     pdf_document* m_pXref = nullptr;
     int32_t m_nError = -1;   // 0 success, else the library's error code; -1 before any call
 
 private:
     void ApplyMessageCallbacks();
+    // m_nError back to -1, the refusal count to 0, no size refused.
+    void StartCall();
+    // FZ_ERROR_MEMORY for a call that raised no error of its own when the
+    // library was refused memory since StartCall, otherwise `error`.
+    int MemoryErrorOr(int error);
 
     fz_context* m_pContext = nullptr;
     std::FILE* m_pFile = nullptr;   // the stream reads it; closed after the document
     int m_nPageCount = 0;
     bool m_bLibraryMessages = true;
+    extract::RefusalWatch m_memory;   // outlives m_pContext, which reports to it
+    bool m_bOverSize = false;
 };

@@ -9,18 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// A damaged dictionary may claim any size; decoding allocates it all, so an
-// image gets no more pixels than the largest page raster.
-constexpr int64_t kMaxImagePixels =
-    static_cast<int64_t>(CPDFMgmtcls::kMaxRasterSide) * CPDFMgmtcls::kMaxRasterSide;
-
-}  // namespace
-
 bool CPDFMgmtcls::IsImageObject(int number)
 {
-    m_nError = -1;
+    StartCall();
     if (!m_pXref)
         return false;
     fz_context* ctx = m_pContext;
@@ -39,13 +30,13 @@ bool CPDFMgmtcls::IsImageObject(int number)
         pdf_drop_obj(ctx, object);
     fz_catch(ctx)
         error = extract::CaughtError(ctx);
-    m_nError = error;
-    return error == 0 && image;
+    m_nError = MemoryErrorOr(error);
+    return m_nError == 0 && image;
 }
 
 bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
 {
-    m_nError = -1;
+    StartCall();
     if (!m_pXref)
         return false;
     fz_context* ctx = m_pContext;
@@ -62,8 +53,11 @@ bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
     fz_try(ctx) {
         reference = pdf_new_indirect(ctx, m_pXref, number, 0);
         image = pdf_load_image(ctx, m_pXref, reference);
-        if (static_cast<int64_t>(image->w) * image->h > kMaxImagePixels)
+        // Decoding allocates all of what the dictionary claims.
+        if (static_cast<int64_t>(image->w) * image->h > kMaxImagePixels) {
+            m_bOverSize = true;
             fz_throw(ctx, FZ_ERROR_GENERIC, "image of %d x %d pixels is too large to extract", image->w, image->h);
+        }
         decoded = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
         pixmap = extract::ToRgbWithAlpha(ctx, decoded);
         extract::UnpremultiplyAlpha(pixmap);
@@ -75,9 +69,12 @@ bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
     }
     fz_catch(ctx)
         error = extract::CaughtError(ctx);
-    m_nError = error;
-    if (error != 0)
+    // An image the decoder padded where it was refused memory is skipped.
+    m_nError = MemoryErrorOr(error);
+    if (m_nError != 0) {
+        fz_drop_pixmap(ctx, pixmap);
         return false;
+    }
 
     const bool asPam = pixmap->n > 4;
     char name[32];

@@ -17,10 +17,11 @@ void DiscardMessage(void*, const char*) {}
 
 }  // namespace
 
-fz_context* NewSessionContext()
+fz_context* NewSessionContext(RefusalWatch& watch)
 {
+    const fz_alloc_context allocator = LimitedAllocator(watch);
     std::lock_guard<std::mutex> lock(ContextMutex());
-    return fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    return fz_new_context(&allocator, nullptr, FZ_STORE_DEFAULT);
 }
 
 void DropSessionContext(fz_context* ctx)

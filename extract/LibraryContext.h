@@ -2,12 +2,16 @@
 // The session's MuPDF context: creation and release one at a time (two
 // contexts created at once race inside the library), where its messages
 // go, and errors raised and caught the library's way.
+#include "extract/MemoryLimit.h"
+
 #include <mupdf/fitz.h>
 
 namespace extract {
 
-// A fresh context with the default store, or nullptr when out of memory.
-fz_context* NewSessionContext();
+// A fresh context with the default store on the bounded allocator (the
+// context keeps a copy of it), or nullptr when out of memory. Refusals go to
+// `watch`, which must outlive the context.
+fz_context* NewSessionContext(RefusalWatch& watch);
 void DropSessionContext(fz_context* ctx);
 
 // Warnings and errors to standard error (shown) or nowhere. No user pointer

@@ -40,11 +40,11 @@ CPDFMgmtcls::~CPDFMgmtcls()
 bool CPDFMgmtcls::OpenDocument(const std::filesystem::path& file)
 {
     CloseDocument();
-    m_nError = -1;
+    StartCall();
     m_pFile = OpenRegularFile(file);
     if (!m_pFile)
         return false;
-    m_pContext = extract::NewSessionContext();
+    m_pContext = extract::NewSessionContext(m_memory);
     if (!m_pContext) {
         CloseDocument();
         return false;
@@ -73,9 +73,9 @@ bool CPDFMgmtcls::OpenDocument(const std::filesystem::path& file)
         error = extract::CaughtError(ctx);
 
     m_pXref = doc;
-    m_nError = error;
-    m_nPageCount = error == 0 && pages > 0 ? pages : 0;
-    return error == 0;
+    m_nError = MemoryErrorOr(error);
+    m_nPageCount = m_nError == 0 && pages > 0 ? pages : 0;
+    return m_nError == 0;
 }
 
 void CPDFMgmtcls::CloseDocument()
@@ -95,6 +95,28 @@ void CPDFMgmtcls::CloseDocument()
 int CPDFMgmtcls::GetObjectCount() const
 {
     return m_pXref ? pdf_xref_len(m_pContext, m_pXref) : 0;
+}
+
+bool CPDFMgmtcls::FailedForMemory() const
+{
+    return m_nError == FZ_ERROR_MEMORY;
+}
+
+void CPDFMgmtcls::StartCall()
+{
+    m_nError = -1;
+    m_memory.TakeRefusals();
+    m_bOverSize = false;
+}
+
+int CPDFMgmtcls::MemoryErrorOr(int error)
+{
+    const bool refused = m_memory.TakeRefusals() > 0;
+    // What the library made of a part it could not allocate (a padded image)
+    // must not be served from its cache to the next call.
+    if (refused)
+        fz_empty_store(m_pContext);
+    return error == 0 && refused ? FZ_ERROR_MEMORY : error;
 }
 
 void CPDFMgmtcls::SetLibraryMessages(bool shown)

@@ -51,7 +51,7 @@ void DrawPage(fz_context* ctx, pdf_page* page, fz_pixmap* raster, fz_matrix libr
 
 bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& png)
 {
-    m_nError = -1;
+    StartCall();
     if (!m_pXref)
         return false;
     fz_context* ctx = m_pContext;
@@ -72,9 +72,12 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
         const fz_irect target = fz_round_rect(fz_transform_rect(box, matrix));
         const int64_t width = static_cast<int64_t>(target.x1) - target.x0;
         const int64_t height = static_cast<int64_t>(target.y1) - target.y0;
-        if (width < 1 || height < 1 || width > kMaxRasterSide || height > kMaxRasterSide)
+        const bool tooLarge = width > kMaxRasterSide || height > kMaxRasterSide || width * height > kMaxRasterPixels;
+        if (width < 1 || height < 1 || tooLarge) {
+            m_bOverSize = tooLarge;
             fz_throw(ctx, FZ_ERROR_GENERIC, "page %d would be %lld x %lld pixels, not rendered", pageNumberFrom1,
                      static_cast<long long>(width), static_cast<long long>(height));
+        }
         raster = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), target, nullptr, 1);
         fz_clear_pixmap(ctx, raster);
         DrawPage(ctx, page, raster, libraryTransform, matrix);
@@ -85,6 +88,8 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
     fz_catch(ctx)
         error = extract::CaughtError(ctx);
 
+    // A page the library drew without what it could not allocate is not shown.
+    error = MemoryErrorOr(error);
     if (error == 0)
         error = write_png(ctx, raster, png, true);
     fz_drop_pixmap(ctx, raster);

@@ -39,7 +39,7 @@ fz_buffer* PageText(fz_context* ctx, pdf_document* doc, int index)
 
 bool CPDFMgmtcls::ExtractText(const std::filesystem::path& textFile)
 {
-    m_nError = -1;
+    StartCall();
     if (!m_pXref)
         return false;
     fz_context* ctx = m_pContext;

@@ -1,10 +1,31 @@
 #include "jobs/LibraryMessages.h"
 
+#include "extract/CPDFMgmtcls.h"
+#include "extract/MemoryLimit.h"
+
 #include <atomic>
+#include <cctype>
 
 namespace {
+
 std::atomic<bool> g_shown{true};
+
+// "pages 2 and 5 and 1 image"
+std::string Listed(const std::vector<int>& pages, int images)
+{
+    std::string what;
+    if (!pages.empty()) {
+        what = pages.size() == 1 ? "page " : "pages ";
+        for (size_t i = 0; i < pages.size(); ++i)
+            what += (i == 0 ? "" : i + 1 == pages.size() ? " and " : ", ") + std::to_string(pages[i]);
+    }
+    if (images > 0)
+        what += (what.empty() ? "" : " and ") + std::to_string(images) + (images == 1 ? " image" : " images");
+    const bool one = pages.size() + static_cast<size_t>(images) == 1;
+    return what + (one ? " was" : " were");
 }
+
+}  // namespace
 
 void SetRunLibraryMessages(bool shown)
 {
@@ -14,4 +35,43 @@ void SetRunLibraryMessages(bool shown)
 bool RunLibraryMessages()
 {
     return g_shown.load();
+}
+
+std::string MemoryLimitReason()
+{
+    const size_t megabytes = extract::LibraryMemoryLimit() >> 20;
+    return "the PDF library reached its memory limit of " + std::to_string(megabytes) + " MB (set " +
+           extract::kMemoryLimitVariable + " to change it)";
+}
+
+void LimitNotes::NotePage(int pageNumberFrom1, const CPDFMgmtcls& document)
+{
+    if (document.FailedForMemory())
+        m_memory.pages.push_back(pageNumberFrom1);
+    else if (document.FailedForSize())
+        m_size.pages.push_back(pageNumberFrom1);
+}
+
+void LimitNotes::NoteImage(const CPDFMgmtcls& document)
+{
+    if (document.FailedForMemory())
+        ++m_memory.images;
+    else if (document.FailedForSize())
+        ++m_size.images;
+}
+
+std::optional<std::string> LimitNotes::Message() const
+{
+    std::string message;
+    if (!m_memory.pages.empty() || m_memory.images > 0)
+        message = Listed(m_memory.pages, m_memory.images) + " left out: " + MemoryLimitReason() + ".";
+    if (!m_size.pages.empty() || m_size.images > 0)
+        message += (message.empty() ? "" : " ") + Listed(m_size.pages, m_size.images) +
+                   " left out: too large (more than " + std::to_string(CPDFMgmtcls::kMaxImagePixels / 1000000) +
+                   " million pixels, or a page over " + std::to_string(CPDFMgmtcls::kMaxRasterSide) +
+                   " pixels a side).";
+    if (message.empty())
+        return std::nullopt;
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    return message;
 }

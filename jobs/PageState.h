@@ -4,6 +4,7 @@
 // alive for as long as a run it started may use it.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 struct PreviewPageState {
     std::filesystem::path m_strSourcePath;
@@ -12,6 +13,9 @@ struct PreviewPageState {
     // The preview copy of the last successful repair; written by the run on
     // its worker thread, read by the page only while no run works.
     std::filesystem::path m_strPreviewFile;
+    // Why the source gave nothing to preview, when the run found that it
+    // holds no PDF objects at all; empty otherwise.
+    std::string m_strFailure;
 };
 
 struct SavePageState {

@@ -7,6 +7,7 @@
 #include "jobs/ControlIds.h"
 #include "jobs/LibraryMessages.h"
 #include "jobs/OutputNaming.h"
+#include "jobs/SourceCheck.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/Thumbnail.h"
 #include "runstate/WorkerThread.h"
@@ -73,6 +74,7 @@ int PreviewWorkerProc(PreviewPageState& page, PageView& view)
 {
     const fs::path source = page.m_strSourcePath;
     const std::string folderText = WithTrailingSeparator(page.m_strScratchFolder.native());
+    page.m_strFailure.clear();
     try {
         view.DeleteAllListItems();
         // Without a usable scratch folder there is nowhere to repair into.
@@ -129,6 +131,8 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& 
                     FillImageList(view, repaired, picture);
             }
         }
+    } else if (IsProcessRunning()) {
+        page.m_strFailure = ScanFailureReason(source);
     }
     // The fallback works on what the scan left, also when the scan failed.
     if (IsProcessRunning() && view.GetImageCount() == 0) {
@@ -180,6 +184,8 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
             view.SetProgressPos(id::kProgress, 1000);
             if (IsProcessRunning() && standard->WriteFallbackPdf(fallback, source) && IsProcessRunning())
                 FillImageList(view, fallback, picture);
+        } else if (IsProcessRunning()) {
+            page.m_strFailure = ScanFailureReason(source);
         }
     }
     EndPreviewRun(view);
@@ -201,12 +207,15 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
     view.SetProgressPos(id::kProgress, 0);
     view.SetControlText(id::kStatus, kExtractingStatus);
 
+    LimitNotes leftOut;
     const int pages = document.GetPageCount();
     if (pages > 0) {
         view.SetProgressRange(id::kProgress, 0, pages);
         for (int i = 1; i <= pages && IsProcessRunning(); ++i) {
             if (document.RenderPage(i, picture))
                 AddThumbnail(view, picture);
+            else
+                leftOut.NotePage(i, document);
             view.SetProgressPos(id::kProgress, i);
         }
         view.SetProgressPos(id::kProgress, pages);
@@ -215,8 +224,12 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
     const int objects = document.GetObjectCount();
     view.SetProgressRange(id::kProgress, 0, objects);
     for (int i = 0; i < objects && IsProcessRunning(); ++i) {
-        if (document.IsImageObject(i) && document.ExtractImage(i, picture))
-            AddThumbnail(view, picture);
+        if (document.IsImageObject(i)) {
+            if (document.ExtractImage(i, picture))
+                AddThumbnail(view, picture);
+            else
+                leftOut.NoteImage(document);
+        }
         view.SetProgressPos(id::kProgress, i);
     }
     view.SetProgressPos(id::kProgress, objects);
@@ -231,6 +244,8 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
         view.SetProgressPos(id::kProgress, i);
     }
     document.CloseDocument();
+    if (const auto message = leftOut.Message())
+        view.ShowMessage(*message);
     return true;
 }
 

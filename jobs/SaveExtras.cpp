@@ -34,6 +34,7 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
     }
     int found = 0;
     int failed = 0;
+    LimitNotes leftOut;
     const int objects = document.GetObjectCount();
     int i = 0;
     for (; i < objects && IsProcessRunning(); ++i) {
@@ -41,14 +42,17 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
             continue;
         ++found;
         const fs::path image = folder / ImageFileName(i);
-        if (IsTaken(image) || !document.ExtractImage(i, image))
+        if (IsTaken(image) || !document.ExtractImage(i, image)) {
             ++failed;
+            leftOut.NoteImage(document);
+        }
     }
     document.CloseDocument();
     if (i < objects)
         return "stopped before every image was extracted";
     if (failed > 0)
-        return std::to_string(failed) + " of " + std::to_string(found) + " images could not be extracted";
+        return std::to_string(failed) + " of " + std::to_string(found) + " images could not be extracted" +
+               (leftOut.Message() ? " (" + *leftOut.Message() + ")" : "");
     return std::nullopt;
 }
 

@@ -25,11 +25,6 @@ namespace {
 constexpr const char* kScanningStatus = "Please wait while pdf file is scanning....";
 constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
 
-std::string ScanFailureReason(const fs::path& source)
-{
-    return SourceProblem(source).value_or("no PDF objects were found in it");
-}
-
 // Why an engine wrote no repaired file: the folder, when it is the cause.
 std::string WriteFailureReason(const fs::path& outputFile)
 {

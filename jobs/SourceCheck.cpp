@@ -36,3 +36,8 @@ std::optional<std::string> SourceProblem(const std::filesystem::path& source)
     ::close(fd);
     return std::nullopt;
 }
+
+std::string ScanFailureReason(const std::filesystem::path& source)
+{
+    return SourceProblem(source).value_or("no PDF objects were found in it");
+}

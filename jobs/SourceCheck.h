@@ -8,3 +8,7 @@
 // not a regular file, empty, 4 GiB or more, unreadable), or nothing when it
 // can be read.
 std::optional<std::string> SourceProblem(const std::filesystem::path& source);
+
+// Why a scan of the source found nothing to repair: the source's problem when
+// it has one, otherwise that it holds no PDF objects.
+std::string ScanFailureReason(const std::filesystem::path& source);

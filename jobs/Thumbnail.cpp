@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr QRgb kBlack = 0xFF000000;
@@ -20,8 +23,18 @@ QRgb OverWhite(QRgb pixel)
 
 QImage MakeThumbnail(const std::filesystem::path& picture)
 {
+    // Opened through the path's bytes: a name that is not UTF-8 has no
+    // faithful QString.
+    const int fd = ::open(picture.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     QImage loaded;
-    if (!loaded.load(QFile::decodeName(QByteArray::fromStdString(picture.native()))))
+    if (!loaded.load(&file, nullptr))
         return {};
     QImage thumbnail = loaded.scaled(kThumbnailSize, kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_ARGB32);

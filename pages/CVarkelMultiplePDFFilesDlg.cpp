@@ -1,14 +1,13 @@
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 
-#include "app/FileChooser.h"
-#include "app/ImageButton.h"
-#include "app/MessagePresenter.h"
-#include "app/PathText.h"
-#include "app/Resources.h"
 #include "jobs/ScratchFolder.h"
-#include "app/UiThread.h"
 #include "runstate/WorkerThread.h"
-#include "pages/CVarkelPDFRecModeDlg.h"
+#include "ui/FileChooser.h"
+#include "ui/ImageButton.h"
+#include "ui/MessagePresenter.h"
+#include "ui/PathText.h"
+#include "ui/Resources.h"
+#include "ui/UiThread.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -369,8 +368,7 @@ void CVarkelMultiplePDFFilesDlg::OnBack()
     if (RefusedWhileBusy())
         return;
     ClearScratchFolder();
-    parentWidget()->show();
-    deleteLater();
+    emit BackRequested();
 }
 
 void CVarkelMultiplePDFFilesDlg::OnNext()
@@ -381,10 +379,7 @@ void CVarkelMultiplePDFFilesDlg::OnNext()
         Inform(QString::fromLatin1(ListTexts::kEmptyList));
         return;
     }
-    delete m_pModeDlg;
-    m_pModeDlg = new CVarkelPDFRecModeDlg(this);
-    m_pModeDlg->show();
-    hide();
+    emit Done();
 }
 
 void CVarkelMultiplePDFFilesDlg::OnStop()

@@ -3,10 +3,9 @@
 // file dialog (Add files), by searching a folder tree (Search files) or by
 // dropping files on it. Adding and searching run on workers of their own,
 // with the page's own running flag m_nListRunning.
-#include "app/WizardPage.h"
 #include "runstate/RecoveryJob.h"
+#include "ui/WizardPage.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <atomic>
@@ -15,7 +14,6 @@
 #include <set>
 #include <utility>
 
-class CVarkelPDFRecModeDlg;
 class QTreeWidget;
 
 class CVarkelMultiplePDFFilesDlg : public WizardPage, public FileListSource {
@@ -71,7 +69,6 @@ private:
     std::atomic<int32_t> m_nListRunning{0};
     std::atomic<bool> m_bWorkerAlive{false};
     QStringList m_searchResults;
-    QPointer<CVarkelPDFRecModeDlg> m_pModeDlg;
 };
 
 namespace ListTexts {

@@ -1,14 +1,13 @@
 #include "pages/CVarkelPDFFilePreviewDlg.h"
 
-#include "app/FileChooser.h"
-#include "app/ImageButton.h"
-#include "app/PathText.h"
-#include "jobs/ScratchFolder.h"
-#include "app/UiThread.h"
 #include "jobs/PreviewExport.h"
 #include "jobs/PreviewRun.h"
+#include "jobs/ScratchFolder.h"
 #include "runstate/RecoveryJob.h"
-#include "pages/CVarkelPDFSaveFileDlg.h"
+#include "ui/FileChooser.h"
+#include "ui/ImageButton.h"
+#include "ui/PathText.h"
+#include "ui/UiThread.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +15,6 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 
-#include <exception>
 #include <system_error>
 
 using namespace PreviewControl;
@@ -91,7 +89,7 @@ void CVarkelPDFFilePreviewDlg::OnHome()
     if (RefusedWhileBusy())
         return;
     ClearScratchFolder();
-    ShowAncestorAndHide(2);
+    emit HomeRequested();
 }
 
 void CVarkelPDFFilePreviewDlg::OnBack()
@@ -100,26 +98,18 @@ void CVarkelPDFFilePreviewDlg::OnBack()
         return;
     ClearScratchFolder();
     m_pList->clear();
-    parentWidget()->show();
-    deleteLater();
+    emit BackRequested();
 }
 
 void CVarkelPDFFilePreviewDlg::OnNext()
 {
-    delete m_pSaveDlg;
     // The save run repairs from the source again; the preview's files go.
     std::error_code error;
     if (!m_strScratchFolder.empty()) {
         EmptyFolder(m_strScratchFolder);
         std::filesystem::remove(m_strScratchFolder, error);
     }
-    try {
-        m_pSaveDlg = new CVarkelPDFSaveFileDlg(this);
-        m_pSaveDlg->show();
-        hide();
-    } catch (const std::exception&) {
-        // The page stays where it is.
-    }
+    emit Done();
 }
 
 void CVarkelPDFFilePreviewDlg::DeleteAllListItems()

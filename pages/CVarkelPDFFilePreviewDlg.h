@@ -2,15 +2,13 @@
 // The preview page: starts the preview run as it opens, shows its progress,
 // then the thumbnails of the repaired file's pages and images. Leads on to
 // the save page.
-#include "app/RunPage.h"
 #include "jobs/ControlIds.h"
 #include "jobs/PageState.h"
+#include "ui/RunPage.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QVector>
 
-class CVarkelPDFSaveFileDlg;
 class QListWidget;
 
 class CVarkelPDFFilePreviewDlg : public RunPage, public PreviewPageState {
@@ -18,8 +16,11 @@ class CVarkelPDFFilePreviewDlg : public RunPage, public PreviewPageState {
 public:
     explicit CVarkelPDFFilePreviewDlg(QWidget* owner);
 
-    // Starts a fresh preview run on this page (also the save page's Back).
+    // Starts a fresh preview run on this page.
     void StartRun();
+
+    // The save page went back: the preview runs again from the start.
+    void Returned() override { StartRun(); }
 
     void DeleteAllListItems() override;
     int GetListItemCount() override;
@@ -41,7 +42,6 @@ private:
     QListWidget* m_pList = nullptr;
     QVector<QPixmap> m_imageList;
     bool m_bImageListAttached = false;
-    QPointer<CVarkelPDFSaveFileDlg> m_pSaveDlg;
 };
 
 inline constexpr const char* kPreviewBusy = "Please wait for the running process.";

@@ -1,11 +1,9 @@
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 
-#include "app/FileChooser.h"
-#include "app/PathText.h"
-#include "app/Resources.h"
 #include "runstate/RecoveryJob.h"
-#include "pages/CVarkelMultiplePDFFilesDlg.h"
-#include "pages/CVarkelPDFRecModeDlg.h"
+#include "ui/FileChooser.h"
+#include "ui/PathText.h"
+#include "ui/Resources.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -69,18 +67,12 @@ void CVarkelPDFRecDlgProjDlg::OnNext()
             Inform(QString::fromLatin1(kInvalidSourcePath));
             return;
         }
-        delete m_pModeDlg;
         job.m_nSourceKind = 1;
         job.m_strSourcePath = ToPath(path);
-        m_pModeDlg = new CVarkelPDFRecModeDlg(this);
-        m_pModeDlg->show();
-        hide();
+        emit Done();
     } else if (Control<QRadioButton>(kMultipleRadio)->isChecked()) {
-        delete m_pMultipleDlg;
         job.m_nSourceKind = 2;
         job.m_strSourcePath.clear();
-        m_pMultipleDlg = new CVarkelMultiplePDFFilesDlg(this);
-        m_pMultipleDlg->show();
-        hide();
+        emit Done();
     }
 }

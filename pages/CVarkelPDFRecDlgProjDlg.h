@@ -1,12 +1,7 @@
 #pragma once
 // The first page: one PDF file by path, or a list of files. It lives for the
-// whole process and owns the chain of pages behind it.
-#include "app/WizardPage.h"
-
-#include <QPointer>
-
-class CVarkelMultiplePDFFilesDlg;
-class CVarkelPDFRecModeDlg;
+// whole process; Next records the choice in the job and reports Done.
+#include "ui/WizardPage.h"
 
 class CVarkelPDFRecDlgProjDlg : public WizardPage {
     Q_OBJECT
@@ -20,9 +15,6 @@ private:
     void OnMultipleFiles();
     void OnBrowse();
     void OnNext();
-
-    QPointer<CVarkelPDFRecModeDlg> m_pModeDlg;
-    QPointer<CVarkelMultiplePDFFilesDlg> m_pMultipleDlg;
 };
 
 inline constexpr const char* kInvalidSourcePath =

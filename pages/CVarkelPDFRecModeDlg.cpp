@@ -2,16 +2,12 @@
 
 #include "jobs/ScratchFolder.h"
 #include "runstate/RecoveryJob.h"
-#include "pages/CVarkelPDFFilePreviewDlg.h"
-#include "pages/CVarkelPDFSaveFileDlg.h"
 
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <exception>
-
 CVarkelPDFRecModeDlg::CVarkelPDFRecModeDlg(QWidget* owner)
-    : WizardPage(131, owner), m_nSourceKind(TheRecoveryJob().m_nSourceKind)
+    : WizardPage(131, owner)
 {
     AddHomeButton();
     AddBackButton(249);
@@ -27,16 +23,15 @@ CVarkelPDFRecModeDlg::CVarkelPDFRecModeDlg(QWidget* owner)
     standard->setChecked(true);
     advanced->setChecked(false);
     // Home leads to the first page only for a list of files.
-    Control(CommonId::kHome)->setVisible(m_nSourceKind == 2);
+    Control(CommonId::kHome)->setVisible(TheRecoveryJob().m_nSourceKind == 2);
 
     connect(standard, &QRadioButton::clicked, this, &CVarkelPDFRecModeDlg::OnStandard);
     connect(advanced, &QRadioButton::clicked, this, &CVarkelPDFRecModeDlg::OnAdvanced);
     connect(Control<QPushButton>(CommonId::kHome), &QPushButton::clicked, this,
-            [this] { ShowAncestorAndHide(2); });
+            &WizardPage::HomeRequested);
     connect(Control<QPushButton>(CommonId::kBack), &QPushButton::clicked, this, [this] {
         ClearScratchFolder();
-        parentWidget()->show();
-        deleteLater();
+        emit BackRequested();
     });
     connect(Control<QPushButton>(CommonId::kNext), &QPushButton::clicked, this, &CVarkelPDFRecModeDlg::OnNext);
 }
@@ -60,19 +55,5 @@ void CVarkelPDFRecModeDlg::OnNext()
         job.m_nRecoveryMode = 1;
     else if (Control<QRadioButton>(kAdvancedRadio)->isChecked())
         job.m_nRecoveryMode = 2;
-    try {
-        if (m_nSourceKind == 1) {
-            delete m_pPreviewDlg;
-            m_pPreviewDlg = new CVarkelPDFFilePreviewDlg(this);
-            m_pPreviewDlg->show();
-            hide();
-        } else if (m_nSourceKind == 2) {
-            delete m_pSaveDlg;
-            m_pSaveDlg = new CVarkelPDFSaveFileDlg(this);
-            m_pSaveDlg->show();
-            hide();
-        }
-    } catch (const std::exception&) {
-        // A page that cannot be built leaves this page where it is.
-    }
+    emit Done();
 }

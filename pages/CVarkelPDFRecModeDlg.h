@@ -1,12 +1,7 @@
 #pragma once
-// The recovery-mode page: Standard or Advanced. It leads to the preview page
-// for a single file and straight to the save page for a list of files.
-#include "app/WizardPage.h"
-
-#include <QPointer>
-
-class CVarkelPDFFilePreviewDlg;
-class CVarkelPDFSaveFileDlg;
+// The recovery-mode page: Standard or Advanced. Next records the mode in the
+// job and reports Done.
+#include "ui/WizardPage.h"
 
 class CVarkelPDFRecModeDlg : public WizardPage {
     Q_OBJECT
@@ -19,8 +14,4 @@ private:
     void OnStandard();
     void OnAdvanced();
     void OnNext();
-
-    int m_nSourceKind = 0;
-    QPointer<CVarkelPDFFilePreviewDlg> m_pPreviewDlg;
-    QPointer<CVarkelPDFSaveFileDlg> m_pSaveDlg;
 };

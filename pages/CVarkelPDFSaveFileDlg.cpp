@@ -1,13 +1,12 @@
 #include "pages/CVarkelPDFSaveFileDlg.h"
 
-#include "app/FileChooser.h"
-#include "app/ImageButton.h"
-#include "app/PathText.h"
-#include "jobs/ScratchFolder.h"
 #include "jobs/PreviewExport.h"
-#include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
-#include "pages/CVarkelPDFFilePreviewDlg.h"
+#include "jobs/ScratchFolder.h"
+#include "runstate/RecoveryJob.h"
+#include "ui/FileChooser.h"
+#include "ui/ImageButton.h"
+#include "ui/PathText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -108,18 +107,13 @@ void CVarkelPDFSaveFileDlg::OnHome()
         return;
     }
     ClearScratchFolder();
-    ShowAncestorAndHide(3);
+    emit HomeRequested();
 }
 
 void CVarkelPDFSaveFileDlg::OnBack()
 {
     if (RefusedWhileBusy())
         return;
-    parentWidget()->show();
     ClearScratchFolder();
-    if (m_nSourceKind == 1) {
-        if (auto* preview = qobject_cast<CVarkelPDFFilePreviewDlg*>(parentWidget()))
-            preview->StartRun();
-    }
-    deleteLater();
+    emit BackRequested();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The save page: destination and options, then the save run with progress,
 // Stop and the completion message.
-#include "app/RunPage.h"
 #include "jobs/ControlIds.h"
 #include "jobs/PageState.h"
+#include "ui/RunPage.h"
 
 class CVarkelPDFSaveFileDlg : public RunPage, public SavePageState {
     Q_OBJECT

@@ -158,6 +158,10 @@ TEST_P(BadInput, PermissionsAreHonoured)
     const CliResult save =
         RunCli({"save", "--mode", GetParam(), "--dest", (dir / "locked").string(), source.string()}, {}, AsNobody);
     ExpectOneReason(save, source, "could not be created");
+    // A preview into a folder it cannot write is a failure with a reason, not bad usage.
+    const CliResult preview =
+        RunCli({"preview", "--mode", GetParam(), source.string(), (dir / "locked").string()}, {}, AsNobody);
+    ExpectOneReason(preview, dir / "locked", "cannot be written into: Permission denied");
     EXPECT_EQ(Entries(dir / "open"), 0u);
     EXPECT_EQ(Entries(dir / "locked"), 0u);
 }

@@ -1,38 +1,47 @@
 #include "tests/cli/CliRunner.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
-CliResult RunCli(const std::vector<std::string>& arguments,
-                 const std::function<void(pid_t, const std::string&)>& onError,
-                 const std::function<void()>& inChild)
+namespace {
+
+struct Pipes {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+};
+
+pid_t StartCli(const std::vector<std::string>& arguments, Pipes& pipes, const std::function<void()>& inChild)
 {
-    CliResult result;
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
-        return result;
     std::vector<char*> argv{const_cast<char*>(PAGEWRIGHT_CLI)};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (const int fd : {out[0], out[1], err[0], err[1]})
+        dup2(pipes.out[1], 1);
+        dup2(pipes.err[1], 2);
+        for (const int fd : {pipes.out[0], pipes.out[1], pipes.err[0], pipes.err[1]})
             close(fd);
         if (inChild)
             inChild();
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(out[1]);
-    close(err[1]);
-    std::array<pollfd, 2> fds{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
+    close(pipes.out[1]);
+    close(pipes.err[1]);
+    return child;
+}
+
+CliResult Collect(pid_t child, Pipes& pipes, const std::function<void(pid_t, const std::string&)>& onError)
+{
+    CliResult result;
+    std::array<pollfd, 2> fds{pollfd{pipes.out[0], POLLIN, 0}, pollfd{pipes.err[0], POLLIN, 0}};
     int open = 2;
     std::array<char, 4096> buffer{};
     while (open > 0 && poll(fds.data(), fds.size(), -1) > 0) {
@@ -54,5 +63,63 @@ CliResult RunCli(const std::vector<std::string>& arguments,
     int status = 0;
     waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// True while the child has not ended; its end stays to be collected.
+bool StillRunning(pid_t child)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Fills the pipe to the brim, so that the next write to it blocks; returns
+// how many bytes it took.
+size_t FillPipe(int writeEnd)
+{
+    fcntl(writeEnd, F_SETPIPE_SZ, 4096);
+    const int flags = fcntl(writeEnd, F_GETFL);
+    fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(512, '#');
+    size_t filled = 0;
+    for (ssize_t n = 1; n > 0;) {
+        n = write(writeEnd, filler.data(), filler.size());
+        filled += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    for (ssize_t n = 1; n > 0;) {
+        n = write(writeEnd, filler.data(), 1);
+        filled += n > 0 ? 1 : 0;
+    }
+    fcntl(writeEnd, F_SETFL, flags);
+    return filled;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& arguments,
+                 const std::function<void(pid_t, const std::string&)>& onError,
+                 const std::function<void()>& inChild)
+{
+    Pipes pipes;
+    if (pipe(pipes.out) != 0 || pipe(pipes.err) != 0)
+        return {};
+    const pid_t child = StartCli(arguments, pipes, inChild);
+    return Collect(child, pipes, onError);
+}
+
+CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready, int signal)
+{
+    Pipes pipes;
+    if (pipe(pipes.out) != 0 || pipe(pipes.err) != 0)
+        return {};
+    const size_t filled = FillPipe(pipes.err[1]);
+    const pid_t child = StartCli(arguments, pipes, {});
+    // A hang guard only: the tool reaches its first progress line at once.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready() && std::chrono::steady_clock::now() < giveUp && StillRunning(child))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, signal);
+    CliResult result = Collect(child, pipes, {});
+    result.err.erase(0, filled);
     return result;
 }

@@ -19,3 +19,9 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& arguments,
                  const std::function<void(pid_t, const std::string&)>& onError = {},
                  const std::function<void()>& inChild = {});
+
+// Runs the tool with a full error stream, so that it holds still at its
+// first progress line; once ready() sees what it waits for on the disk, the
+// tool gets the signal and its streams are read as usual.
+CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,
+                              int signal);

@@ -236,7 +236,7 @@ TEST(Cli, InterruptStopsTheRunAndReportsIt)
             }
         });
     ASSERT_TRUE(sent);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.err;
     EXPECT_NE(result.err.find("long.pdf: stopped"), std::string::npos) << result.err;
     // A stop during the renderings lists nothing.
     EXPECT_EQ(result.out, "0\n");

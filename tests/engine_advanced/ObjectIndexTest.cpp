@@ -188,10 +188,21 @@ TEST(AdvancedObjectIndex, UnusableSourceCreatesNoDestination)
     }
 }
 
+TEST(AdvancedObjectIndex, HeadersPastThePdfLimitAreNoObjects)
+{
+    for (const char* header : {"2147483647 0 obj", "8388608 0 obj", "-1 0 obj"}) {
+        SCOPED_TRACE(header);
+        const auto rebuilt = RebuildBytes(std::string(header) + "\n<</Type/Page/Parent 2 0 R>>\nendobj\n" + PageObject(3, 2));
+        ASSERT_EQ(rebuilt.result, 1);
+        EXPECT_EQ(rebuilt.output->find(header), std::string::npos);
+        EXPECT_NE(rebuilt.output->find("/Kids [ 3 0 R  ]"), std::string::npos);
+        EXPECT_NE(rebuilt.output->find("/Root 13 0 R"), std::string::npos);
+    }
+}
+
 TEST(AdvancedObjectIndex, NumbersPastThePdfLimitAreRefused)
 {
     const std::string cases[] = {
-        "2147483647 0 obj\n<<>>\nendobj\n" + PageObject(3, 2),
         "8388598 0 obj\n<<>>\nendobj\n" + PageObject(3, 2),
         PageObject(3, 9000000),
     };

@@ -133,7 +133,11 @@ TEST(AdvancedWriter, StopsLeaveWhatWasWritten)
 TEST(AdvancedWriter, StopWhilePlaceholdersAreWritten)
 {
     fixture::TempDir dir;
-    fixture::WriteFile(dir / "source.pdf", PageObject(3, 2) + PlainObject(300000));
+    // Every other number is missing: 100 000 placeholders, none left out.
+    std::string source = PageObject(3, 2);
+    for (int number = 5; number <= 200001; number += 2)
+        source += PlainObject(number);
+    fixture::WriteFile(dir / "source.pdf", source);
     ASSERT_EQ(::mkfifo((dir / "output.pdf").c_str(), 0600), 0);
 
     std::string received;
@@ -162,5 +166,5 @@ TEST(AdvancedWriter, StopWhilePlaceholdersAreWritten)
     EXPECT_EQ(received.find("xref"), std::string::npos);
     ASSERT_GE(received.size(), 8u);
     EXPECT_EQ(received.substr(received.size() - 8), "\nendobj\n");
-    EXPECT_LT(received.size(), 300000u * 30);   // far from all placeholders
+    EXPECT_LT(received.size(), source.size() + 100000u * 15);   // far from all placeholders
 }

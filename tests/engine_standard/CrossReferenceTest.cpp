@@ -1,5 +1,6 @@
 #include "engine_standard/CrossReference.h"
 #include "engine_standard/SpansInFileOrder.h"
+#include "pdf/TableSections.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,43 @@ TEST(CrossReference, FreeEntriesChainThroughEveryGap)
                              "0000000005 00000 f\r\n"
                              "0000000000 00000 f\r\n"
                              "0000000106 00000 n\r\n");
+}
+
+TEST(TableSections, LongestRunsOfMissingNumbersAreLeftOutFirst)
+{
+    const auto range = [](int32_t first, int32_t last) {
+        std::vector<int32_t> numbers;
+        for (int32_t n = first; n <= last; ++n)
+            numbers.push_back(n);
+        return numbers;
+    };
+    const auto with = [](std::vector<int32_t> numbers, std::initializer_list<int32_t> more) {
+        numbers.insert(numbers.end(), more);
+        return numbers;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> numbers;
+        int32_t last;
+        std::vector<std::pair<int64_t, int64_t>> sections;   // first, count
+    };
+    const Case cases[] = {
+        {"NoNumbers", {}, 0, {{0, 1}}},
+        {"StrayLargeNumber", {2, 3, 8000000, 8000001}, 8000001, {{0, 4}, {8000000, 2}}},
+        {"ThousandMissingStayListed", {1, 1002}, 1002, {{0, 1003}}},
+        {"ThousandAndOneMissingAreLeftOut", {1, 1003}, 1003, {{0, 2}, {1003, 1}}},
+        // Fewer missing numbers than listed ones: one section, however long the run.
+        {"DroppedNodesStayListed", with(range(1, 5000), {9000}), 9000, {{0, 9001}}},
+        {"OnlyTheLongerRunGoes", with(range(1, 900), {1500, 4000}), 4000, {{0, 1501}, {4000, 1}}},
+        {"ShortTailReachesTheLast", {1}, 500, {{0, 501}}},
+        {"LongTailIsLeftOut", {1}, 5000, {{0, 2}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int64_t, int64_t>> sections;
+        for (const pdf::TableSection& section : pdf::TableSections(c.numbers, c.last))
+            sections.emplace_back(section.first, section.count);
+        EXPECT_EQ(sections, c.sections) << c.name;
+    }
 }
 
 TEST(SpansInFileOrder, FirstDefinitionStaysAndRemovalsKeepTheOrder)

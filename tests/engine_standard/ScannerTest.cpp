@@ -71,7 +71,11 @@ const std::vector<ScanCase>& ScanCases()
          "trailer\n<</Root 4 0 R>>\n%%EOF\n3 0 obj\n<<>>\nendobj\ntrailer\n<</Root 9 0 R>>\n%%EOF\n", true,
          {{999999999, 0, 31}, {3, 30, 20}}, "9", 3},
         {"RootWithoutNumber", "trailer\n<</Root /None>>\n%%EOF\n", true, {{999999999, 0, 30}}, "0", 0},
-        {"NegativeNumberIsHighestUnsigned", "-2 0 obj\n<<>>\nendobj\n", true, {{-2, 0, 21}}, "", 4294967294u},
+        // Numbers outside 1..8388607 start no object; the highest in range does.
+        {"NegativeNumberIsNoObject", "-2 0 obj\n<<>>\nendobj\n", true, {}, "", 0},
+        {"NumberPastTheRangeIsNoObject", "1 0 obj\n<<>>\nendobj\n8388608 0 obj\n<<>>\nendobj\n", true,
+         {{1, 0, 20}}, "", 1},
+        {"HighestNumberInRange", "8388607 0 obj\n<<>>\nendobj\n", true, {{8388607, 0, 26}}, "", 8388607},
         // The formula reaches one byte past "endobj" and "%%EOF": cut at the end.
         {"EndobjEndsFile", "4 0 obj\n<<>>\nendobj", true, {{4, 0, 19}}, "", 4},
         {"EofEndsFile", "trailer\n<</Root 2 0 R>>\n%%EOF", true, {{999999999, 0, 29}}, "2", 0},

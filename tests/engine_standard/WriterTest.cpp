@@ -89,11 +89,20 @@ const std::vector<PlanCase>& PlanCases()
          {kHeader + "4 0 obj\r\n<</Type/Catalog/Pages 1 0 R>>", "1 0 obj\r\n<</Type/Pages/Count 1/Kids[ 2 0 R ] >>",
           "/Root 4 0 R"},
          {}},
-        {"AbsurdNumberGivesATableInRuns",
+        {"LargeNumberGivesATableInSections",
          Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>") + Obj(3, "<</Type/Page/Parent 2 0 R/A 1>>") +
-             Obj(2000000000, "<<>>"),
-         {"\r\nxref\r\n0 1\r\n0000000000 65535 f\r\n2 2\r\n", "\r\n2000000000 2\r\n", "/Size 2000000002/Root 2000000001 0 R"},
+             Obj(8000000, "<<>>"),
+         {"\r\nxref\r\n0 4\r\n0000000001 65535 f\r\n0000000000 00000 f\r\n",
+          "00000 n\r\n8000000 2\r\n", "/Size 8000002/Root 8000001 0 R"},
          {}},
+        {"NumbersOutsideTheRangeAreNoObjects",
+         Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>") +
+             Obj(3, "<</Type/Page/Parent 2 0 R/Resources<</ExtGState<</GS0 2147483647 0 R>>>>>>") +
+             Obj(2147483647, "<</Type/Page/Parent 2 0 R/B 1>>") + Obj(-1, "<</Type/Catalog/Pages 2 0 R>>") +
+             "trailer\n<</Root 4294967295 0 R>>\n%%EOF\n",
+         {kHeader + "4 0 obj\r\n<</Type/Catalog/Pages 2 0 R>>", "/Kids[ 3 0 R ] >>", "\r\nxref\r\n0 5\r\n",
+          "/Size 5/Root 4 0 R"},
+         {"2147483647 0 obj", "-1 0 obj", "/B 1"}},
         {"SecondCatalogTakesOverFromOneWithoutPages",
          Obj(1, "<</Type/Catalog/Outlines 7 0 R>>") + Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>") +
              Obj(3, "<</Type/Page/Parent 2 0 R/A 1>>") + Obj(4, "<</Type/Catalog/Pages 2 0 R>>"),

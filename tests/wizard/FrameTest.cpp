@@ -3,15 +3,16 @@
 // command and the single-instance refusal.
 #include "tests/wizard/WizardTestSupport.h"
 
-#include "app/CVarkelAboutDlg.h"
 #include "app/CVarkelPDFRecDlgProjApp.h"
 #include "app/HelpFile.h"
-#include "app/ImageButton.h"
-#include "jobs/ScratchFolder.h"
 #include "app/SingleInstance.h"
+#include "app/WizardFrame.h"
+#include "jobs/ScratchFolder.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
+#include "ui/CVarkelAboutDlg.h"
+#include "ui/ImageButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,6 +129,27 @@ TEST_F(FrameTest, EveryPageShowsItsTextsAndImagesWhole)
         ExpectPageFits(page);
     }
     EXPECT_EQ(ids, (QStringList{"102", "131", "162", "163", "130", "131", "163"}));
+}
+
+// A page that follows, or is shown again, stands where the page before it
+// was: dragged once, the wizard stays there.
+TEST_F(FrameTest, EachPageTakesThePlaceOfThePageItReplaces)
+{
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "a.pdf", fixture::BuildPdf(fixture::PdfSpec{}).bytes);
+    Find<QLineEdit>(m_first, 1002)->setText(QString::fromStdString((dir / "a.pdf").string()));
+    m_first->move(150, 90);
+    Click(m_first, 1008);
+    QWidget* mode = VisiblePage();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode, m_frame->LastPage());
+    EXPECT_EQ(mode->pos(), QPoint(150, 90));
+
+    mode->move(210, 120);
+    Click(mode, 1010);
+    EXPECT_EQ(VisiblePage(), m_first.data());
+    EXPECT_EQ(m_first->pos(), QPoint(210, 120));
+    EXPECT_EQ(m_frame->LastPage(), m_first.data());
 }
 
 TEST_F(FrameTest, ImageButtonsShowTheirHotImageUnderTheMouse)

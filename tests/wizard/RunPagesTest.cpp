@@ -4,14 +4,14 @@
 // the scratch folder cleared.
 #include "tests/wizard/WizardTestSupport.h"
 
-#include "jobs/ScratchFolder.h"
-#include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
+#include "jobs/ScratchFolder.h"
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 #include "pages/CVarkelPDFFilePreviewDlg.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "pages/CVarkelPDFRecModeDlg.h"
 #include "pages/CVarkelPDFSaveFileDlg.h"
+#include "runstate/RecoveryJob.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/runs/RunTestSupport.h"
@@ -81,13 +81,13 @@ protected:
     {
         Find<QLineEdit>(m_first, 1002)->setText(Q(source));
         Click(m_first, 1008);
-        auto* modePage = m_first->findChild<CVarkelPDFRecModeDlg*>();
+        auto* modePage = Newest<CVarkelPDFRecModeDlg>();
         EXPECT_NE(modePage, nullptr);
         if (modePage == nullptr)
             return nullptr;
         Click(modePage, mode == 1 ? 1011 : 1012);
         Click(modePage, 1008);
-        auto* preview = modePage->findChild<CVarkelPDFFilePreviewDlg*>();
+        auto* preview = Newest<CVarkelPDFFilePreviewDlg>();
         EXPECT_NE(preview, nullptr);
         if (preview != nullptr)
             WaitForPreview(preview);
@@ -107,7 +107,7 @@ protected:
         if (*preview == nullptr)
             return nullptr;
         Click(*preview, 1008);
-        return (*preview)->findChild<CVarkelPDFSaveFileDlg*>();
+        return Newest<CVarkelPDFSaveFileDlg>();
     }
 
     // Presses Save and waits for the completion message.
@@ -161,7 +161,7 @@ TEST_P(SingleFileTest, PreviewListsThumbnailsAndSaveWritesTheOutputFolder)
     const fs::path scratch = preview->m_strScratchFolder;
     ASSERT_TRUE(fs::exists(scratch));
     Click(preview, 1008);
-    auto* save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    auto* save = Newest<CVarkelPDFSaveFileDlg>();
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(VisiblePage(), save);
     EXPECT_TRUE(Children(scratch).empty());
@@ -207,7 +207,7 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
     DamagedPdf(m_dir / "three.pdf", 1, 1);
     Click(m_first, 1001);
     Click(m_first, 1008);
-    auto* list = m_first->findChild<CVarkelMultiplePDFFilesDlg*>();
+    auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
     ASSERT_NE(list, nullptr);
 
     FakeChooser().folder = Q(inputs);
@@ -223,12 +223,12 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
     ASSERT_EQ(list->GetItemCount(), 2);
 
     Click(list, 1008);
-    auto* mode = list->findChild<CVarkelPDFRecModeDlg*>();
+    auto* mode = Newest<CVarkelPDFRecModeDlg>();
     ASSERT_NE(mode, nullptr);
     Click(mode, 1012);
     Click(mode, 1008);
-    EXPECT_EQ(mode->findChild<CVarkelPDFFilePreviewDlg*>(), nullptr);
-    auto* save = mode->findChild<CVarkelPDFSaveFileDlg*>();
+    EXPECT_EQ(Newest<CVarkelPDFFilePreviewDlg>(), nullptr);
+    auto* save = Newest<CVarkelPDFSaveFileDlg>();
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(VisiblePage(), save);
     EXPECT_EQ(save->m_nSourceKind, 2);
@@ -330,7 +330,7 @@ TEST_F(RunPagesTest, LeavingIsRefusedWhileARunWorks)
     EXPECT_EQ(VisiblePage(), preview);
 
     Click(preview, 1008);
-    auto* save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    auto* save = Newest<CVarkelPDFSaveFileDlg>();
     ASSERT_NE(save, nullptr);
     Presenter().Clear();
     TheRecoveryJob().m_nProcessRunning = 1;
@@ -377,10 +377,10 @@ TEST_F(RunPagesTest, StopConfirmedAsThePreviewStartsLeavesTheListEmpty)
 {
     Find<QLineEdit>(m_first, 1002)->setText(Q(DamagedPdf(m_dir / "a.pdf", 4, 2)));
     Click(m_first, 1008);
-    auto* mode = m_first->findChild<CVarkelPDFRecModeDlg*>();
+    auto* mode = Newest<CVarkelPDFRecModeDlg>();
     ASSERT_NE(mode, nullptr);
     Click(mode, 1008);
-    auto* preview = mode->findChild<CVarkelPDFFilePreviewDlg*>();
+    auto* preview = Newest<CVarkelPDFFilePreviewDlg>();
     ASSERT_NE(preview, nullptr);
     // The run shows Stop as it begins; Stop is pressed and confirmed right then.
     OnShow stopAtOnce([preview] {
@@ -425,18 +425,19 @@ TEST_F(RunPagesTest, BackAndHomeClearTheScratchFolder)
     ASSERT_FALSE(preview.isNull());
     const fs::path scratch = preview->m_strScratchFolder;
     ASSERT_FALSE(Children(scratch).empty());
-    auto* mode = qobject_cast<CVarkelPDFRecModeDlg*>(preview->parentWidget());
 
     // Back: the mode page again, with its choice kept; the preview goes.
     Click(preview, 1010);
     FlushDeletes();
     EXPECT_TRUE(preview.isNull());
+    auto* mode = Newest<CVarkelPDFRecModeDlg>();
+    ASSERT_NE(mode, nullptr);
     EXPECT_EQ(VisiblePage(), mode);
     EXPECT_FALSE(fs::exists(scratch));
 
     // Home: the first page; the scratch folder goes again.
     Click(mode, 1008);
-    preview = mode->findChild<CVarkelPDFFilePreviewDlg*>();
+    preview = Newest<CVarkelPDFFilePreviewDlg>();
     ASSERT_FALSE(preview.isNull());
     WaitForPreview(preview);
     EXPECT_TRUE(fs::exists(scratch));
@@ -446,12 +447,12 @@ TEST_F(RunPagesTest, BackAndHomeClearTheScratchFolder)
 
     // The save page's Back shows the preview and runs it again from the start.
     Click(m_first, 1008);
-    mode = m_first->findChild<CVarkelPDFRecModeDlg*>();
+    mode = Newest<CVarkelPDFRecModeDlg>();
     Click(mode, 1008);
-    preview = mode->findChild<CVarkelPDFFilePreviewDlg*>();
+    preview = Newest<CVarkelPDFFilePreviewDlg>();
     WaitForPreview(preview);
     Click(preview, 1008);
-    QPointer<CVarkelPDFSaveFileDlg> save = preview->findChild<CVarkelPDFSaveFileDlg*>();
+    QPointer<CVarkelPDFSaveFileDlg> save = Newest<CVarkelPDFSaveFileDlg>();
     ASSERT_FALSE(save.isNull());
     Click(save, 1010);
     FlushDeletes();

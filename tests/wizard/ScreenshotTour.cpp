@@ -3,16 +3,17 @@
 // box, the Help menu and the message boxes into the folder given. Run by
 // scripts/screenshots.sh under a virtual X server.
 #include "app/CVarkelPDFRecDlgProjApp.h"
-#include "app/DesktopActions.h"
-#include "app/FileChooser.h"
-#include "app/MessagePresenter.h"
-#include "runstate/RecoveryJob.h"
+#include "app/WizardFrame.h"
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 #include "pages/CVarkelPDFFilePreviewDlg.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "pages/CVarkelPDFRecModeDlg.h"
 #include "pages/CVarkelPDFSaveFileDlg.h"
+#include "runstate/RecoveryJob.h"
 #include "tests/fixtures/PdfFixture.h"
+#include "ui/DesktopActions.h"
+#include "ui/FileChooser.h"
+#include "ui/MessagePresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,9 +124,9 @@ void Click(QWidget* page, int id)
 }
 
 template <typename T>
-T* Page(QWidget* owner)
+T* Page(const WizardFrame& frame)
 {
-    return owner->findChild<T*>();
+    return qobject_cast<T*>(frame.LastPage());
 }
 
 fs::path MakeDamagedPdf(const fs::path& folder, const std::string& name, int pages, int images)
@@ -176,8 +177,9 @@ int main(int argc, char** argv)
         list.append(QString::fromStdString(
             MakeDamagedPdf(inputs, "Invoice-2026-0" + std::to_string(i) + ".pdf", i, i % 3).string()));
 
-    auto* first = new CVarkelPDFRecDlgProjDlg();
-    first->show();
+    WizardFrame frame;
+    frame.Start();
+    auto* first = frame.FirstPage();
     first->findChild<QLineEdit*>("1002")->setText(QString::fromStdString(single.string()));
     Save(first, "01-first-page");
 
@@ -198,11 +200,11 @@ int main(int argc, char** argv)
         about->trigger();
 
     Click(first, 1008);
-    auto* mode = Page<CVarkelPDFRecModeDlg>(first);
+    auto* mode = Page<CVarkelPDFRecModeDlg>(frame);
     Save(mode, "02-mode-page");
 
     Click(mode, 1008);
-    auto* preview = Page<CVarkelPDFFilePreviewDlg>(mode);
+    auto* preview = Page<CVarkelPDFFilePreviewDlg>(frame);
     // One picture while the run works: the first progress with a status text.
     auto* bar = preview->findChild<QProgressBar*>("1027");
     auto* status = preview->findChild<QLabel*>("1011");
@@ -219,7 +221,7 @@ int main(int argc, char** argv)
     Save(preview, "03-preview-page");
 
     Click(preview, 1008);
-    auto* save = Page<CVarkelPDFSaveFileDlg>(preview);
+    auto* save = Page<CVarkelPDFSaveFileDlg>(frame);
     save->findChild<QLineEdit*>("1016")->setText(QString::fromStdString(output.string()));
     save->findChild<QAbstractButton*>("1000")->setChecked(true);
     Save(save, "04-save-page");
@@ -232,7 +234,7 @@ int main(int argc, char** argv)
     Click(save, 1031);  // Home
     Click(first, 1001);
     Click(first, 1008);
-    auto* files = Page<CVarkelMultiplePDFFilesDlg>(first);
+    auto* files = Page<CVarkelMultiplePDFFilesDlg>(frame);
     chooser.files = list;
     Click(files, 1025);
     WaitUntil([&] { return !files->IsListBusy(); });
@@ -246,18 +248,17 @@ int main(int argc, char** argv)
     WaitUntil([&] { return !files->IsListBusy(); });
 
     Click(files, 1008);
-    auto* listMode = Page<CVarkelPDFRecModeDlg>(files);
+    auto* listMode = Page<CVarkelPDFRecModeDlg>(frame);
     Click(listMode, 1012);
     Save(listMode, "06-mode-page-list");
     Click(listMode, 1008);
-    auto* listSave = Page<CVarkelPDFSaveFileDlg>(listMode);
+    auto* listSave = Page<CVarkelPDFSaveFileDlg>(frame);
     listSave->findChild<QAbstractButton*>("1012")->click();
     Save(listSave, "07-save-page-list");
 
     presenter.nextName = "12-close-question";
     Click(listSave, 2);
 
-    delete first;
     std::error_code error;
     fs::remove_all(work, error);
     return g_failures == 0 ? 0 : 1;

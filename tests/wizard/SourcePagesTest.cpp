@@ -4,10 +4,10 @@
 #include "tests/wizard/WizardTestSupport.h"
 
 #include "jobs/ScratchFolder.h"
-#include "runstate/RecoveryJob.h"
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "pages/CVarkelPDFRecModeDlg.h"
+#include "runstate/RecoveryJob.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ protected:
     {
         Click(m_first, 1001);
         Click(m_first, 1008);
-        auto* list = m_first->findChild<CVarkelMultiplePDFFilesDlg*>();
+        auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
         EXPECT_TRUE(list != nullptr && list->isVisible());
         return list;
     }
@@ -83,7 +83,7 @@ TEST_F(SourcePagesTest, SingleFileNeedsAnExistingPath)
     Find<QLineEdit>(m_first, 1002)->setText(" " + Q(m_dir / "a.pdf"));
     Click(m_first, 1008);
     EXPECT_EQ(Presenter().messages.size(), 2u);
-    EXPECT_EQ(m_first->findChild<CVarkelPDFRecModeDlg*>(), nullptr);
+    EXPECT_EQ(Newest<CVarkelPDFRecModeDlg>(), nullptr);
 }
 
 TEST_F(SourcePagesTest, RadioButtonsSwitchTheEditAndKeepItsText)
@@ -116,7 +116,7 @@ TEST_F(SourcePagesTest, SingleFileLeadsToTheModePageAndBack)
     Touch(m_dir / "one.pdf");
     Find<QLineEdit>(m_first, 1002)->setText(Q(m_dir / "one.pdf"));
     Click(m_first, 1008);
-    QPointer<CVarkelPDFRecModeDlg> mode = m_first->findChild<CVarkelPDFRecModeDlg*>();
+    QPointer<CVarkelPDFRecModeDlg> mode = Newest<CVarkelPDFRecModeDlg>();
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(VisiblePage(), mode.data());
     EXPECT_EQ(TheRecoveryJob().m_nSourceKind, 1);
@@ -137,7 +137,7 @@ TEST_F(SourcePagesTest, SingleFileLeadsToTheModePageAndBack)
 
     // A fresh Next makes a fresh mode page.
     Click(m_first, 1008);
-    auto* again = m_first->findChild<CVarkelPDFRecModeDlg*>();
+    auto* again = Newest<CVarkelPDFRecModeDlg>();
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(Find<QRadioButton>(again, 1011)->isChecked());
 }
@@ -375,7 +375,7 @@ TEST_F(SourcePagesTest, ListPageHandsOverToTheModePageAndHomeKeepsIt)
     Touch(m_dir / "a.pdf");
     AddFiles(page, {Q(m_dir / "a.pdf")});
     Click(page, 1008);
-    auto* mode = page->findChild<CVarkelPDFRecModeDlg*>();
+    auto* mode = Newest<CVarkelPDFRecModeDlg>();
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(VisiblePage(), mode);
     EXPECT_TRUE(Shown(mode, 1031));
@@ -391,7 +391,7 @@ TEST_F(SourcePagesTest, ListPageHandsOverToTheModePageAndHomeKeepsIt)
     QPointer<CVarkelMultiplePDFFilesDlg> stale = page;
     Click(m_first, 1008);
     EXPECT_TRUE(stale.isNull());
-    auto* fresh = m_first->findChild<CVarkelMultiplePDFFilesDlg*>();
+    auto* fresh = Newest<CVarkelMultiplePDFFilesDlg>();
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(Entries(fresh).isEmpty());
     EXPECT_EQ(TheRecoveryJob().m_pFileListCtrl, fresh);

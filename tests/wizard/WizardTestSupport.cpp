@@ -199,8 +199,9 @@ QWidget* VisiblePage()
 
 }  // namespace wizardtest
 
-#include "runstate/RecoveryJob.h"
+#include "app/WizardFrame.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
+#include "runstate/RecoveryJob.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -217,8 +218,9 @@ void WizardTest::SetUp()
     job.m_nSourceKind = 0;
     job.m_nRecoveryMode = 0;
     job.m_strSourcePath.clear();
-    m_first = new CVarkelPDFRecDlgProjDlg();
-    m_first->show();
+    m_frame = new WizardFrame();
+    m_frame->Start();
+    m_first = m_frame->FirstPage();
 }
 
 void WizardTest::TearDown()
@@ -226,7 +228,8 @@ void WizardTest::TearDown()
     // A run a test left going ends before its pages go.
     TheRecoveryJob().m_nProcessRunning = 0;
     EXPECT_TRUE(WaitForWorkers());
-    delete m_first.data();
+    delete m_frame;
+    m_frame = nullptr;
     FlushDeletes();
 }
 

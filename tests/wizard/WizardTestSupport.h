@@ -2,10 +2,10 @@
 // Drives the real wizard pages in tests: a QApplication on the offscreen
 // platform, TMPDIR pointed at a private folder, and replaceable message
 // boxes, file dialogs and desktop actions that record what the pages asked.
-#include "app/DesktopActions.h"
-#include "app/FileChooser.h"
-#include "app/MessagePresenter.h"
-#include "app/WizardPage.h"
+#include "ui/DesktopActions.h"
+#include "ui/FileChooser.h"
+#include "ui/MessagePresenter.h"
+#include "ui/WizardPage.h"
 
 #include <QAbstractButton>
 #include <QStringList>
@@ -95,6 +95,8 @@ QWidget* VisiblePage();
 
 }  // namespace wizardtest
 
+#include "app/WizardFrame.h"
+
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -102,8 +104,8 @@ class CVarkelPDFRecDlgProjDlg;
 
 namespace wizardtest {
 
-// Each test starts from a fresh, shown first page with the fakes reset and
-// an idle job; the page and everything it owns go at the end.
+// Each test starts from a fresh wizard frame showing its first page, with the
+// fakes reset and an idle job; the frame and every page go at the end.
 class WizardTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -113,6 +115,14 @@ protected:
     static QString TextOf(QWidget* page, int id);
     static bool Shown(QWidget* page, int id);
 
+    // The frame's newest page, if it is a T.
+    template <typename T>
+    T* Newest() const
+    {
+        return qobject_cast<T*>(m_frame->LastPage());
+    }
+
+    WizardFrame* m_frame = nullptr;
     QPointer<CVarkelPDFRecDlgProjDlg> m_first;
 };
 

@@ -1,10 +1,10 @@
-#include "app/CVarkelAboutDlg.h"
+#include "ui/CVarkelAboutDlg.h"
 
-#include "app/AppTitle.h"
-#include "app/DialogUnits.h"
-#include "app/ImageButton.h"
-#include "app/Resources.h"
-#include "app/WindowChrome.h"
+#include "ui/AppTitle.h"
+#include "ui/DialogUnits.h"
+#include "ui/ImageButton.h"
+#include "ui/Resources.h"
+#include "ui/WindowChrome.h"
 
 #include <QLabel>
 

@@ -2,8 +2,8 @@
 // A wizard page that hosts a preview or save run: the page side of PageView.
 // The runs call it from their worker thread; every call is carried out by the
 // UI thread before it returns (and directly when made on the UI thread).
-#include "app/WizardPage.h"
 #include "jobs/PageView.h"
+#include "ui/WizardPage.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/Resources.h"
+#include "ui/Resources.h"
 
 // Q_INIT_RESOURCE may not be used inside a namespace.
 static void InitPagewrightResource()

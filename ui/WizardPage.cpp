@@ -1,15 +1,14 @@
-#include "app/WizardPage.h"
+#include "ui/WizardPage.h"
 
-#include "app/AppTitle.h"
-#include "app/CVarkelAboutDlg.h"
-#include "app/CVarkelPDFRecDlgProjApp.h"
-#include "app/DesktopActions.h"
-#include "app/ImageButton.h"
-#include "app/MessagePresenter.h"
-#include "app/ProductSettings.h"
-#include "app/Resources.h"
 #include "jobs/ScratchFolder.h"
-#include "app/WindowChrome.h"
+#include "ui/AppTitle.h"
+#include "ui/CVarkelAboutDlg.h"
+#include "ui/DesktopActions.h"
+#include "ui/ImageButton.h"
+#include "ui/MessagePresenter.h"
+#include "ui/ProductSettings.h"
+#include "ui/Resources.h"
+#include "ui/WindowChrome.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -95,7 +94,7 @@ QMenu* WizardPage::BuildHelpMenu()
     menu->setObjectName(QString::number(CommonId::kHelpMenu));
     QAction* help = menu->addAction("Help");
     help->setObjectName(QString::number(CommonId::kHelpCommand));
-    connect(help, &QAction::triggered, this, [this] { CVarkelPDFRecDlgProjApp::OpenHelpFile(this); });
+    connect(help, &QAction::triggered, this, &WizardPage::HelpRequested);
     QAction* about = menu->addAction("About");
     about->setObjectName(QString::number(CommonId::kAboutCommand));
     connect(about, &QAction::triggered, this, &WizardPage::ShowAboutBox);
@@ -239,15 +238,6 @@ void WizardPage::ShowAboutBox()
 {
     CVarkelAboutDlg about(this);
     about.exec();
-}
-
-void WizardPage::ShowAncestorAndHide(int levels)
-{
-    QWidget* ancestor = this;
-    for (int i = 0; i < levels && ancestor->parentWidget() != nullptr; ++i)
-        ancestor = ancestor->parentWidget();
-    hide();
-    ancestor->show();
 }
 
 void WizardPage::closeEvent(QCloseEvent* event)

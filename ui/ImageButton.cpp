@@ -1,4 +1,4 @@
-#include "app/ImageButton.h"
+#include "ui/ImageButton.h"
 
 ImageButton::ImageButton(QWidget* parent, const QString& text, const QIcon& normal, const QIcon& hot,
                          const QSize& iconSize)

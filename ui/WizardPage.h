@@ -1,9 +1,11 @@
 #pragma once
-// The frame every wizard page shares: a fixed 645 x 439 window without a
-// caption bar, the header band with its minimise and close buttons, the bottom
-// row of image buttons, the Help menu with the About box, the close command
-// and the hand-over to other pages. Each control's objectName is its id.
-#include "app/DialogUnits.h"
+// What every wizard page shares: a fixed 645 x 439 window without a caption
+// bar, the header band with its minimise and close buttons, the bottom row of
+// image buttons, the Help menu with the About box and the close command. A
+// page knows no other page: it reports that it is done or wants to go back or
+// home, and the wizard frame decides which page comes. Each control's
+// objectName is its id.
+#include "ui/DialogUnits.h"
 
 #include <QString>
 #include <QWidget>
@@ -35,7 +37,7 @@ inline constexpr const char* kCloseQuestion = "Do you want to close the applicat
 class WizardPage : public QWidget {
     Q_OBJECT
 public:
-    // owner: the page that creates this one (none for the first page).
+    // owner: the page this one follows (none for the first page).
     WizardPage(int dialogId, QWidget* owner);
 
     // A control of this page by its id (successor pages are not searched).
@@ -48,6 +50,16 @@ public:
     // Close (2), the header's close (1007) and a close request of the system.
     void CloseCommand();
     void ShowAboutBox();
+
+    // Shown again because the page after it went back.
+    virtual void Returned() {}
+
+signals:
+    // The page's work is done: the next page may come.
+    void Done();
+    void BackRequested();
+    void HomeRequested();
+    void HelpRequested();
 
 protected:
     // Shared controls.
@@ -78,9 +90,6 @@ protected:
     virtual QString BusyRefusal() const { return {}; }
     // Shows the refusal and returns true while the page is busy.
     bool RefusedWhileBusy();
-
-    // Home: hide this page and show the page `levels` owners up.
-    void ShowAncestorAndHide(int levels);
 
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,4 +1,4 @@
-#include "app/DesktopActions.h"
+#include "ui/DesktopActions.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

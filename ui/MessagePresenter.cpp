@@ -1,6 +1,6 @@
-#include "app/MessagePresenter.h"
+#include "ui/MessagePresenter.h"
 
-#include "app/AppTitle.h"
+#include "ui/AppTitle.h"
 
 #include <QCheckBox>
 

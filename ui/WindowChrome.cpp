@@ -1,4 +1,4 @@
-#include "app/WindowChrome.h"
+#include "ui/WindowChrome.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
-#include "app/RunPage.h"
+#include "ui/RunPage.h"
 
-#include "app/DesktopActions.h"
-#include "app/MessagePresenter.h"
-#include "app/PathText.h"
-#include "app/UiThread.h"
 #include "runstate/RecoveryJob.h"
+#include "ui/DesktopActions.h"
+#include "ui/MessagePresenter.h"
+#include "ui/PathText.h"
+#include "ui/UiThread.h"
 
 #include <QAbstractButton>
 #include <QLabel>

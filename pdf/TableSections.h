@@ -1,0 +1,29 @@
+#pragma once
+// The subsections of a cross-reference table. A table lists every number
+// from 0 up to the highest object, missing ones as free entries, unless the
+// missing numbers outnumber what it lists: then the longest runs of them are
+// left out, each starting a new subsection, so that a stray large number
+// costs a few lines instead of millions of free entries.
+#include <cstdint>
+#include <vector>
+
+namespace pdf {
+
+// The free entries a table may list: as many as the numbers it lists, and at
+// least this many. Ordinary files, even ones whose page-tree nodes all were
+// dropped, miss fewer numbers than they keep and keep their one subsection;
+// a table never grows past twice its objects plus 20 kB.
+inline constexpr int64_t kFreeEntriesAlwaysListed = 1000;
+
+struct TableSection {
+    int64_t first = 0;
+    int64_t count = 0;
+    bool Holds(int64_t number) const { return number >= first && number - first < count; }
+};
+
+// The sections over `numbers` (ascending, distinct, all above 0), starting
+// at 0 and reaching up to `last` (at least the highest number) unless the
+// run of missing numbers before it is left out.
+std::vector<TableSection> TableSections(const std::vector<int32_t>& numbers, int32_t last);
+
+}  // namespace pdf
