@@ -141,15 +141,13 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
         return;
     }
     RepairInto(folder.path, page.m_nRecoveryMode, view, result);
-    const bool repaired = result.outcome == SaveOutcome::Repaired;
-    if (!repaired) {
+    if (result.outcome != SaveOutcome::Repaired) {
         std::error_code ignored;
         fs::remove(folder.path, ignored);   // only when empty: the folder was made for this file
         return;
     }
 
-    // What was asked for but not saved counts only for a repaired file; a
-    // file that failed is reported for that already.
+    // Extras come from the file written, under the folder it is in.
     auto note = [&result](const std::optional<std::string>& problem) {
         if (problem)
             result.leftOut.push_back(*problem);
