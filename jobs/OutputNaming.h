@@ -4,7 +4,13 @@
 // temporary names in the scratch folder. Folder paths end in '/' (or are empty).
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+// The clock that stamps the names; the runs take one so that tests can pin
+// the stamp instead of racing the second.
+using StampClock = std::function<std::time_t()>;
+std::time_t SystemClock();
 
 // "%b-%d-%Y(%I-%M-%S-%p)" in local time with English month names and AM/PM,
 // whatever the user's locale: Dec-14-2026(01-27-02-PM). Empty on failure.

@@ -1,8 +1,8 @@
 #include "jobs/PreviewExport.h"
 
 #include "jobs/OutputNaming.h"
+#include "jobs/OutputPlacement.h"
 
-#include <ctime>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -18,9 +18,27 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// The copy goes into a part file beside the target first, so that a failed
+// copy never leaves a piece under the name and an existing file is kept.
+std::optional<fs::path> CopyWithoutReplacing(const fs::path& from, const fs::path& target)
+{
+    const fs::path part = MakePartFile(target);
+    if (part.empty())
+        return std::nullopt;
+    std::error_code error;
+    fs::copy_file(from, part, fs::copy_options::overwrite_existing, error);
+    const Placement placed = error ? Placement{} : PlaceWithoutReplacing(part, target);
+    if (placed.path.empty()) {
+        fs::remove(part, error);
+        return std::nullopt;
+    }
+    return placed.path;
+}
+
 }  // namespace
 
-std::optional<fs::path> ExportPreviewCopy(PreviewPageState& page, PageView& view, const FolderChooser& chooseFolder)
+std::optional<fs::path> ExportPreviewCopy(PreviewPageState& page, PageView& view, const FolderChooser& chooseFolder,
+                                          const StampClock& clock)
 {
     const std::optional<fs::path> chosen = chooseFolder(kFolderChooserTitle);
     if (!chosen)
@@ -33,12 +51,10 @@ std::optional<fs::path> ExportPreviewCopy(PreviewPageState& page, PageView& view
     const std::string name = FileNameOf(page.m_strSourcePath);
     std::optional<fs::path> exported;
     if (!page.m_strPreviewFile.empty() && fs::exists(page.m_strPreviewFile, error)) {
-        const fs::path target = ExportNameFor(WithTrailingSeparator(folder), FormatTimeStamp(std::time(nullptr)), name);
-        fs::copy_file(page.m_strPreviewFile, target, fs::copy_options::overwrite_existing, error);
-        if (fs::exists(target, error)) {
-            view.OpenWithViewer(target);
-            exported = target;
-        }
+        exported = CopyWithoutReplacing(page.m_strPreviewFile,
+                                        ExportNameFor(WithTrailingSeparator(folder), FormatTimeStamp(clock()), name));
+        if (exported)
+            view.OpenWithViewer(*exported);
     }
     if (!page.m_strPreviewFile.empty())
         fs::remove(page.m_strPreviewFile, error);

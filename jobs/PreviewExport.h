@@ -1,8 +1,10 @@
 #pragma once
 // "Show preview in PDF viewer": copies the preview copy into a folder the user
-// picks, under a time-stamped name, opens it with the desktop's viewer and
-// deletes the preview copy. Runs on the UI thread while no run works; the
+// picks, under a time-stamped name (numbered, "...VRKREP_report(2).pdf", when
+// that name is taken: nothing is replaced), opens it with the desktop's viewer
+// and deletes the preview copy. Runs on the UI thread while no run works; the
 // page shows the wait cursor around it.
+#include "jobs/OutputNaming.h"
 #include "jobs/PageState.h"
 #include "jobs/PageView.h"
 
@@ -17,5 +19,7 @@ inline constexpr const char* kFolderChooserTitle = "Select location to select fi
 using FolderChooser = std::function<std::optional<std::filesystem::path>(const std::string& title)>;
 
 // Returns the exported file when one was written and handed to the viewer.
+// The clock stamps the name.
 std::optional<std::filesystem::path> ExportPreviewCopy(PreviewPageState& page, PageView& view,
-                                                       const FolderChooser& chooseFolder);
+                                                       const FolderChooser& chooseFolder,
+                                                       const StampClock& clock = SystemClock);

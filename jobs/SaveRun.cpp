@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <system_error>
 
@@ -96,7 +95,7 @@ RepairResult RepairOne(int mode, PageView& view, const fs::path& source, const f
 // moved into place without replacing anything.
 void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult& result)
 {
-    const fs::path wanted = folder / FileNameOf(result.source);
+    const fs::path wanted = OutputFileFor(folder.string(), FileNameOf(result.source));
     const fs::path part = MakePartFile(wanted);
     if (part.empty()) {
         result.outcome = SaveOutcome::Failed;
@@ -122,7 +121,7 @@ void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult
 }
 
 // Steps of one source: its folder, the repair and the extras.
-void SaveOneSource(const SavePageState& page, PageView& view, const SaveClock& clock, SaveFileResult& result)
+void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& clock, SaveFileResult& result)
 {
     const fs::path& source = result.source;
     const bool besideSource = view.IsChecked(id::kBesideSource);
@@ -172,12 +171,7 @@ void StartSaveRun(SavePageState& page, PageView& view)
     StartWorkerThread([&page, &view] { SaveWorkerProc(page, view); });
 }
 
-std::time_t SystemClock()
-{
-    return std::time(nullptr);
-}
-
-SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const SaveClock& clock)
+SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClock& clock)
 {
     SaveRunReport report;
     const bool isList = page.m_nSourceKind == 2;

@@ -8,12 +8,11 @@
 //
 // Every PageView call of the run comes from the worker thread; the job's file
 // list (TheRecoveryJob().m_pFileListCtrl) is read from it as well.
+#include "jobs/OutputNaming.h"
 #include "jobs/PageState.h"
 #include "jobs/PageView.h"
 
-#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,12 +52,9 @@ std::string CompletionMessage(const SaveRunReport& report);
 // The page makes Save unavailable before it calls this.
 void StartSaveRun(SavePageState& page, PageView& view);
 
-// The time that names a save's folder; the system clock unless one is handed in.
-using SaveClock = std::function<std::time_t()>;
-std::time_t SystemClock();
-
 // The whole save run, ending with the completion message. Nothing escapes it.
-SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const SaveClock& clock = SystemClock);
+// The clock stamps the output folders.
+SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClock& clock = SystemClock);
 
 // The repair of one source into one output file with the page as notify
 // window; they set the save page's progress and status as they go.

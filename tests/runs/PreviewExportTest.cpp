@@ -1,3 +1,4 @@
+#include "jobs/OutputNaming.h"
 #include "jobs/PreviewExport.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
@@ -55,6 +56,21 @@ TEST_F(PreviewExportTest, CopiesUnderTheStampedNameOpensItAndDeletesThePreview)
     // The preview copy is gone, so a second export copies and opens nothing.
     EXPECT_FALSE(ExportPreviewCopy(page, view, Choosing(dir / "view")).has_value());
     EXPECT_EQ(view.Opened().size(), 1u);
+}
+
+TEST_F(PreviewExportTest, TakenNameGetsANumberAndKeepsTheFileThere)
+{
+    constexpr std::time_t kMoment = 1797340028;
+    const fs::path taken = ExportNameFor((dir / "view").string() + "/", FormatTimeStamp(kMoment), "report.pdf");
+    fixture::WriteFile(taken, "an earlier export");
+    const auto exported = ExportPreviewCopy(page, view, Choosing(dir / "view"), [] { return kMoment; });
+    ASSERT_TRUE(exported.has_value());
+    EXPECT_EQ(*exported, dir / "view" / (FormatTimeStamp(kMoment) + "VRKREP_report(2).pdf"));
+    EXPECT_EQ(fixture::ReadFile(*exported), "%PDF-1.4 preview");
+    EXPECT_EQ(fixture::ReadFile(taken), "an earlier export");
+    EXPECT_EQ(view.Opened(), std::vector<fs::path>{*exported});
+    // Nothing else: no part file is left beside them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "view"), fs::directory_iterator()), 2);
 }
 
 TEST_F(PreviewExportTest, CancelledOrNoFolderKeepsThePreview)

@@ -14,6 +14,7 @@
 #include "runstate/RecoveryJob.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/runs/RunTestSupport.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -244,6 +245,46 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
             outputs += fs::is_directory(child) && child.filename() != "sub" ? 1 : 0;
     EXPECT_EQ(outputs, 2);
     EXPECT_FALSE(Find(save, 1016)->isEnabled());  // still follows the check box
+}
+
+TEST_F(RunPagesTest, SameNamedFilesOfAListKeepOutputsOfTheirOwn)
+{
+    // Dated folders holding files of one name, saved into one destination:
+    // every output keeps its own pages and the message names each one.
+    const fs::path inputs = m_dir / "in";
+    fs::create_directories(inputs / "a");
+    fs::create_directories(inputs / "b");
+    runtest::WritePages(inputs / "a" / "report.pdf", 2);
+    runtest::WritePages(inputs / "b" / "report.pdf", 5);
+    Click(m_first, 1001);
+    Click(m_first, 1008);
+    auto* list = m_first->findChild<CVarkelMultiplePDFFilesDlg*>();
+    ASSERT_NE(list, nullptr);
+    FakeChooser().sourceFiles = {Q(inputs / "a" / "report.pdf"), Q(inputs / "b" / "report.pdf")};
+    Click(list, 1025);
+    ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
+    ASSERT_EQ(list->GetItemCount(), 2);
+    Click(list, 1008);
+    auto* mode = list->findChild<CVarkelPDFRecModeDlg*>();
+    ASSERT_NE(mode, nullptr);
+    Click(mode, 1011);
+    Click(mode, 1008);
+    auto* save = mode->findChild<CVarkelPDFSaveFileDlg*>();
+    ASSERT_NE(save, nullptr);
+
+    const fs::path out = m_dir / "out";
+    fs::create_directories(out);
+    Find<QLineEdit>(save, 1016)->setText(Q(out));
+    const QStringList lines = SaveAndWait(save).split('\n');
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], kSaveSuccessMessage);
+    const QString marker = QStringLiteral(": saved as ");
+    const fs::path first = lines[1].mid(lines[1].indexOf(marker) + marker.size()).toStdString();
+    const fs::path second = lines[2].mid(lines[2].indexOf(marker) + marker.size()).toStdString();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(runtest::PageCount(first), 2);
+    EXPECT_EQ(runtest::PageCount(second), 5);
+    EXPECT_EQ(Children(out).size(), 2u);
 }
 
 TEST_F(RunPagesTest, SaveChecksTheDestinationAndBrowsesForIt)
