@@ -148,12 +148,18 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         Error(output, target.problem);
         return target.badArgument ? kExitUsage : kExitNotRepaired;
     }
-    const fs::path part = MakePartFile(target.path);
+    fs::path part;
+    int cause = 0;
+    {
+        const StopSignalsHeld held;
+        part = MakePartFile(target.path);
+        cause = errno;
+        SetFileToRemoveOnQuit(part);
+    }
     if (part.empty()) {
-        Error(output, std::string("cannot be written: ") + std::strerror(errno));
+        Error(output, std::string("cannot be written: ") + std::strerror(cause));
         return kExitNotRepaired;
     }
-    SetFileToRemoveOnQuit(part);
 
     CliPageView view(display);
     display.SetFile(input.native());

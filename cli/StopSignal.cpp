@@ -70,13 +70,21 @@ int StoppedExitStatus()
 
 void SetFileToRemoveOnQuit(const std::filesystem::path& file)
 {
-    const sigset_t stops = StopSignalSet();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &stops, &previous);
+    const StopSignalsHeld held;
     const std::string& name = file.native();
     if (name.size() < sizeof g_fileToRemove)
         std::memcpy(g_fileToRemove, name.c_str(), name.size() + 1);
     else
         g_fileToRemove[0] = '\0';
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+StopSignalsHeld::StopSignalsHeld()
+{
+    const sigset_t stops = StopSignalSet();
+    sigprocmask(SIG_BLOCK, &stops, &m_previous);
+}
+
+StopSignalsHeld::~StopSignalsHeld()
+{
+    sigprocmask(SIG_SETMASK, &m_previous, nullptr);
 }

@@ -107,7 +107,8 @@ CliResult RunCli(const std::vector<std::string>& arguments,
     return Collect(child, pipes, onError);
 }
 
-CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready, int signal)
+CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,
+                              const std::vector<int>& signals)
 {
     Pipes pipes;
     if (pipe(pipes.out) != 0 || pipe(pipes.err) != 0)
@@ -118,7 +119,8 @@ CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const s
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!ready() && std::chrono::steady_clock::now() < giveUp && StillRunning(child))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(child, signal);
+    for (const int signal : signals)
+        kill(child, signal);
     CliResult result = Collect(child, pipes, {});
     result.err.erase(0, filled);
     return result;
