@@ -55,8 +55,10 @@ std::string PutInPlace(const fs::path& output, const fs::path& file, const fs::p
 {
     // Whatever took the name while the repair ran is refused as before it.
     const OutputPlace now = ResolveOutputFile(output);
-    if (now.path != file)
-        return now.problem.empty() ? "the output changed while the repair ran" : output.native() + " " + now.problem;
+    if (now.path != file) {
+        const std::string change = now.problem.empty() ? "changed" : now.problem;
+        return QuotedName(output.native()) + " " + change + " while the repair ran";
+    }
     std::error_code error;
     fs::rename(part, file, error);
     return error ? "cannot be written: " + error.message() : std::string();
