@@ -54,8 +54,14 @@ void InstallStopSignal()
     action.sa_handler = OnStopSignal;
     // Each handler run sees the others blocked, so the count stays exact.
     action.sa_mask = StopSignalSet();
-    for (const int number : kStopSignals)
+    for (const int number : kStopSignals) {
+        // A signal ignored by whoever started the tool (nohup, a background
+        // job) stays ignored.
+        struct sigaction previous {};
+        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         sigaction(number, &action, nullptr);
+    }
 }
 
 bool StopWasRequested()

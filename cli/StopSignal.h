@@ -2,7 +2,8 @@
 // Ctrl+C (SIGINT), SIGTERM and SIGHUP are the Stop command: the first one
 // clears the running flag so that the run ends its current step, removes
 // what it was writing and reports what it left; a second one quits at once.
-// A stopped run exits with 128 + the number of the first signal.
+// A stopped run exits with 128 + the number of the first signal. A signal
+// that was ignored when the tool started (nohup) stays ignored.
 #include <signal.h>
 
 #include <filesystem>

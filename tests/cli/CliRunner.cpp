@@ -108,13 +108,13 @@ CliResult RunCli(const std::vector<std::string>& arguments,
 }
 
 CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,
-                              const std::vector<int>& signals)
+                              const std::vector<int>& signals, const std::function<void()>& inChild)
 {
     Pipes pipes;
     if (pipe(pipes.out) != 0 || pipe(pipes.err) != 0)
         return {};
     const size_t filled = FillPipe(pipes.err[1]);
-    const pid_t child = StartCli(arguments, pipes, {});
+    const pid_t child = StartCli(arguments, pipes, inChild);
     // A hang guard only: the tool reaches its first progress line at once.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!ready() && std::chrono::steady_clock::now() < giveUp && StillRunning(child))

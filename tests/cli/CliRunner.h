@@ -24,4 +24,4 @@ CliResult RunCli(const std::vector<std::string>& arguments,
 // first progress line; once ready() sees what it waits for on the disk, the
 // tool gets the signals, in order, and its streams are read as usual.
 CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,
-                              const std::vector<int>& signals);
+                              const std::vector<int>& signals, const std::function<void()>& inChild = {});

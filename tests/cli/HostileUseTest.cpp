@@ -215,6 +215,13 @@ TEST_P(HostileUse, TerminationAndHangupStopLikeCtrlCAndLeaveNothing)
     EXPECT_TRUE(twice.exitCode == 128 + SIGTERM || twice.exitCode == 128 + SIGHUP) << twice.exitCode;
     EXPECT_TRUE(twice.out.empty());
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"report.pdf", "tmp"}));
+
+    // A hangup that the caller ignores (nohup) does not stop the run.
+    const CliResult ignored = RunCliSignalledWhen(
+        {"repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
+        {SIGHUP}, [] { signal(SIGHUP, SIG_IGN); });
+    EXPECT_EQ(ignored.exitCode, 0) << ignored.err;
+    EXPECT_EQ(runtest::PageCount(dir / "out.pdf"), 3);
 }
 
 TEST_P(HostileUse, NamesThatAreNotUtf8OrHoldLineBreaksWork)
