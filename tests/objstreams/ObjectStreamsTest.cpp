@@ -6,6 +6,9 @@
 
 #include <zlib.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 fixture::PdfFile PackedFile(int pages = 3)
@@ -35,6 +38,13 @@ std::string OneStreamFile(const std::string& data, const std::string& dictExtra,
            " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n%%EOF\n";
 }
 
+// The expansion as text, for searching.
+std::optional<std::string> Expand(std::string_view source)
+{
+    auto expanded = ExpandObjectStreams(source);
+    return expanded ? std::optional<std::string>(expanded->view()) : std::nullopt;
+}
+
 const std::string kHeader = "5 0 6 12 7 24 ";
 const std::string kBody = "<< /A 1 >>  << /B 2 >>  << /C 3 >>";
 
@@ -44,7 +54,7 @@ TEST(ObjectStreams, PackedObjectsBecomePlainObjectsInPlace)
 {
     fixture::RunningScope running;
     const fixture::PdfFile file = PackedFile();
-    const auto expanded = ExpandObjectStreams(file.bytes);
+    const auto expanded = Expand(file.bytes);
     ASSERT_TRUE(expanded);
     EXPECT_EQ(expanded->find("/ObjStm"), std::string::npos);
     EXPECT_EQ(expanded->find("/XRef"), std::string::npos);
@@ -65,9 +75,9 @@ TEST(ObjectStreams, PackedObjectsBecomePlainObjectsInPlace)
 TEST(ObjectStreams, NothingToExpand)
 {
     fixture::RunningScope running;
-    EXPECT_FALSE(ExpandObjectStreams(fixture::BuildPdf({}).bytes));
-    EXPECT_FALSE(ExpandObjectStreams(""));
-    EXPECT_FALSE(ExpandObjectStreams("/Type /ObjStm"));  // no object around it
+    EXPECT_FALSE(Expand(fixture::BuildPdf({}).bytes));
+    EXPECT_FALSE(Expand(""));
+    EXPECT_FALSE(Expand("/Type /ObjStm"));  // no object around it
 }
 
 TEST(ObjectStreams, StreamsThisStageCannotReadAreLeftAlone)
@@ -86,21 +96,21 @@ TEST(ObjectStreams, StreamsThisStageCannotReadAreLeftAlone)
         {"bad zlib data", OneStreamFile("not zlib at all", " /Filter /FlateDecode", 14)},
     };
     for (const Case& c : cases)
-        EXPECT_FALSE(ExpandObjectStreams(c.file)) << c.name;
+        EXPECT_FALSE(Expand(c.file)) << c.name;
 }
 
 TEST(ObjectStreams, DamagedStreamYieldsTheObjectsBeforeTheDamage)
 {
     fixture::RunningScope running;
     const std::string flate = Deflate(kHeader + kBody);
-    const std::string whole = *ExpandObjectStreams(OneStreamFile(flate, " /Filter /FlateDecode", 14));
+    const std::string whole = *Expand(OneStreamFile(flate, " /Filter /FlateDecode", 14));
     EXPECT_NE(whole.find("5 0 obj\n<< /A 1 >>\nendobj\n6 0 obj\n<< /B 2 >>\nendobj\n7 0 obj\n<< /C 3 >>\nendobj\n"),
               std::string::npos);
 
     // Cut the compressed data: the objects that decoded in full survive.
     std::string cut = OneStreamFile(flate, " /Filter /FlateDecode", 14);
     cut = cut.substr(0, cut.find("stream\n") + 7 + flate.size() - 6);
-    const auto partial = ExpandObjectStreams(cut);
+    const auto partial = Expand(cut);
     ASSERT_TRUE(partial);
     EXPECT_NE(partial->find("5 0 obj\n<< /A 1 >>\nendobj\n"), std::string::npos);
     EXPECT_EQ(partial->find("7 0 obj"), std::string::npos);
@@ -112,7 +122,7 @@ TEST(ObjectStreams, WrongLengthFallsBackToEndstream)
     std::string file = OneStreamFile(Deflate(kHeader + kBody), " /Filter /FlateDecode", 14);
     const size_t length = file.find("/Length ") + 8;
     file.replace(length, file.find(' ', length) - length, "3");
-    const auto expanded = ExpandObjectStreams(file);
+    const auto expanded = Expand(file);
     ASSERT_TRUE(expanded);
     EXPECT_NE(expanded->find("7 0 obj\n<< /C 3 >>\nendobj"), std::string::npos);
 }
@@ -120,5 +130,5 @@ TEST(ObjectStreams, WrongLengthFallsBackToEndstream)
 TEST(ObjectStreams, StopLeavesTheSourceAsItIs)
 {
     fixture::RunningScope stopped(0);
-    EXPECT_FALSE(ExpandObjectStreams(PackedFile().bytes));
+    EXPECT_FALSE(Expand(PackedFile().bytes));
 }
