@@ -216,11 +216,16 @@ std::string Inflate(std::string_view data, uint64_t cap, bool& complete)
 
 // A file sent through a text-mode transfer has every LF turned into CR LF,
 // compressed data included; when the data does not inflate as it stands, the
-// conversion is undone and the longer result kept.
-std::string InflateTolerant(std::string_view data, uint64_t cap, bool& complete)
+// conversion is undone and the longer result kept. Each attempt's output is
+// taken from `allowance`, the inflation all streams together may still do.
+std::string InflateTolerant(std::string_view data, uint64_t cap, uint64_t& allowance, bool& complete)
 {
-    std::string decoded = Inflate(data, cap, complete);
-    if (complete || data.find("\r\n") == std::string_view::npos)
+    const auto take = [&allowance](const std::string& decoded) {
+        allowance -= std::min<uint64_t>(allowance, decoded.size());
+    };
+    std::string decoded = Inflate(data, std::min(cap, allowance), complete);
+    take(decoded);
+    if (complete || data.find("\r\n") == std::string_view::npos || allowance == 0)
         return decoded;
     std::string restored;
     restored.reserve(data.size());
@@ -228,7 +233,8 @@ std::string InflateTolerant(std::string_view data, uint64_t cap, bool& complete)
         if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n'))
             restored += data[i];
     bool restoredComplete = false;
-    std::string second = Inflate(restored, cap, restoredComplete);
+    std::string second = Inflate(restored, std::min(cap, allowance), restoredComplete);
+    take(second);
     if (restoredComplete || second.size() > decoded.size()) {
         complete = restoredComplete;
         return second;
@@ -313,6 +319,9 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
 {
     const bool encrypted = SourceIsEncrypted(source);
     const uint64_t budget = std::max<uint64_t>(ExpansionBudget(source.size()), source.size());
+    // Streams that inflate past every cap cost their inflation all the same:
+    // all of them together inflate no more than the budget.
+    uint64_t inflateAllowance = budget;
     pdf::FileBuffer out;
     size_t copied = 0;   // source bytes before this position are in `out`
     bool changed = false;
@@ -346,8 +355,12 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
                 out.Append(trailer);
         } else {
             bool complete = false;
+            if (inflateAllowance == 0) {
+                out.Shrink(mark);
+                break;
+            }
             const uint64_t cap = std::min(kMaxDecodedStream, limit - out.size());
-            const std::string decoded = InflateTolerant(object->data, cap, complete);
+            const std::string decoded = InflateTolerant(object->data, cap, inflateAllowance, complete);
             const size_t objectsAt = out.size();
             fits = AppendExpandedObjects(object->dict, decoded, complete, out, limit);
             if (fits && out.size() == objectsAt) {

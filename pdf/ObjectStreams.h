@@ -14,9 +14,10 @@
 #include <string_view>
 
 // What an expansion may grow the source to: 64 times its size, at least
-// 1 MiB, at most 2 GiB. Real object streams hold dictionaries, never page
+// 1 MiB, at most 2 GiB; all streams together also inflate no more than
+// that, kept or not. Real object streams hold dictionaries, never page
 // content, and inflate a few times over; a file whose streams claim more is
-// built to exhaust memory and disk.
+// built to exhaust memory, disk and time.
 uint64_t ExpansionBudget(uint64_t sourceSize);
 
 // The expanded bytes, or nullopt when the source has nothing to expand.
