@@ -65,7 +65,7 @@ public:
 
     // What one page or image may cost: a damaged file may claim any size.
     static constexpr int kMaxRasterSide = 20000;
-    static constexpr int64_t kMaxRasterPixels = int64_t{1} << 28;   // 1 GiB as RGBA
+    static constexpr int64_t kMaxRasterPixels = int64_t{1} << 28;   // RGBA: extract::kMaxLibraryBlock
     static constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
     pdf_document* m_pXref = nullptr;

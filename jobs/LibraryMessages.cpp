@@ -40,8 +40,9 @@ bool RunLibraryMessages()
 std::string MemoryLimitReason()
 {
     const size_t megabytes = extract::LibraryMemoryLimit() >> 20;
-    return "the PDF library reached its memory limit of " + std::to_string(megabytes) + " MB (set " +
-           extract::kMemoryLimitVariable + " to change it)";
+    return "the PDF library needed more memory than it may use (" + std::to_string(megabytes) + " MB in all, " +
+           std::to_string(extract::kMaxLibraryBlock >> 20) + " MB in one piece; set " + extract::kMemoryLimitVariable +
+           " to change the first)";
 }
 
 void LimitNotes::NotePage(int pageNumberFrom1, const CPDFMgmtcls& document)

@@ -91,6 +91,20 @@ TEST(MemoryLimit, RefusesPastTheAllowanceAndGetsBackWhatIsFreed)
     EXPECT_EQ(extract::LibraryMemoryInUse(), before);
 }
 
+TEST(MemoryLimit, NoSingleBlockExceedsTheLargestPageRaster)
+{
+    ScopedLimit limit(size_t{64} << 30);
+    extract::RefusalWatch watch;
+    const fz_alloc_context allocator = extract::LimitedAllocator(watch);
+    RecordingContext context(&allocator);
+    const size_t before = extract::LibraryMemoryInUse();
+    EXPECT_EQ(MallocError(context.get(), extract::kMaxLibraryBlock + 1), FZ_ERROR_MEMORY);
+    EXPECT_EQ(extract::LibraryMemoryInUse(), before);
+    auto* block = fz_malloc(context.get(), kMB);
+    EXPECT_EQ(Grown(context.get(), block, extract::kMaxLibraryBlock + 1), block);
+    fz_free(context.get(), block);
+}
+
 TEST(MemoryLimit, ThreadsShareOneAllowance)
 {
     constexpr size_t kLimit = 4 * kMB;
