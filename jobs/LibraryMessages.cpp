@@ -68,7 +68,7 @@ std::optional<std::string> LimitNotes::Message() const
         message = Listed(m_memory.pages, m_memory.images) + " left out: " + MemoryLimitReason() + ".";
     if (!m_size.pages.empty() || m_size.images > 0)
         message += (message.empty() ? "" : " ") + Listed(m_size.pages, m_size.images) +
-                   " left out: too large (more than " + std::to_string(CPDFMgmtcls::kMaxImagePixels / 1000000) +
+                   " left out: too large (more than " + std::to_string(CPDFMgmtcls::kMaxPixels / 1000000) +
                    " million pixels, or a page over " + std::to_string(CPDFMgmtcls::kMaxRasterSide) +
                    " pixels a side).";
     if (message.empty())

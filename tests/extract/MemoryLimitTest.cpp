@@ -176,24 +176,26 @@ TEST(MemoryLimit, RefusalCountsOnlyWhatTheRetryDidNotGet)
 }
 
 // Each hostile document has three pages with an 8 x 8 image each; the
-// hostile part is on page 2. Everything else must still come out.
+// hostile part is on page 2. Everything else must still come out; a page
+// naming an image over the pixel cap is drawn without it.
 TEST(MemoryLimit, HostileDocumentsLoseOnlyTheirHostilePart)
 {
     struct Case {
         const char* name;
         fixture::PdfSpec spec;
         bool hostileImage;
+        bool pageTwoDrawn;
     };
     const Case cases[] = {
         {"JBIG2 symbol dictionary claiming 2^30 symbols",
-         fixture::DocumentWithImage(3, 1, fixture::Jbig2SymbolFlood()), true},
-        {"JBIG2 image of 20000 x 20000 pixels", fixture::DocumentWithImage(3, 1, fixture::Jbig2HugeImage()), true},
-        {"Type3 font with an empty /FontBBox", fixture::Type3EmptyBBoxDocument(3, 1), false},
+         fixture::DocumentWithImage(3, 1, fixture::Jbig2SymbolFlood()), true, false},
+        {"JBIG2 image of 20000 x 20000 pixels", fixture::DocumentWithImage(3, 1, fixture::Jbig2HugeImage()), true, true},
+        {"Type3 font with an empty /FontBBox", fixture::Type3EmptyBBoxDocument(3, 1), false, false},
     };
     ScopedLimit limit(64 * kMB);
-    fixture::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
         const auto start = std::chrono::steady_clock::now();
         const fixture::PdfFile file = fixture::BuildPdf(c.spec);
         fixture::WriteFile(dir / "hostile.pdf", file.bytes);
@@ -203,9 +205,9 @@ TEST(MemoryLimit, HostileDocumentsLoseOnlyTheirHostilePart)
         ASSERT_TRUE(session.OpenDocument(dir / "hostile.pdf"));
         ASSERT_EQ(session.GetPageCount(), 3);
         EXPECT_TRUE(session.RenderPage(1, dir / "p1.png"));
-        EXPECT_FALSE(session.RenderPage(2, dir / "p2.png"));
-        EXPECT_TRUE(session.FailedForMemory());
-        EXPECT_FALSE(std::filesystem::exists(dir / "p2.png"));
+        EXPECT_EQ(session.RenderPage(2, dir / "p2.png"), c.pageTwoDrawn);
+        EXPECT_EQ(session.FailedForMemory(), !c.pageTwoDrawn);
+        EXPECT_EQ(std::filesystem::exists(dir / "p2.png"), c.pageTwoDrawn);
         EXPECT_TRUE(session.RenderPage(3, dir / "p3.png"));
 
         for (size_t i = 0; i < file.images.size(); ++i) {

@@ -34,14 +34,14 @@ TEST(LibraryLimits, PreviewListsTheRestAndSaysWhatWasLeftOut)
     struct Case {
         const char* name;
         fixture::PdfSpec spec;
-        size_t listed;                        // the other two pages and the other images
+        size_t listed;                        // the pages and images that came out
         std::vector<std::string> sayings;     // parts of the one message
     };
     const Case cases[] = {
         {"JBIG2 symbol flood", fixture::DocumentWithImage(3, 1, fixture::Jbig2SymbolFlood()), 2 + 3,
          {"Page 2 and 1 image were left out: ", kMemoryReason}},
-        {"JBIG2 image of 20000 x 20000", fixture::DocumentWithImage(3, 1, fixture::Jbig2HugeImage()), 2 + 3,
-         {"Page 2 was left out: ", kMemoryReason, "1 image was left out: too large"}},
+        {"JBIG2 image of 20000 x 20000 (page 2 drawn without it)",
+         fixture::DocumentWithImage(3, 1, fixture::Jbig2HugeImage()), 3 + 3, {"1 image was left out: too large"}},
         {"Type3 font without a box", fixture::Type3EmptyBBoxDocument(3, 1), 2, {"Page 2 was left out: ", kMemoryReason}},
     };
     ScopedLimit limit;
