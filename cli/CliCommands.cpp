@@ -55,8 +55,10 @@ std::string PutInPlace(const fs::path& output, const fs::path& file, const fs::p
 {
     // Whatever took the name while the repair ran is refused as before it.
     const OutputPlace now = ResolveOutputFile(output);
-    if (now.path != file)
-        return now.problem.empty() ? "the output changed while the repair ran" : output.native() + " " + now.problem;
+    if (now.path != file) {
+        const std::string change = now.problem.empty() ? "changed" : now.problem;
+        return QuotedName(output.native()) + " " + change + " while the repair ran";
+    }
     std::error_code error;
     fs::rename(part, file, error);
     return error ? "cannot be written: " + error.message() : std::string();
@@ -131,12 +133,18 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         Error(output, target.problem);
         return target.badArgument ? kExitUsage : kExitNotRepaired;
     }
-    const fs::path part = MakePartFile(target.path);
+    fs::path part;
+    int cause = 0;
+    {
+        const StopSignalsHeld held;
+        part = MakePartFile(target.path);
+        cause = errno;
+        SetFileToRemoveOnQuit(part);
+    }
     if (part.empty()) {
-        Error(output, std::string("cannot be written: ") + std::strerror(errno));
+        Error(output, std::string("cannot be written: ") + std::strerror(cause));
         return kExitNotRepaired;
     }
-    SetFileToRemoveOnQuit(part);
 
     CliPageView view(display);
     display.SetFile(input.native());

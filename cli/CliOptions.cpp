@@ -40,7 +40,9 @@ std::string UsageText()
            "\n"
            "Commands:\n"
            "  repair [--mode standard|advanced] INPUT OUTPUT\n"
-           "      Writes the repaired INPUT to the file OUTPUT (never over INPUT).\n"
+           "      Writes the repaired INPUT to the file OUTPUT (never over INPUT), through\n"
+           "      a hidden part file renamed when complete. A link at OUTPUT is followed\n"
+           "      to the file it names; a folder, device, FIFO or socket is refused.\n"
            "  save [--mode standard|advanced] (--dest DIR | --beside-source) [--images] [--text] FILE...\n"
            "      Writes each repaired FILE into a new folder named after the time and\n"
            "      the file, e.g. DIR/DEC-14-2026(01-27-02-PM)REPORT.PDF/report.pdf, under\n"
@@ -49,7 +51,7 @@ std::string UsageText()
            "  preview [--mode standard|advanced] INPUT DIR\n"
            "      Repairs INPUT in a private scratch folder and writes 200 x 200\n"
            "      thumbnails of its pages and images as DIR/Image0.png, Image1.png, ...;\n"
-           "      prints how many.\n"
+           "      prints how many. DIR is created when missing and must be a folder.\n"
            "\n"
            "Options:\n"
            "  --mode standard|advanced   recovery mode (default: standard)\n"
@@ -57,8 +59,14 @@ std::string UsageText()
            "  --help                     show this help\n"
            "  --version                  show the version\n"
            "\n"
-           "Ctrl+C stops the run after its current step; a second Ctrl+C quits at once.\n"
-           "Exit status: 0 every file repaired, 1 a file was not repaired, 2 bad usage.\n";
+           "Ctrl+C, SIGTERM and SIGHUP stop the run after its current step and remove\n"
+           "what it was writing; a second one quits at once.\n"
+           "A file name that holds a control character, a byte that is not UTF-8 or a\n"
+           "single quote, or has a blank at either end, is printed in shell quotes,\n"
+           "e.g. 'new'$'\\n''line.pdf'; any other name is printed as it is.\n"
+           "Exit status: 0 every file repaired, 1 a file was not repaired, 2 bad usage\n"
+           "(also an OUTPUT, DIR or --dest of the wrong kind), 128+N stopped by signal N\n"
+           "(130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
 }
 
 CliParse ParseCommandLine(const std::vector<std::string>& arguments)

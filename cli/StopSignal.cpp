@@ -54,8 +54,14 @@ void InstallStopSignal()
     action.sa_handler = OnStopSignal;
     // Each handler run sees the others blocked, so the count stays exact.
     action.sa_mask = StopSignalSet();
-    for (const int number : kStopSignals)
+    for (const int number : kStopSignals) {
+        // A signal ignored by whoever started the tool (nohup, a background
+        // job) stays ignored.
+        struct sigaction previous {};
+        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         sigaction(number, &action, nullptr);
+    }
 }
 
 bool StopWasRequested()
@@ -70,13 +76,21 @@ int StoppedExitStatus()
 
 void SetFileToRemoveOnQuit(const std::filesystem::path& file)
 {
-    const sigset_t stops = StopSignalSet();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &stops, &previous);
+    const StopSignalsHeld held;
     const std::string& name = file.native();
     if (name.size() < sizeof g_fileToRemove)
         std::memcpy(g_fileToRemove, name.c_str(), name.size() + 1);
     else
         g_fileToRemove[0] = '\0';
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+StopSignalsHeld::StopSignalsHeld()
+{
+    const sigset_t stops = StopSignalSet();
+    sigprocmask(SIG_BLOCK, &stops, &m_previous);
+}
+
+StopSignalsHeld::~StopSignalsHeld()
+{
+    sigprocmask(SIG_SETMASK, &m_previous, nullptr);
 }

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <utility>
 #include <system_error>
 
 namespace {
@@ -115,8 +115,7 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
     m_fileBuffer.Shrink(static_cast<size_t>(held));
     // Objects packed in object streams become plain objects the scan can see.
     if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
-        m_fileBuffer.Allocate(expanded->size());
-        std::memcpy(m_fileBuffer.data(), expanded->data(), expanded->size());
+        m_fileBuffer = std::move(*expanded);
         m_sourceLength = m_fileBuffer.size();
     }
     return true;

@@ -8,7 +8,7 @@
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 using namespace standard;
 
@@ -48,10 +48,8 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         if (length == 0)
             return false;
         // Objects packed in object streams become plain objects the scan can see.
-        if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)})) {
-            m_fileBuffer.Allocate(expanded->size());
-            std::memcpy(m_fileBuffer.data(), expanded->data(), expanded->size());
-        }
+        if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)}))
+            m_fileBuffer = std::move(*expanded);
         WalkLines();
         if (m_markers.empty())
             return false;

@@ -36,12 +36,12 @@ public:
     bool IsImageObject(int number);
     // Decodes image object `number` and writes it to `file` (RGB with alpha,
     // or one grey channel for a mask). True when the image could be decoded;
-    // an image of more than kMaxImagePixels is refused before decoding.
+    // an image of more pixels than MaxPixels() is refused before decoding.
     bool ExtractImage(int number, const std::filesystem::path& file);
     // Draws page `pageNumberFrom1` at 72 dpi on a transparent background and
     // writes it as an RGBA PNG. False for a page that cannot be loaded, is
-    // larger than kMaxRasterSide in either direction or kMaxRasterPixels in
-    // all, or cannot be written.
+    // larger than kMaxRasterSide in either direction or MaxPixels() in all,
+    // or cannot be written.
     bool RenderPage(int pageNumberFrom1, const std::filesystem::path& png);
     // The text of every page as UTF-8, pages separated by a form feed.
     bool ExtractText(const std::filesystem::path& textFile);
@@ -65,8 +65,12 @@ public:
 
     // What one page or image may cost: a damaged file may claim any size.
     static constexpr int kMaxRasterSide = 20000;
-    static constexpr int64_t kMaxRasterPixels = int64_t{1} << 28;   // 1 GiB as RGBA
-    static constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
+    static constexpr int64_t kMaxPixels = int64_t{1} << 28;   // as RGBA: extract::kMaxLibraryBlock
+
+    // The pixel cap of this session's pages and images: kMaxPixels unless
+    // lowered (the fuzzer keeps every raster small).
+    void SetMaxPixels(int64_t pixels) { m_nMaxPixels = pixels; }
+    int64_t MaxPixels() const { return m_nMaxPixels; }
 
     pdf_document* m_pXref = nullptr;
     int32_t m_nError = -1;   // 0 success, else the library's error code; -1 before any call
@@ -85,4 +89,5 @@ private:
     bool m_bLibraryMessages = true;
     extract::RefusalWatch m_memory;   // outlives m_pContext, which reports to it
     bool m_bOverSize = false;
+    int64_t m_nMaxPixels = kMaxPixels;
 };

@@ -54,7 +54,7 @@ bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
         reference = pdf_new_indirect(ctx, m_pXref, number, 0);
         image = pdf_load_image(ctx, m_pXref, reference);
         // Decoding allocates all of what the dictionary claims.
-        if (static_cast<int64_t>(image->w) * image->h > kMaxImagePixels) {
+        if (static_cast<int64_t>(image->w) * image->h > m_nMaxPixels) {
             m_bOverSize = true;
             fz_throw(ctx, FZ_ERROR_GENERIC, "image of %d x %d pixels is too large to extract", image->w, image->h);
         }

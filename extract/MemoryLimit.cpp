@@ -53,6 +53,8 @@ size_t DefaultLimit()
 
 bool Reserve(size_t bytes)
 {
+    if (bytes > kMaxLibraryBlock)
+        return false;
     const size_t limit = LibraryMemoryLimit();
     size_t used = g_inUse.load(std::memory_order_relaxed);
     do {
@@ -97,7 +99,7 @@ void* ReallocateBlock(void* old, size_t size)
         return nullptr;
     BlockHeader* block = static_cast<BlockHeader*>(old) - 1;
     const size_t oldSize = block->size;
-    if (size > oldSize && !Reserve(size - oldSize))
+    if (size > kMaxLibraryBlock || (size > oldSize && !Reserve(size - oldSize)))
         return nullptr;
     auto* moved = static_cast<BlockHeader*>(std::realloc(block, sizeof(BlockHeader) + size));
     if (!moved) {

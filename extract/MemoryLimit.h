@@ -17,6 +17,11 @@ namespace extract {
 // the physical memory is allowed.
 constexpr const char* kMemoryLimitVariable = "PAGEWRIGHT_MEMORY_LIMIT_MB";
 
+// No single block may be larger than the largest page raster (1 GiB of
+// RGBA): a damaged glyph or table asking for more fails at once instead of
+// being drawn or filled for minutes.
+constexpr size_t kMaxLibraryBlock = size_t{1} << 30;
+
 // The allowance in bytes.
 size_t LibraryMemoryLimit();
 // Sets the allowance (tests, the fuzzer); 0 returns to the default above.

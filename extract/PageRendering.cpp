@@ -1,5 +1,6 @@
 // One page at 72 dpi into a transparent RGBA raster, written as PNG.
 #include "extract/CPDFMgmtcls.h"
+#include "extract/ImageCapDevice.h"
 #include "extract/LibraryContext.h"
 #include "extract/PixmapConversion.h"
 
@@ -26,23 +27,31 @@ fz_matrix PageMatrix(fz_rect box, int rotation)
     return fz_concat(matrix, fz_rotate(0));
 }
 
-// Draws what the page's contents allow; an error in them ends the drawing
-// but keeps what was drawn. The library applies its own page transform
-// first; it is undone so that `matrix` is the whole of what is applied.
-void DrawPage(fz_context* ctx, pdf_page* page, fz_pixmap* raster, fz_matrix libraryTransform, fz_matrix matrix)
+// Draws what the page's contents allow, without images of more than
+// maxPixels; an error in them ends the drawing but keeps what was drawn. The
+// library applies its own page transform first; it is undone so that
+// `matrix` is the whole of what is applied.
+void DrawPage(fz_context* ctx, pdf_page* page, fz_pixmap* raster, fz_matrix libraryTransform, fz_matrix matrix,
+              int64_t maxPixels)
 {
     const fz_matrix run = fz_concat(fz_invert_matrix(libraryTransform), matrix);
 
-    fz_device* device = fz_new_draw_device(ctx, fz_identity, raster);
+    int skipped = 0;
+    fz_device* draw = fz_new_draw_device(ctx, fz_identity, raster);
+    fz_device* device = nullptr;
+    fz_var(device);
     fz_try(ctx) {
+        device = extract::NewImageCapDevice(ctx, draw, maxPixels, &skipped);
         fz_try(ctx)
             pdf_run_page(ctx, page, device, run, nullptr);
         fz_catch(ctx)
             fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
         fz_close_device(ctx, device);
     }
-    fz_always(ctx)
+    fz_always(ctx) {
         fz_drop_device(ctx, device);
+        fz_drop_device(ctx, draw);
+    }
     fz_catch(ctx)
         fz_rethrow(ctx);
 }
@@ -72,7 +81,7 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
         const fz_irect target = fz_round_rect(fz_transform_rect(box, matrix));
         const int64_t width = static_cast<int64_t>(target.x1) - target.x0;
         const int64_t height = static_cast<int64_t>(target.y1) - target.y0;
-        const bool tooLarge = width > kMaxRasterSide || height > kMaxRasterSide || width * height > kMaxRasterPixels;
+        const bool tooLarge = width > kMaxRasterSide || height > kMaxRasterSide || width * height > m_nMaxPixels;
         if (width < 1 || height < 1 || tooLarge) {
             m_bOverSize = tooLarge;
             fz_throw(ctx, FZ_ERROR_GENERIC, "page %d would be %lld x %lld pixels, not rendered", pageNumberFrom1,
@@ -80,7 +89,7 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
         }
         raster = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), target, nullptr, 1);
         fz_clear_pixmap(ctx, raster);
-        DrawPage(ctx, page, raster, libraryTransform, matrix);
+        DrawPage(ctx, page, raster, libraryTransform, matrix, m_nMaxPixels);
         extract::UnpremultiplyAlpha(raster);
     }
     fz_always(ctx)

@@ -40,8 +40,9 @@ bool RunLibraryMessages()
 std::string MemoryLimitReason()
 {
     const size_t megabytes = extract::LibraryMemoryLimit() >> 20;
-    return "the PDF library reached its memory limit of " + std::to_string(megabytes) + " MB (set " +
-           extract::kMemoryLimitVariable + " to change it)";
+    return "the PDF library needed more memory than it may use (" + std::to_string(megabytes) + " MB in all, " +
+           std::to_string(extract::kMaxLibraryBlock >> 20) + " MB in one piece; set " + extract::kMemoryLimitVariable +
+           " to change the first)";
 }
 
 void LimitNotes::NotePage(int pageNumberFrom1, const CPDFMgmtcls& document)
@@ -67,7 +68,7 @@ std::optional<std::string> LimitNotes::Message() const
         message = Listed(m_memory.pages, m_memory.images) + " left out: " + MemoryLimitReason() + ".";
     if (!m_size.pages.empty() || m_size.images > 0)
         message += (message.empty() ? "" : " ") + Listed(m_size.pages, m_size.images) +
-                   " left out: too large (more than " + std::to_string(CPDFMgmtcls::kMaxImagePixels / 1000000) +
+                   " left out: too large (more than " + std::to_string(CPDFMgmtcls::kMaxPixels / 1000000) +
                    " million pixels, or a page over " + std::to_string(CPDFMgmtcls::kMaxRasterSide) +
                    " pixels a side).";
     if (message.empty())

@@ -4,14 +4,17 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace {
 
-// Expanded sources stay below the 4 GiB the engines' 32-bit offsets can hold.
-constexpr uint64_t kMaxExpandedSize = 0xFFFFFFFFull - 1;
+// The engines' offsets are 32-bit; the ceiling keeps well below that.
+constexpr uint64_t kExpansionCeiling = uint64_t{2} << 30;
+constexpr uint64_t kExpansionFloor = uint64_t{1} << 20;
+constexpr uint64_t kExpansionFactor = 64;
 // A stream never inflates beyond this: guards against compression bombs.
 constexpr uint64_t kMaxDecodedStream = 256ull << 20;
 
@@ -181,9 +184,9 @@ std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t ty
     return object;
 }
 
-// Inflates what can be inflated; `complete` tells whether the stream ended
-// properly. Polls the running flag between chunks.
-std::string Inflate(std::string_view data, bool& complete)
+// Inflates what can be inflated, up to about `cap` bytes; `complete` tells
+// whether the stream ended properly. Polls the running flag between chunks.
+std::string Inflate(std::string_view data, uint64_t cap, bool& complete)
 {
     complete = false;
     std::string out;
@@ -202,7 +205,7 @@ std::string Inflate(std::string_view data, bool& complete)
             complete = true;
             break;
         }
-        if (status != Z_OK || out.size() > kMaxDecodedStream)
+        if (status != Z_OK || out.size() > cap)
             break;
         if (zs.avail_in == 0 && zs.avail_out != 0)
             break;
@@ -213,11 +216,16 @@ std::string Inflate(std::string_view data, bool& complete)
 
 // A file sent through a text-mode transfer has every LF turned into CR LF,
 // compressed data included; when the data does not inflate as it stands, the
-// conversion is undone and the longer result kept.
-std::string InflateTolerant(std::string_view data, bool& complete)
+// conversion is undone and the longer result kept. Each attempt's output is
+// taken from `allowance`, the inflation all streams together may still do.
+std::string InflateTolerant(std::string_view data, uint64_t cap, uint64_t& allowance, bool& complete)
 {
-    std::string decoded = Inflate(data, complete);
-    if (complete || data.find("\r\n") == std::string_view::npos)
+    const auto take = [&allowance](const std::string& decoded) {
+        allowance -= std::min<uint64_t>(allowance, decoded.size());
+    };
+    std::string decoded = Inflate(data, std::min(cap, allowance), complete);
+    take(decoded);
+    if (complete || data.find("\r\n") == std::string_view::npos || allowance == 0)
         return decoded;
     std::string restored;
     restored.reserve(data.size());
@@ -225,7 +233,8 @@ std::string InflateTolerant(std::string_view data, bool& complete)
         if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n'))
             restored += data[i];
     bool restoredComplete = false;
-    std::string second = Inflate(restored, restoredComplete);
+    std::string second = Inflate(restored, std::min(cap, allowance), restoredComplete);
+    take(second);
     if (restoredComplete || second.size() > decoded.size()) {
         complete = restoredComplete;
         return second;
@@ -233,14 +242,16 @@ std::string InflateTolerant(std::string_view data, bool& complete)
     return decoded;
 }
 
-// "N 0 obj" / text / "endobj" for every object of a decoded object stream
-// whose text decoded in full.
-std::string ExpandedObjects(std::string_view dict, std::string_view decoded, bool complete)
+// Appends "N 0 obj" / text / "endobj" for every object of a decoded object
+// stream whose text decoded in full, while `out` stays within `limit`.
+// False when an object did not fit.
+bool AppendExpandedObjects(std::string_view dict, std::string_view decoded, bool complete, pdf::FileBuffer& out,
+                           uint64_t limit)
 {
     const auto count = IntegerEntry(dict, "/N");
     const auto first = IntegerEntry(dict, "/First");
     if (!count || !first || *first > decoded.size())
-        return {};
+        return true;
     const std::string_view header = decoded.substr(0, *first);
     std::vector<std::pair<uint64_t, uint64_t>> entries;  // number, offset
     size_t at = 0;
@@ -254,7 +265,6 @@ std::string ExpandedObjects(std::string_view dict, std::string_view decoded, boo
         entries.emplace_back(*number, *offset);
     }
     const std::string_view body = decoded.substr(*first);
-    std::string out;
     for (size_t i = 0; i < entries.size(); ++i) {
         const uint64_t begin = entries[i].second;
         const bool last = i + 1 == entries.size();
@@ -266,11 +276,15 @@ std::string ExpandedObjects(std::string_view dict, std::string_view decoded, boo
         std::string_view text = body.substr(begin, end - begin);
         while (!text.empty() && IsWhite(text.back()))
             text.remove_suffix(1);
-        out += std::to_string(entries[i].first) + " 0 obj\n";
-        out += text;
-        out += "\nendobj\n";
+        const std::string header = std::to_string(entries[i].first) + " 0 obj\n";
+        constexpr std::string_view footer = "\nendobj\n";
+        if (out.size() + header.size() + text.size() + footer.size() > limit)
+            return false;
+        out.Append(header);
+        out.Append(text);
+        out.Append(footer);
     }
-    return out;
+    return true;
 }
 
 std::string TrailerFromXrefStream(std::string_view dict)
@@ -296,10 +310,19 @@ bool SourceIsEncrypted(std::string_view bytes)
 
 }  // namespace
 
-std::optional<std::string> ExpandObjectStreams(std::string_view source)
+uint64_t ExpansionBudget(uint64_t sourceSize)
+{
+    return std::clamp(sourceSize * kExpansionFactor, kExpansionFloor, kExpansionCeiling);
+}
+
+std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
 {
     const bool encrypted = SourceIsEncrypted(source);
-    std::string out;
+    const uint64_t budget = std::max<uint64_t>(ExpansionBudget(source.size()), source.size());
+    // Streams that inflate past every cap cost their inflation all the same:
+    // all of them together inflate no more than the budget.
+    uint64_t inflateAllowance = budget;
+    pdf::FileBuffer out;
     size_t copied = 0;   // source bytes before this position are in `out`
     bool changed = false;
     for (size_t at = source.find("/Type"); at != std::string_view::npos && IsProcessRunning();
@@ -312,29 +335,50 @@ std::optional<std::string> ExpandObjectStreams(std::string_view source)
         const auto object = StreamObjectAround(source, at);
         if (!object || object->begin < copied)
             continue;
+        if (objectStream && (encrypted || !IsFlateOnly(object->dict)))
+            continue;
 
-        std::string replacement;
-        if (xrefStream) {
-            replacement = TrailerFromXrefStream(object->dict);
-        } else {
-            if (encrypted || !IsFlateOnly(object->dict))
-                continue;
-            bool complete = false;
-            const std::string decoded = InflateTolerant(object->data, complete);
-            replacement = ExpandedObjects(object->dict, decoded, complete);
-            if (replacement.empty())
-                continue;
-        }
-        if (out.size() + (object->begin - copied) + replacement.size() + (source.size() - object->end) > kMaxExpandedSize)
+        // The source after this object still has to fit: what is left of
+        // the budget bounds this stream's objects, and its inflation.
+        const uint64_t after = source.size() - object->end;
+        const uint64_t before = out.size() + (object->begin - copied);
+        if (before + after > budget)
             break;
-        out.append(source.substr(copied, object->begin - copied));
-        out += replacement;
+        const uint64_t limit = budget - after;
+        const size_t mark = out.size();
+        out.Append(source.substr(copied, object->begin - copied));
+        bool fits = true;
+        if (xrefStream) {
+            const std::string trailer = TrailerFromXrefStream(object->dict);
+            fits = out.size() + trailer.size() <= limit;
+            if (fits)
+                out.Append(trailer);
+        } else {
+            bool complete = false;
+            if (inflateAllowance == 0) {
+                out.Shrink(mark);
+                break;
+            }
+            const uint64_t cap = std::min(kMaxDecodedStream, limit - out.size());
+            const std::string decoded = InflateTolerant(object->data, cap, inflateAllowance, complete);
+            const size_t objectsAt = out.size();
+            fits = AppendExpandedObjects(object->dict, decoded, complete, out, limit);
+            if (fits && out.size() == objectsAt) {
+                // Nothing readable: the stream stays as it is.
+                out.Shrink(mark);
+                continue;
+            }
+        }
         copied = object->end;
         at = object->end - 1;
         changed = true;
+        // The objects that fitted are kept; the rest of the source follows
+        // as it is.
+        if (!fits)
+            break;
     }
     if (!changed)
         return std::nullopt;
-    out.append(source.substr(copied));
+    out.Append(source.substr(copied));
     return out;
 }

@@ -7,13 +7,23 @@
 // in the place of the stream. Cross-reference streams are replaced by a plain
 // trailer that carries their /Root, /Info, /Encrypt and /ID entries, so the
 // engines find those as they find a classic trailer's.
+#include "pdf/FileBuffer.h"
+
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+
+// What an expansion may grow the source to: 64 times its size, at least
+// 1 MiB, at most 2 GiB; all streams together also inflate no more than
+// that, kept or not. Real object streams hold dictionaries, never page
+// content, and inflate a few times over; a file whose streams claim more is
+// built to exhaust memory, disk and time.
+uint64_t ExpansionBudget(uint64_t sourceSize);
 
 // The expanded bytes, or nullopt when the source has nothing to expand.
 // Streams that are encrypted, use a filter other than FlateDecode, or cannot
 // be read are left as they are; a damaged stream yields the objects that
 // decode before the damage. Stops early, keeping the rest of the source as
-// it is, when the process-running flag is cleared.
-std::optional<std::string> ExpandObjectStreams(std::string_view source);
+// it is, when the process-running flag is cleared or when the next object
+// would take the result past the budget.
+std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source);

@@ -20,6 +20,9 @@ fixture=build-fuzz/tests/pw-fixture
 "$fixture" --pages 2 --inherit --damage crlf "$seeds/crlf.pdf"
 "$fixture" --pages 4 --damage truncate-half "$seeds/truncated.pdf"
 "$fixture" --pages 2 --damage blank-catalog "$seeds/no-catalog.pdf"
+for hostile in jbig2-symbols jbig2-size type3-bbox; do
+  "$fixture" --hostile $hostile "$seeds/$hostile.pdf"
+done
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -107,18 +107,20 @@ CliResult RunCli(const std::vector<std::string>& arguments,
     return Collect(child, pipes, onError);
 }
 
-CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready, int signal)
+CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,
+                              const std::vector<int>& signals, const std::function<void()>& inChild)
 {
     Pipes pipes;
     if (pipe(pipes.out) != 0 || pipe(pipes.err) != 0)
         return {};
     const size_t filled = FillPipe(pipes.err[1]);
-    const pid_t child = StartCli(arguments, pipes, {});
+    const pid_t child = StartCli(arguments, pipes, inChild);
     // A hang guard only: the tool reaches its first progress line at once.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!ready() && std::chrono::steady_clock::now() < giveUp && StillRunning(child))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(child, signal);
+    for (const int signal : signals)
+        kill(child, signal);
     CliResult result = Collect(child, pipes, {});
     result.err.erase(0, filled);
     return result;

@@ -22,6 +22,6 @@ CliResult RunCli(const std::vector<std::string>& arguments,
 
 // Runs the tool with a full error stream, so that it holds still at its
 // first progress line; once ready() sees what it waits for on the disk, the
-// tool gets the signal and its streams are read as usual.
+// tool gets the signals, in order, and its streams are read as usual.
 CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,
-                              int signal);
+                              const std::vector<int>& signals, const std::function<void()>& inChild = {});

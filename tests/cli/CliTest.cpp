@@ -216,7 +216,8 @@ TEST(Cli, HelpAndVersion)
 {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"repair [--mode standard|advanced] INPUT OUTPUT", "--beside-source", "preview", "--verbose"})
+    for (const char* text : {"repair [--mode standard|advanced] INPUT OUTPUT", "--beside-source", "preview", "--verbose", "SIGTERM",
+                             "128+N stopped by signal N"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     const CliResult version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);

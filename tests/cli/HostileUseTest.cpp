@@ -190,7 +190,7 @@ TEST_P(HostileUse, TerminationAndHangupStopLikeCtrlCAndLeaveNothing)
         // Signalled once its part file exists.
         const CliResult repair = RunCliSignalledWhen(
             {"repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
-            signal);
+            {signal});
         EXPECT_EQ(repair.exitCode, 128 + signal) << repair.err;
         EXPECT_NE(repair.err.find("report.pdf: not repaired: stopped\n"), std::string::npos) << repair.err;
         EXPECT_TRUE(repair.out.empty());
@@ -199,13 +199,29 @@ TEST_P(HostileUse, TerminationAndHangupStopLikeCtrlCAndLeaveNothing)
         // Signalled once its scratch folder exists.
         const CliResult preview = RunCliSignalledWhen(
             {"preview", "--mode", GetParam(), source.string(), (dir / "thumbs").string()},
-            hasEntryIn(dir / "tmp", "pagewright-cli-"), signal);
+            hasEntryIn(dir / "tmp", "pagewright-cli-"), {signal});
         EXPECT_EQ(preview.exitCode, 128 + signal) << preview.err;
         EXPECT_NE(preview.err.find("report.pdf: stopped"), std::string::npos) << preview.err;
         EXPECT_TRUE(fs::is_empty(dir / "tmp"));
         EXPECT_TRUE(fs::is_empty(dir / "thumbs"));
         fs::remove(dir / "thumbs");
     }
+
+    // A second signal quits at once, and still takes the part file with it.
+    // Two different signals, so that neither can merge into the other.
+    const CliResult twice = RunCliSignalledWhen(
+        {"repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
+        {SIGTERM, SIGHUP});
+    EXPECT_TRUE(twice.exitCode == 128 + SIGTERM || twice.exitCode == 128 + SIGHUP) << twice.exitCode;
+    EXPECT_TRUE(twice.out.empty());
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"report.pdf", "tmp"}));
+
+    // A hangup that the caller ignores (nohup) does not stop the run.
+    const CliResult ignored = RunCliSignalledWhen(
+        {"repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
+        {SIGHUP}, [] { signal(SIGHUP, SIG_IGN); });
+    EXPECT_EQ(ignored.exitCode, 0) << ignored.err;
+    EXPECT_EQ(runtest::PageCount(dir / "out.pdf"), 3);
 }
 
 TEST_P(HostileUse, NamesThatAreNotUtf8OrHoldLineBreaksWork)

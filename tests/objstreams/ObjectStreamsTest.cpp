@@ -1,10 +1,15 @@
 #include "pdf/ObjectStreams.h"
+#include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairModes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -35,6 +40,13 @@ std::string OneStreamFile(const std::string& data, const std::string& dictExtra,
            " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n%%EOF\n";
 }
 
+// The expansion as text, for searching.
+std::optional<std::string> Expand(std::string_view source)
+{
+    auto expanded = ExpandObjectStreams(source);
+    return expanded ? std::optional<std::string>(expanded->view()) : std::nullopt;
+}
+
 const std::string kHeader = "5 0 6 12 7 24 ";
 const std::string kBody = "<< /A 1 >>  << /B 2 >>  << /C 3 >>";
 
@@ -44,7 +56,7 @@ TEST(ObjectStreams, PackedObjectsBecomePlainObjectsInPlace)
 {
     fixture::RunningScope running;
     const fixture::PdfFile file = PackedFile();
-    const auto expanded = ExpandObjectStreams(file.bytes);
+    const auto expanded = Expand(file.bytes);
     ASSERT_TRUE(expanded);
     EXPECT_EQ(expanded->find("/ObjStm"), std::string::npos);
     EXPECT_EQ(expanded->find("/XRef"), std::string::npos);
@@ -65,9 +77,9 @@ TEST(ObjectStreams, PackedObjectsBecomePlainObjectsInPlace)
 TEST(ObjectStreams, NothingToExpand)
 {
     fixture::RunningScope running;
-    EXPECT_FALSE(ExpandObjectStreams(fixture::BuildPdf({}).bytes));
-    EXPECT_FALSE(ExpandObjectStreams(""));
-    EXPECT_FALSE(ExpandObjectStreams("/Type /ObjStm"));  // no object around it
+    EXPECT_FALSE(Expand(fixture::BuildPdf({}).bytes));
+    EXPECT_FALSE(Expand(""));
+    EXPECT_FALSE(Expand("/Type /ObjStm"));  // no object around it
 }
 
 TEST(ObjectStreams, StreamsThisStageCannotReadAreLeftAlone)
@@ -86,21 +98,21 @@ TEST(ObjectStreams, StreamsThisStageCannotReadAreLeftAlone)
         {"bad zlib data", OneStreamFile("not zlib at all", " /Filter /FlateDecode", 14)},
     };
     for (const Case& c : cases)
-        EXPECT_FALSE(ExpandObjectStreams(c.file)) << c.name;
+        EXPECT_FALSE(Expand(c.file)) << c.name;
 }
 
 TEST(ObjectStreams, DamagedStreamYieldsTheObjectsBeforeTheDamage)
 {
     fixture::RunningScope running;
     const std::string flate = Deflate(kHeader + kBody);
-    const std::string whole = *ExpandObjectStreams(OneStreamFile(flate, " /Filter /FlateDecode", 14));
+    const std::string whole = *Expand(OneStreamFile(flate, " /Filter /FlateDecode", 14));
     EXPECT_NE(whole.find("5 0 obj\n<< /A 1 >>\nendobj\n6 0 obj\n<< /B 2 >>\nendobj\n7 0 obj\n<< /C 3 >>\nendobj\n"),
               std::string::npos);
 
     // Cut the compressed data: the objects that decoded in full survive.
     std::string cut = OneStreamFile(flate, " /Filter /FlateDecode", 14);
     cut = cut.substr(0, cut.find("stream\n") + 7 + flate.size() - 6);
-    const auto partial = ExpandObjectStreams(cut);
+    const auto partial = Expand(cut);
     ASSERT_TRUE(partial);
     EXPECT_NE(partial->find("5 0 obj\n<< /A 1 >>\nendobj\n"), std::string::npos);
     EXPECT_EQ(partial->find("7 0 obj"), std::string::npos);
@@ -112,7 +124,7 @@ TEST(ObjectStreams, WrongLengthFallsBackToEndstream)
     std::string file = OneStreamFile(Deflate(kHeader + kBody), " /Filter /FlateDecode", 14);
     const size_t length = file.find("/Length ") + 8;
     file.replace(length, file.find(' ', length) - length, "3");
-    const auto expanded = ExpandObjectStreams(file);
+    const auto expanded = Expand(file);
     ASSERT_TRUE(expanded);
     EXPECT_NE(expanded->find("7 0 obj\n<< /C 3 >>\nendobj"), std::string::npos);
 }
@@ -120,5 +132,62 @@ TEST(ObjectStreams, WrongLengthFallsBackToEndstream)
 TEST(ObjectStreams, StopLeavesTheSourceAsItIs)
 {
     fixture::RunningScope stopped(0);
-    EXPECT_FALSE(ExpandObjectStreams(PackedFile().bytes));
+    EXPECT_FALSE(Expand(PackedFile().bytes));
+}
+
+namespace {
+
+// Sixteen object streams of one 400 kB object each, a few hundred bytes
+// apiece once compressed, after a plain three-page file.
+std::string StreamBombFile()
+{
+    fixture::PdfSpec spec;
+    spec.pages = 3;
+    std::string file = fixture::BuildPdf(spec).bytes;
+    for (int i = 0; i < 16; ++i) {
+        const std::string header = std::to_string(100 + i) + " 0 ";
+        const std::string data = Deflate(header + "<< /Fill (" + std::string(400000, 'a') + ") >>");
+        file += std::to_string(200 + i) + " 0 obj\n<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) +
+                " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                "\nendstream\nendobj\n";
+    }
+    return file;
+}
+
+}  // namespace
+
+TEST(ObjectStreams, ExpansionStaysWithinItsBudget)
+{
+    EXPECT_EQ(ExpansionBudget(0), uint64_t{1} << 20);
+    EXPECT_EQ(ExpansionBudget(uint64_t{1} << 20), uint64_t{64} << 20);
+    EXPECT_EQ(ExpansionBudget(uint64_t{1} << 30), uint64_t{2} << 30);
+
+    fixture::RunningScope running;
+    const std::string source = StreamBombFile();
+    const auto expanded = Expand(source);
+    ASSERT_TRUE(expanded);
+    // 1 MiB holds two of the objects: the third and the rest stay packed.
+    EXPECT_LE(expanded->size(), ExpansionBudget(source.size()));
+    EXPECT_NE(expanded->find("100 0 obj\n<< /Fill (aaa"), std::string::npos);
+    EXPECT_NE(expanded->find("101 0 obj\n<< /Fill (aaa"), std::string::npos);
+    EXPECT_EQ(expanded->find("102 0 obj"), std::string::npos);
+    EXPECT_NE(expanded->find("/ObjStm"), std::string::npos);
+}
+
+TEST(ObjectStreams, EnginesRepairAStreamBombWithinTheBudget)
+{
+    const std::string source = StreamBombFile();
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "source.pdf", source);
+    fixture::RunningScope running;
+    for (const auto& [mode, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(mode);
+        const auto output = dir / (std::string(mode) + ".pdf");
+        ASSERT_TRUE(repair(dir / "source.pdf", output));
+        // The expanded source, plus the table and the new objects.
+        EXPECT_LE(std::filesystem::file_size(output), ExpansionBudget(source.size()) + 64 * 1024);
+        if (auto pages = fixture::QpdfPageCount(output)) {
+            EXPECT_EQ(*pages, 3);
+        }
+    }
 }

@@ -102,32 +102,30 @@ TEST_F(FrameTest, EveryPageShowsItsTextsAndImagesWhole)
     fixture::WriteFile(dir / "a.pdf", fixture::BuildPdf(spec).bytes);
     m_first->findChild<QLineEdit*>("1002")->setText(QString::fromStdString((dir / "a.pdf").string()));
 
-    std::vector<QWidget*> pages{m_first};
-    Click(m_first, 1008);
-    pages.push_back(VisiblePage());
-    Click(pages.back(), 1008);
-    pages.push_back(VisiblePage());
-    ASSERT_TRUE(WaitForWorkers());
-    Click(pages.back(), 1008);
-    pages.push_back(VisiblePage());
-    Click(pages.back(), 1031);
-    Click(m_first, 1001);
-    Click(m_first, 1008);
-    pages.push_back(VisiblePage());
-    FakeChooser().sourceFiles = {QString::fromStdString((dir / "a.pdf").string())};
-    Click(pages.back(), 1025);
-    ASSERT_TRUE(WaitForWorkers());
-    Click(pages.back(), 1008);
-    pages.push_back(VisiblePage());
-    Click(pages.back(), 1008);
-    pages.push_back(VisiblePage());
-
+    // Each page is checked while it is shown: the first page's Next after
+    // Home replaces the pages of the earlier way.
     QStringList ids;
-    for (QWidget* page : pages) {
-        ASSERT_NE(page, nullptr);
-        ids.append(page->objectName());
-        ExpectPageFits(page);
-    }
+    auto next = [&ids](QWidget* page) {
+        Click(page, 1008);
+        QWidget* shown = VisiblePage();
+        EXPECT_NE(shown, nullptr);
+        if (shown == nullptr)
+            return page;
+        ids.append(shown->objectName());
+        ExpectPageFits(shown);
+        return shown;
+    };
+    ids.append(m_first->objectName());
+    ExpectPageFits(m_first);
+    QWidget* page = next(next(m_first));
+    ASSERT_TRUE(WaitForWorkers());
+    Click(next(page), 1031);
+    Click(m_first, 1001);
+    page = next(m_first);
+    FakeChooser().sourceFiles = {QString::fromStdString((dir / "a.pdf").string())};
+    Click(page, 1025);
+    ASSERT_TRUE(WaitForWorkers());
+    next(next(page));
     EXPECT_EQ(ids, (QStringList{"102", "131", "162", "163", "130", "131", "163"}));
 }
 

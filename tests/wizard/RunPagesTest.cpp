@@ -23,6 +23,9 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <map>
+
 using namespace wizardtest;
 namespace fs = std::filesystem;
 
@@ -247,45 +250,67 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
     EXPECT_FALSE(Find(save, 1016)->isEnabled());  // still follows the check box
 }
 
-TEST_F(RunPagesTest, SameNamedFilesOfAListKeepOutputsOfTheirOwn)
+class SameNamesTest : public RunPagesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SameNamesTest, ListWithOneNameInTwoFoldersKeepsBothOutputs)
 {
-    // Dated folders holding files of one name, saved into one destination:
-    // every output keeps its own pages and the message names each one.
+    // Two sources named alike with different page counts, found by a folder
+    // search and saved into one destination in one run: each keeps an output
+    // of its own, and the completion text names both paths written.
     const fs::path inputs = m_dir / "in";
     fs::create_directories(inputs / "a");
     fs::create_directories(inputs / "b");
-    runtest::WritePages(inputs / "a" / "report.pdf", 2);
-    runtest::WritePages(inputs / "b" / "report.pdf", 5);
+    const fs::path a = DamagedPdf(inputs / "a" / "report.pdf", 2, 0);
+    const fs::path b = DamagedPdf(inputs / "b" / "report.pdf", 5, 0);
     Click(m_first, 1001);
     Click(m_first, 1008);
-    auto* list = m_first->findChild<CVarkelMultiplePDFFilesDlg*>();
+    auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
     ASSERT_NE(list, nullptr);
-    FakeChooser().sourceFiles = {Q(inputs / "a" / "report.pdf"), Q(inputs / "b" / "report.pdf")};
-    Click(list, 1025);
+    FakeChooser().folder = Q(inputs);
+    Click(list, 1022);
     ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
     ASSERT_EQ(list->GetItemCount(), 2);
-    Click(list, 1008);
-    auto* mode = list->findChild<CVarkelPDFRecModeDlg*>();
-    ASSERT_NE(mode, nullptr);
-    Click(mode, 1011);
-    Click(mode, 1008);
-    auto* save = mode->findChild<CVarkelPDFSaveFileDlg*>();
-    ASSERT_NE(save, nullptr);
 
+    Click(list, 1008);
+    auto* mode = Newest<CVarkelPDFRecModeDlg>();
+    ASSERT_NE(mode, nullptr);
+    Click(mode, GetParam() == 1 ? 1011 : 1012);
+    Click(mode, 1008);
+    auto* save = Newest<CVarkelPDFSaveFileDlg>();
+    ASSERT_NE(save, nullptr);
     const fs::path out = m_dir / "out";
     fs::create_directories(out);
     Find<QLineEdit>(save, 1016)->setText(Q(out));
-    const QStringList lines = SaveAndWait(save).split('\n');
-    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    const QString message = SaveAndWait(save);
+    const QStringList lines = message.split('\n');
+    ASSERT_EQ(lines.size(), 3) << message.toStdString();
     EXPECT_EQ(lines[0], kSaveSuccessMessage);
-    const QString marker = QStringLiteral(": saved as ");
-    const fs::path first = lines[1].mid(lines[1].indexOf(marker) + marker.size()).toStdString();
-    const fs::path second = lines[2].mid(lines[2].indexOf(marker) + marker.size()).toStdString();
-    EXPECT_NE(first, second);
-    EXPECT_EQ(runtest::PageCount(first), 2);
-    EXPECT_EQ(runtest::PageCount(second), 5);
-    EXPECT_EQ(Children(out).size(), 2u);
+
+    // The list's order is the search's; each source is found by its line.
+    std::map<fs::path, fs::path> written;
+    for (const QString& line : lines.mid(1)) {
+        const qsizetype at = line.indexOf(": saved as ");
+        ASSERT_GT(at, 0) << line.toStdString();
+        written[line.left(at).toStdString()] = line.mid(at + 11).toStdString();
+    }
+    ASSERT_EQ(written.size(), 2u) << message.toStdString();
+    ASSERT_TRUE(written.contains(a) && written.contains(b)) << message.toStdString();
+    EXPECT_NE(written[a], written[b]);
+    EXPECT_EQ(runtest::PageCount(written[a]), 2) << written[a];
+    EXPECT_EQ(runtest::PageCount(written[b]), 5) << written[b];
+
+    // Nothing else was written: one folder per source, each holding its file.
+    std::vector<fs::path> folders = Children(out);
+    std::sort(folders.begin(), folders.end());
+    std::vector<fs::path> expected = {written[a].parent_path(), written[b].parent_path()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folders, expected);
+    for (const fs::path& folder : folders)
+        EXPECT_EQ(Children(folder), std::vector<fs::path>{folder / "report.pdf"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SameNamesTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Standard" : "Advanced"; });
 
 TEST_F(RunPagesTest, SaveChecksTheDestinationAndBrowsesForIt)
 {

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -256,8 +257,30 @@ int main(int argc, char** argv)
     listSave->findChild<QAbstractButton*>("1012")->click();
     Save(listSave, "07-save-page-list");
 
+    // Statements of two months, named alike, saved into one destination.
+    Click(listSave, 1031);  // Home
+    Click(first, 1008);
+    auto* statements = Page<CVarkelMultiplePDFFilesDlg>(frame);
+    chooser.files.clear();
+    for (const auto& [month, pages] : {std::pair{"2026-11", 2}, std::pair{"2026-12", 5}}) {
+        fs::create_directories(inputs / month);
+        chooser.files.append(
+            QString::fromStdString(MakeDamagedPdf(inputs / month, "statement.pdf", pages, 0).string()));
+    }
+    Click(statements, 1025);
+    WaitUntil([&] { return !statements->IsListBusy(); });
+    Click(statements, 1008);
+    Click(Page<CVarkelPDFRecModeDlg>(frame), 1008);
+    auto* statementSave = Page<CVarkelPDFSaveFileDlg>(frame);
+    statementSave->findChild<QLineEdit*>("1016")->setText(QString::fromStdString(output.string()));
+    presenter.nextName = "13-list-completion-message";
+    const size_t before = presenter.texts.size();
+    Click(statementSave, 1034);
+    if (!WaitUntil([&] { return presenter.texts.size() > before; }))
+        ++g_failures;
+
     presenter.nextName = "12-close-question";
-    Click(listSave, 2);
+    Click(statementSave, 2);
 
     std::error_code error;
     fs::remove_all(work, error);

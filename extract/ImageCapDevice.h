@@ -1,0 +1,16 @@
+#pragma once
+// A device in front of the draw device that passes everything on except
+// images of more pixels than a cap. Decoding an image costs its full size in
+// memory and time whatever the scale it is drawn at, so a damaged page that
+// names a huge image is drawn without it.
+#include <mupdf/fitz.h>
+
+#include <cstdint>
+
+namespace extract {
+
+// Draws through to `target`, which the caller keeps, closes (closing this
+// device closes it) and drops. `skipped` counts the images left out.
+fz_device* NewImageCapDevice(fz_context* ctx, fz_device* target, int64_t maxPixels, int* skipped);
+
+}  // namespace extract

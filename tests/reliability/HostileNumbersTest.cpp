@@ -1,0 +1,69 @@
+// Object numbers a damaged or crafted file can hold: ones that would wrap
+// the numbers of the new objects, and one large number that would make the
+// rebuilt table millions of entries long. Both engines repair around them
+// into a file a strict reader accepts, no larger than what was found.
+#include "tests/fixtures/Oracles.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairModes.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tests/reliability/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kPages = 3;
+
+// A plain file without its table, with `junk` added after its end.
+std::string WithJunk(const std::string& junk)
+{
+    fixture::PdfSpec spec;
+    spec.pages = kPages;
+    fixture::PdfFile pdf = fixture::BuildPdf(spec);
+    fixture::BlankXref(pdf);
+    return pdf.bytes + junk;
+}
+
+// Repairs `source` in both modes and checks what each wrote.
+void ExpectRepairedWithinBound(const std::string& source, size_t bound, const std::string& absent)
+{
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "source.pdf", source);
+    fixture::RunningScope running;
+    for (const auto& [mode, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(mode);
+        const auto output = dir / (std::string(mode) + ".pdf");
+        bool repaired = false;
+        reliability::WithinSeconds(60, mode, [&] { repaired = repair(dir / "source.pdf", output); });
+        ASSERT_TRUE(repaired);
+        const std::string bytes = fixture::ReadFile(output);
+        EXPECT_LE(bytes.size(), bound);
+        EXPECT_EQ(bytes.find(absent), std::string::npos);
+        if (auto check = fixture::QpdfCheck(output)) {
+            EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
+            EXPECT_EQ(fixture::QpdfPageCount(output), kPages);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(HostileNumbers, NumbersThatWouldWrapAreNoObjects)
+{
+    // Taken as objects, these numbers wrapped the highest number: the new
+    // catalog took an existing number or one past 32 bits.
+    for (const char* header : {"-1 0 obj", "2147483647 0 obj", "4294967295 0 obj", "8388608 0 obj"}) {
+        SCOPED_TRACE(header);
+        const std::string source = WithJunk(std::string(header) + "\n<< /Type /Page /Parent 2 0 R >>\nendobj\n");
+        ExpectRepairedWithinBound(source, 2 * source.size() + 4096, header);
+    }
+}
+
+TEST(HostileNumbers, OneLargeNumberKeepsTheOutputSmall)
+{
+    // A full table up to this number was 168 MB, placeholders for it 460 MB.
+    const std::string source = WithJunk("8388590 0 obj\n<< /Junk 1 >>\nendobj\n");
+    ExpectRepairedWithinBound(source, 2 * source.size() + 64 * 1024, "8388589 0 obj");
+}
