@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UBSan on) and
-# runs each one for SECONDS (default 20), seeded with generated fixtures.
+# runs each one for SECONDS (default 20), seeded with generated fixtures and
+# hand-made hostile shapes (loops, object numbers, object-stream bombs).
 # Long runs: scripts/fuzz.sh 3600. The corpus grows in build-fuzz/corpus-*;
 # crashes land in build-fuzz/crashes/ and make the script fail.
 set -euo pipefail
@@ -9,7 +10,7 @@ seconds=${1:-20}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPAGEWRIGHT_FUZZ=ON -DPAGEWRIGHT_GUI=OFF >/dev/null
-cmake --build build-fuzz -j2 --target fuzz_standard fuzz_advanced fuzz_session pw-fixture
+cmake --build build-fuzz -j2 --target fuzz_standard fuzz_advanced fuzz_session pw-fixture pw-fuzz-seeds
 
 seeds=build-fuzz/seeds
 mkdir -p "$seeds" build-fuzz/crashes
@@ -23,6 +24,7 @@ fixture=build-fuzz/tests/pw-fixture
 for hostile in jbig2-symbols jbig2-size type3-bbox; do
   "$fixture" --hostile $hostile "$seeds/$hostile.pdf"
 done
+build-fuzz/tests/fuzz/pw-fuzz-seeds "$seeds"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

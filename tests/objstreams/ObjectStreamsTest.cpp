@@ -1,7 +1,5 @@
 #include "pdf/ObjectStreams.h"
-#include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
-#include "tests/fixtures/RepairModes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,27 +133,6 @@ TEST(ObjectStreams, StopLeavesTheSourceAsItIs)
     EXPECT_FALSE(Expand(PackedFile().bytes));
 }
 
-namespace {
-
-// Sixteen object streams of one 400 kB object each, a few hundred bytes
-// apiece once compressed, after a plain three-page file.
-std::string StreamBombFile()
-{
-    fixture::PdfSpec spec;
-    spec.pages = 3;
-    std::string file = fixture::BuildPdf(spec).bytes;
-    for (int i = 0; i < 16; ++i) {
-        const std::string header = std::to_string(100 + i) + " 0 ";
-        const std::string data = Deflate(header + "<< /Fill (" + std::string(400000, 'a') + ") >>");
-        file += std::to_string(200 + i) + " 0 obj\n<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) +
-                " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                "\nendstream\nendobj\n";
-    }
-    return file;
-}
-
-}  // namespace
-
 TEST(ObjectStreams, ExpansionStaysWithinItsBudget)
 {
     EXPECT_EQ(ExpansionBudget(0), uint64_t{1} << 20);
@@ -163,7 +140,8 @@ TEST(ObjectStreams, ExpansionStaysWithinItsBudget)
     EXPECT_EQ(ExpansionBudget(uint64_t{1} << 30), uint64_t{2} << 30);
 
     fixture::RunningScope running;
-    const std::string source = StreamBombFile();
+    // Sixteen streams of one 400 kB object each after a plain file.
+    const std::string source = fixture::BuildPdf({}).bytes + fixture::ObjectStreamBomb(16, 400000);
     const auto expanded = Expand(source);
     ASSERT_TRUE(expanded);
     // 1 MiB holds two of the objects: the third and the rest stay packed.
@@ -172,22 +150,4 @@ TEST(ObjectStreams, ExpansionStaysWithinItsBudget)
     EXPECT_NE(expanded->find("101 0 obj\n<< /Fill (aaa"), std::string::npos);
     EXPECT_EQ(expanded->find("102 0 obj"), std::string::npos);
     EXPECT_NE(expanded->find("/ObjStm"), std::string::npos);
-}
-
-TEST(ObjectStreams, EnginesRepairAStreamBombWithinTheBudget)
-{
-    const std::string source = StreamBombFile();
-    fixture::TempDir dir;
-    fixture::WriteFile(dir / "source.pdf", source);
-    fixture::RunningScope running;
-    for (const auto& [mode, repair] : fixture::kRepairModes) {
-        SCOPED_TRACE(mode);
-        const auto output = dir / (std::string(mode) + ".pdf");
-        ASSERT_TRUE(repair(dir / "source.pdf", output));
-        // The expanded source, plus the table and the new objects.
-        EXPECT_LE(std::filesystem::file_size(output), ExpansionBudget(source.size()) + 64 * 1024);
-        if (auto pages = fixture::QpdfPageCount(output)) {
-            EXPECT_EQ(*pages, 3);
-        }
-    }
 }

@@ -1,7 +1,9 @@
-// Object numbers a damaged or crafted file can hold: ones that would wrap
-// the numbers of the new objects, and one large number that would make the
-// rebuilt table millions of entries long. Both engines repair around them
-// into a file a strict reader accepts, no larger than what was found.
+// Crafted files that cost gigabytes when taken at their word: object numbers
+// that would wrap the numbers of the new objects, one large number that
+// would make the rebuilt table millions of entries long, object streams that
+// inflate far past their size. Both engines repair around them into a file
+// a strict reader accepts, no larger than what was found.
+#include "pdf/ObjectStreams.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairModes.h"
@@ -50,7 +52,7 @@ void ExpectRepairedWithinBound(const std::string& source, size_t bound, const st
 
 }  // namespace
 
-TEST(HostileNumbers, NumbersThatWouldWrapAreNoObjects)
+TEST(HostileFiles, NumbersThatWouldWrapAreNoObjects)
 {
     // Taken as objects, these numbers wrapped the highest number: the new
     // catalog took an existing number or one past 32 bits.
@@ -61,9 +63,16 @@ TEST(HostileNumbers, NumbersThatWouldWrapAreNoObjects)
     }
 }
 
-TEST(HostileNumbers, OneLargeNumberKeepsTheOutputSmall)
+TEST(HostileFiles, OneLargeNumberKeepsTheOutputSmall)
 {
     // A full table up to this number was 168 MB, placeholders for it 460 MB.
     const std::string source = WithJunk("8388590 0 obj\n<< /Junk 1 >>\nendobj\n");
     ExpectRepairedWithinBound(source, 2 * source.size() + 64 * 1024, "8388589 0 obj");
+}
+
+TEST(HostileFiles, ObjectStreamBombStaysWithinTheBudget)
+{
+    // Sixteen streams of 400 kB objects: 6.4 MB from a few kilobytes.
+    const std::string source = WithJunk(fixture::ObjectStreamBomb(16, 400000));
+    ExpectRepairedWithinBound(source, ExpansionBudget(source.size()) + 64 * 1024, "102 0 obj\n<< /Fill");
 }
