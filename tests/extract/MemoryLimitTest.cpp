@@ -2,6 +2,7 @@
 // shared by threads, what counts as a refusal, and hostile documents that
 // end with the page or image that asked too much left out.
 #include "extract/CPDFMgmtcls.h"
+#include "extract/LibraryContext.h"
 #include "extract/MemoryLimit.h"
 #include "tests/extract/LibraryContext.h"
 #include "tests/fixtures/HostileFixtures.h"
@@ -116,8 +117,7 @@ TEST(MemoryLimit, ThreadsShareOneAllowance)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             extract::RefusalWatch watch;
-            const fz_alloc_context allocator = extract::LimitedAllocator(watch);
-            fz_context* ctx = fz_new_context(&allocator, nullptr, FZ_STORE_DEFAULT);
+            fz_context* ctx = extract::NewSessionContext(watch);
             if (!ctx) {
                 refused.fetch_add(1);
                 return;
@@ -136,7 +136,7 @@ TEST(MemoryLimit, ThreadsShareOneAllowance)
             }
             for (void* block : held)
                 fz_free(ctx, block);
-            fz_drop_context(ctx);
+            extract::DropSessionContext(ctx);
         });
     for (std::thread& thread : threads)
         thread.join();
