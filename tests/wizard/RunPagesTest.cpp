@@ -113,6 +113,21 @@ protected:
         return Newest<CVarkelPDFSaveFileDlg>();
     }
 
+    // First page -> list page with the PDF files found in a folder tree.
+    CVarkelMultiplePDFFilesDlg* SearchedList(const fs::path& folder)
+    {
+        Click(m_first, 1001);
+        Click(m_first, 1008);
+        auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr)
+            return nullptr;
+        FakeChooser().folder = Q(folder);
+        Click(list, 1022);
+        EXPECT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
+        return list;
+    }
+
     // Presses Save and waits for the completion message.
     static QString SaveAndWait(CVarkelPDFSaveFileDlg* save)
     {
@@ -208,14 +223,8 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
     DamagedPdf(inputs / "one.pdf", 1, 0);
     DamagedPdf(inputs / "sub" / "TWO.PDF", 2, 1);
     DamagedPdf(m_dir / "three.pdf", 1, 1);
-    Click(m_first, 1001);
-    Click(m_first, 1008);
-    auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
+    auto* list = SearchedList(inputs);
     ASSERT_NE(list, nullptr);
-
-    FakeChooser().folder = Q(inputs);
-    Click(list, 1022);
-    ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
     FakeChooser().sourceFiles = {Q(m_dir / "three.pdf")};
     Click(list, 1025);
     ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
@@ -262,13 +271,8 @@ TEST_P(SameNamesTest, ListWithOneNameInTwoFoldersKeepsBothOutputs)
     fs::create_directories(inputs / "b");
     const fs::path a = DamagedPdf(inputs / "a" / "report.pdf", 2, 0);
     const fs::path b = DamagedPdf(inputs / "b" / "report.pdf", 5, 0);
-    Click(m_first, 1001);
-    Click(m_first, 1008);
-    auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
+    auto* list = SearchedList(inputs);
     ASSERT_NE(list, nullptr);
-    FakeChooser().folder = Q(inputs);
-    Click(list, 1022);
-    ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
     ASSERT_EQ(list->GetItemCount(), 2);
 
     Click(list, 1008);
