@@ -26,6 +26,11 @@ std::string CopyNumber(int copy)
 
 }  // namespace
 
+std::time_t SystemClock()
+{
+    return std::time(nullptr);
+}
+
 std::string FormatTimeStamp(std::time_t time)
 {
     struct tm local {};

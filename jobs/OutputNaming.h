@@ -4,11 +4,16 @@
 // temporary names in the scratch folder. Folder paths end in '/' (or are empty).
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // "%b-%d-%Y(%I-%M-%S-%p)" in local time with English month names and AM/PM,
 // whatever the user's locale: Dec-14-2026(01-27-02-PM). Empty on failure.
 std::string FormatTimeStamp(std::time_t time);
+
+// The time that names what a save writes; the system clock unless one is handed in.
+using SaveClock = std::function<std::time_t()>;
+std::time_t SystemClock();
 
 // The part of a path after its last '/' (all of it when it has none).
 std::string FileNameOf(const std::filesystem::path& source);

@@ -1,8 +1,8 @@
 #include "jobs/PreviewExport.h"
 
 #include "jobs/OutputNaming.h"
+#include "jobs/OutputPlacement.h"
 
-#include <ctime>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -20,7 +20,8 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
-std::optional<fs::path> ExportPreviewCopy(PreviewPageState& page, PageView& view, const FolderChooser& chooseFolder)
+std::optional<fs::path> ExportPreviewCopy(PreviewPageState& page, PageView& view, const FolderChooser& chooseFolder,
+                                          const SaveClock& clock)
 {
     const std::optional<fs::path> chosen = chooseFolder(kFolderChooserTitle);
     if (!chosen)
@@ -33,11 +34,18 @@ std::optional<fs::path> ExportPreviewCopy(PreviewPageState& page, PageView& view
     const std::string name = FileNameOf(page.m_strSourcePath);
     std::optional<fs::path> exported;
     if (!page.m_strPreviewFile.empty() && fs::exists(page.m_strPreviewFile, error)) {
-        const fs::path target = ExportNameFor(WithTrailingSeparator(folder), FormatTimeStamp(std::time(nullptr)), name);
-        fs::copy_file(page.m_strPreviewFile, target, fs::copy_options::overwrite_existing, error);
-        if (fs::exists(target, error)) {
-            view.OpenWithViewer(target);
-            exported = target;
+        const fs::path target = ExportNameFor(WithTrailingSeparator(folder), FormatTimeStamp(clock()), name);
+        // Copied into a part file of its own first, which then takes the name
+        // or its first free numbered copy.
+        const fs::path part = MakePartFile(target);
+        Placement placed;
+        if (!part.empty() && fs::copy_file(page.m_strPreviewFile, part, fs::copy_options::overwrite_existing, error))
+            placed = PlaceWithoutReplacing(part, target);
+        if (!placed.path.empty()) {
+            view.OpenWithViewer(placed.path);
+            exported = placed.path;
+        } else if (!part.empty()) {
+            fs::remove(part, error);
         }
     }
     if (!page.m_strPreviewFile.empty())

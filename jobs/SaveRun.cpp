@@ -172,11 +172,6 @@ void StartSaveRun(SavePageState& page, PageView& view)
     StartWorkerThread([&page, &view] { SaveWorkerProc(page, view); });
 }
 
-std::time_t SystemClock()
-{
-    return std::time(nullptr);
-}
-
 SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const SaveClock& clock)
 {
     SaveRunReport report;

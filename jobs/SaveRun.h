@@ -8,6 +8,7 @@
 //
 // Every PageView call of the run comes from the worker thread; the job's file
 // list (TheRecoveryJob().m_pFileListCtrl) is read from it as well.
+#include "jobs/OutputNaming.h"
 #include "jobs/PageState.h"
 #include "jobs/PageView.h"
 
@@ -52,10 +53,6 @@ std::string CompletionMessage(const SaveRunReport& report);
 // Starts SaveWorkerProc on a worker thread; state and view must outlive it.
 // The page makes Save unavailable before it calls this.
 void StartSaveRun(SavePageState& page, PageView& view);
-
-// The time that names a save's folder; the system clock unless one is handed in.
-using SaveClock = std::function<std::time_t()>;
-std::time_t SystemClock();
 
 // The whole save run, ending with the completion message. Nothing escapes it.
 SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const SaveClock& clock = SystemClock);
