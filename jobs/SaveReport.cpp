@@ -2,10 +2,10 @@
 
 namespace {
 
-// Lines naming files that were saved whole; any more are counted, so that
-// a long list still makes a message that fits on the screen. Files with a
-// problem are always listed.
-constexpr size_t kListedSaves = 20;
+// Lines naming files that were saved whole or not started; any more are
+// counted, so that a long list, or one stopped early, still makes a message
+// that fits on the screen. Files with a problem are always listed.
+constexpr size_t kListedQuietLines = 20;
 
 std::string Describe(const SaveFileResult& file)
 {
@@ -69,18 +69,22 @@ std::string CompletionMessage(const SaveRunReport& report)
     if (report.files.empty())
         return "There was no PDF file to repair.";
     std::string text = Headline(report);
-    size_t listedSaves = 0;
+    size_t listedQuiet = 0;
     size_t unlistedSaves = 0;
+    size_t unlistedNotStarted = 0;
     for (const SaveFileResult& file : report.files) {
         const bool savedWhole = file.outcome == SaveOutcome::Repaired && file.leftOut.empty();
-        if (savedWhole && listedSaves == kListedSaves) {
-            ++unlistedSaves;
+        const bool quiet = savedWhole || file.outcome == SaveOutcome::NotStarted;
+        if (quiet && listedQuiet == kListedQuietLines) {
+            ++(savedWhole ? unlistedSaves : unlistedNotStarted);
             continue;
         }
-        listedSaves += savedWhole ? 1 : 0;
+        listedQuiet += quiet ? 1 : 0;
         text += "\n" + file.source.string() + ": " + Describe(file);
     }
     if (unlistedSaves > 0)
         text += "\n" + std::to_string(unlistedSaves) + " more files were saved, each in a folder of its own.";
+    if (unlistedNotStarted > 0)
+        text += "\n" + std::to_string(unlistedNotStarted) + " more files were not started.";
     return text;
 }

@@ -41,6 +41,9 @@ QMessageBox* BuildMessageBox(QWidget* owner, const QString& text, QMessageBox::I
 {
     auto* box = new QMessageBox(icon, QString::fromLatin1(kAppTitle), text, buttons, owner);
     box->setObjectName("MessageBox");
+    // Messages carry file names, which may look like markup ("<i>draft.pdf"):
+    // they are shown as they are, never rendered.
+    box->setTextFormat(Qt::PlainText);
     return box;
 }
 

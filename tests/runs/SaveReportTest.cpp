@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace id = SaveControl;
 
 namespace {
@@ -73,6 +75,26 @@ TEST(CompletionMessage, LongListCountsTheFilesSavedWholeBeyondTwenty)
                            "10 more files were saved, each in a folder of its own."),
               std::string::npos)
         << message;
+}
+
+TEST(CompletionMessage, ListStoppedEarlyCountsTheFilesNotStarted)
+{
+    // Saved and not-started lines share one budget, so that stopping a long
+    // list still gives a message that fits on the screen; problems stay listed.
+    SaveRunReport report;
+    report.stopped = true;
+    for (int i = 0; i < 5; ++i)
+        report.files.push_back(File("/in/" + std::to_string(i) + ".pdf", SaveOutcome::Repaired));
+    report.files.push_back(File("/in/5.pdf", SaveOutcome::Stopped));
+    for (int i = 6; i < 449; ++i)
+        report.files.push_back(File("/in/" + std::to_string(i) + ".pdf", SaveOutcome::NotStarted));
+    const std::string message = CompletionMessage(report);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 22) << message;
+    EXPECT_TRUE(message.starts_with("The recovery was stopped. Repaired 5 of 449 PDF files.\n"
+                                    "/in/0.pdf: saved as /out/in/0.pdf\n"))
+        << message;
+    EXPECT_NE(message.find("\n/in/5.pdf: not repaired: stopped\n/in/6.pdf: not started\n"), std::string::npos);
+    EXPECT_TRUE(message.ends_with("\n/in/20.pdf: not started\n428 more files were not started.")) << message;
 }
 
 TEST(EnableSaveControls, DestinationFollowsBesideSource)

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <memory>
 
 using namespace wizardtest;
 
@@ -259,6 +260,17 @@ TEST_F(FrameTest, CloseAnsweredNoChangesNothing)
     EXPECT_TRUE(std::filesystem::exists(scratch));
     EXPECT_EQ(FakeDesktop().quits, 0);
     EXPECT_TRUE(FakeDesktop().opened.empty());
+}
+
+TEST_F(FrameTest, MessageBoxesShowFileNamesAsTheyAre)
+{
+    // A name that looks like markup on the first line is shown as typed.
+    const QString text = "/in/<i>draft</i> &amp; <b>final.pdf is already in the list.";
+    std::unique_ptr<QMessageBox> box(BuildMessageBox(m_first, text, QMessageBox::Information, QMessageBox::Ok));
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
 }
 
 TEST_F(FrameTest, CloseAnsweredYesClearsScratchOpensWebPageAndQuits)

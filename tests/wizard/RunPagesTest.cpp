@@ -113,6 +113,21 @@ protected:
         return Newest<CVarkelPDFSaveFileDlg>();
     }
 
+    // First page -> list page with the PDF files found in a folder tree.
+    CVarkelMultiplePDFFilesDlg* SearchedList(const fs::path& folder)
+    {
+        Click(m_first, 1001);
+        Click(m_first, 1008);
+        auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr)
+            return nullptr;
+        FakeChooser().folder = Q(folder);
+        Click(list, 1022);
+        EXPECT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
+        return list;
+    }
+
     // Presses Save and waits for the completion message.
     static QString SaveAndWait(CVarkelPDFSaveFileDlg* save)
     {
@@ -208,14 +223,8 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
     DamagedPdf(inputs / "one.pdf", 1, 0);
     DamagedPdf(inputs / "sub" / "TWO.PDF", 2, 1);
     DamagedPdf(m_dir / "three.pdf", 1, 1);
-    Click(m_first, 1001);
-    Click(m_first, 1008);
-    auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
+    auto* list = SearchedList(inputs);
     ASSERT_NE(list, nullptr);
-
-    FakeChooser().folder = Q(inputs);
-    Click(list, 1022);
-    ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
     FakeChooser().sourceFiles = {Q(m_dir / "three.pdf")};
     Click(list, 1025);
     ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
@@ -252,24 +261,21 @@ TEST_F(RunPagesTest, ListOfFilesGoesStraightToSaveAndSavesEveryFile)
 
 class SameNamesTest : public RunPagesTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(SameNamesTest, ListWithOneNameInTwoFoldersKeepsBothOutputs)
+TEST_P(SameNamesTest, ListWithOneNameInSeveralFoldersKeepsEveryOutput)
 {
-    // Two sources named alike with different page counts, found by a folder
+    // Sources named alike with different page counts, found by a folder
     // search and saved into one destination in one run: each keeps an output
-    // of its own, and the completion text names both paths written.
+    // of its own, and the completion text names every path written.
     const fs::path inputs = m_dir / "in";
-    fs::create_directories(inputs / "a");
-    fs::create_directories(inputs / "b");
-    const fs::path a = DamagedPdf(inputs / "a" / "report.pdf", 2, 0);
-    const fs::path b = DamagedPdf(inputs / "b" / "report.pdf", 5, 0);
-    Click(m_first, 1001);
-    Click(m_first, 1008);
-    auto* list = Newest<CVarkelMultiplePDFFilesDlg>();
+    const std::map<fs::path, int> pagesOf = {
+        {inputs / "a" / "report.pdf", 2}, {inputs / "b" / "report.pdf", 5}, {inputs / "c" / "report.pdf", 3}};
+    for (const auto& [source, pages] : pagesOf) {
+        fs::create_directories(source.parent_path());
+        DamagedPdf(source, pages, 0);
+    }
+    auto* list = SearchedList(inputs);
     ASSERT_NE(list, nullptr);
-    FakeChooser().folder = Q(inputs);
-    Click(list, 1022);
-    ASSERT_TRUE(WaitUntil([list] { return !list->IsListBusy(); }));
-    ASSERT_EQ(list->GetItemCount(), 2);
+    ASSERT_EQ(list->GetItemCount(), 3);
 
     Click(list, 1008);
     auto* mode = Newest<CVarkelPDFRecModeDlg>();
@@ -283,7 +289,7 @@ TEST_P(SameNamesTest, ListWithOneNameInTwoFoldersKeepsBothOutputs)
     Find<QLineEdit>(save, 1016)->setText(Q(out));
     const QString message = SaveAndWait(save);
     const QStringList lines = message.split('\n');
-    ASSERT_EQ(lines.size(), 3) << message.toStdString();
+    ASSERT_EQ(lines.size(), 4) << message.toStdString();
     EXPECT_EQ(lines[0], kSaveSuccessMessage);
 
     // The list's order is the search's; each source is found by its line.
@@ -293,16 +299,17 @@ TEST_P(SameNamesTest, ListWithOneNameInTwoFoldersKeepsBothOutputs)
         ASSERT_GT(at, 0) << line.toStdString();
         written[line.left(at).toStdString()] = line.mid(at + 11).toStdString();
     }
-    ASSERT_EQ(written.size(), 2u) << message.toStdString();
-    ASSERT_TRUE(written.contains(a) && written.contains(b)) << message.toStdString();
-    EXPECT_NE(written[a], written[b]);
-    EXPECT_EQ(runtest::PageCount(written[a]), 2) << written[a];
-    EXPECT_EQ(runtest::PageCount(written[b]), 5) << written[b];
+    ASSERT_EQ(written.size(), pagesOf.size()) << message.toStdString();
+    std::vector<fs::path> expected;
+    for (const auto& [source, pages] : pagesOf) {
+        ASSERT_TRUE(written.contains(source)) << message.toStdString();
+        EXPECT_EQ(runtest::PageCount(written[source]), pages) << written[source];
+        expected.push_back(written[source].parent_path());
+    }
 
-    // Nothing else was written: one folder per source, each holding its file.
+    // Nothing else was written: a folder per source, each holding its file.
     std::vector<fs::path> folders = Children(out);
     std::sort(folders.begin(), folders.end());
-    std::vector<fs::path> expected = {written[a].parent_path(), written[b].parent_path()};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folders, expected);
     for (const fs::path& folder : folders)
