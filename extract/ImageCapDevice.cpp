@@ -7,7 +7,6 @@ struct ImageCapDevice {
     fz_device super;
     fz_device* target;
     int64_t maxPixels;
-    int* skipped;
 };
 
 fz_device* Target(fz_device* device)
@@ -15,13 +14,12 @@ fz_device* Target(fz_device* device)
     return reinterpret_cast<ImageCapDevice*>(device)->target;
 }
 
-// True (and counted) when the image is over the cap.
+// True (and said in the library's warnings) when the image is over the cap.
 bool Skip(fz_context* ctx, fz_device* device, const fz_image* image)
 {
     auto* self = reinterpret_cast<ImageCapDevice*>(device);
     if (static_cast<int64_t>(image->w) * image->h <= self->maxPixels)
         return false;
-    ++*self->skipped;
     fz_warn(ctx, "image of %d x %d pixels not drawn: too large", image->w, image->h);
     return true;
 }
@@ -177,12 +175,11 @@ void EndLayer(fz_context* ctx, fz_device* device)
 
 }  // namespace
 
-fz_device* NewImageCapDevice(fz_context* ctx, fz_device* target, int64_t maxPixels, int* skipped)
+fz_device* NewImageCapDevice(fz_context* ctx, fz_device* target, int64_t maxPixels)
 {
     auto* self = fz_new_derived_device(ctx, ImageCapDevice);
     self->target = target;
     self->maxPixels = maxPixels;
-    self->skipped = skipped;
     fz_device& d = self->super;
     d.close_device = CloseDevice;
     d.fill_path = FillPath;

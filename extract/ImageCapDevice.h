@@ -9,8 +9,8 @@
 
 namespace extract {
 
-// Draws through to `target`, which the caller keeps, closes (closing this
-// device closes it) and drops. `skipped` counts the images left out.
-fz_device* NewImageCapDevice(fz_context* ctx, fz_device* target, int64_t maxPixels, int* skipped);
+// Draws through to `target`, which the caller keeps and drops; closing this
+// device closes it. Each image left out is named in a library warning.
+fz_device* NewImageCapDevice(fz_context* ctx, fz_device* target, int64_t maxPixels);
 
 }  // namespace extract

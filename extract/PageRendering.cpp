@@ -36,12 +36,11 @@ void DrawPage(fz_context* ctx, pdf_page* page, fz_pixmap* raster, fz_matrix libr
 {
     const fz_matrix run = fz_concat(fz_invert_matrix(libraryTransform), matrix);
 
-    int skipped = 0;
     fz_device* draw = fz_new_draw_device(ctx, fz_identity, raster);
     fz_device* device = nullptr;
     fz_var(device);
     fz_try(ctx) {
-        device = extract::NewImageCapDevice(ctx, draw, maxPixels, &skipped);
+        device = extract::NewImageCapDevice(ctx, draw, maxPixels);
         fz_try(ctx)
             pdf_run_page(ctx, page, device, run, nullptr);
         fz_catch(ctx)
