@@ -164,6 +164,11 @@ std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t ty
     if (object.dict.find("endobj") != std::string_view::npos)
         return std::nullopt;
     size_t dataBegin = stream + 6;
+    // CR CR LF is a CR LF after a text-mode transfer. The data this stage
+    // reads is zlib, whose first byte is never a CR, so the extra CR is
+    // always part of the line end.
+    if (bytes.substr(dataBegin, 3) == "\r\r\n")
+        ++dataBegin;
     if (dataBegin < bytes.size() && bytes[dataBegin] == '\r')
         ++dataBegin;
     if (dataBegin < bytes.size() && bytes[dataBegin] == '\n')

@@ -127,6 +127,19 @@ TEST(ObjectStreams, WrongLengthFallsBackToEndstream)
     EXPECT_NE(expanded->find("7 0 obj\n<< /C 3 >>\nendobj"), std::string::npos);
 }
 
+TEST(ObjectStreams, KeywordLineEndsBeforeTheData)
+{
+    fixture::RunningScope running;
+    // "\r\r\n": a CR LF after a text-mode transfer turned its LF into CR LF.
+    for (const std::string lineEnd : {"\n", "\r\n", "\r", "\r\r\n"}) {
+        std::string file = OneStreamFile(Deflate(kHeader + kBody), " /Filter /FlateDecode", 14);
+        file.replace(file.find(">>\nstream\n") + 9, 1, lineEnd);
+        const auto expanded = Expand(file);
+        ASSERT_TRUE(expanded) << testing::PrintToString(lineEnd);
+        EXPECT_NE(expanded->find("7 0 obj\n<< /C 3 >>\nendobj"), std::string::npos) << testing::PrintToString(lineEnd);
+    }
+}
+
 TEST(ObjectStreams, StopLeavesTheSourceAsItIs)
 {
     fixture::RunningScope stopped(0);

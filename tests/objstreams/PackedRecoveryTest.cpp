@@ -64,3 +64,33 @@ TEST(PackedRecovery, BothModesRecoverEveryPage)
         }
     }
 }
+
+// A CR LF file sent through a text-mode transfer: every line end, the one
+// after "stream" included, is CR CR LF.
+TEST(PackedRecovery, CrLfFileAfterTextTransfer)
+{
+    fixture::PdfSpec spec;
+    spec.pages = 5;
+    spec.nodeFanout = 2;
+    spec.objectStreams = true;
+    spec.eol = "\r\n";
+    const fixture::PdfFile original = fixture::BuildPdf(spec);
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "source.pdf", fixture::ToCrlf(original.bytes));
+
+    fixture::RunningScope running;
+    for (const auto& [mode, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(mode);
+        const auto output = dir / (std::string(mode) + "-out.pdf");
+        ASSERT_TRUE(repair(dir / "source.pdf", output));
+        // The page content streams are copied as they stand, their CR CR LF
+        // included, so a strict check still warns about those; the pages
+        // themselves must all be there.
+        if (auto pages = fixture::QpdfPageCount(output)) {
+            EXPECT_EQ(*pages, spec.pages);
+        }
+        if (auto pages = fixture::MuPdfPageCount(output)) {
+            EXPECT_EQ(*pages, spec.pages);
+        }
+    }
+}
