@@ -5,6 +5,7 @@
 
 #include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/References.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -101,7 +102,9 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
 
     const int32_t number = ObjectNumberOf(text);
     const ObjectKind kind = Classify(text, number);
-    m_highestObjectNumber = std::max(m_highestObjectNumber, number);
+    // New objects are numbered above every number found or named: a lost
+    // object that pages still name keeps its number.
+    m_highestObjectNumber = std::max({m_highestObjectNumber, number, pdf::HighestReferencedNumber(text)});
     if (kind == ObjectKind::Ordinary) {
         AppendObject(text, number);
     } else {

@@ -5,6 +5,7 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
+#include "pdf/References.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -142,6 +143,15 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
     }
     // A number defined twice keeps its first definition.
     m_objectsInFileOrder.KeepFirstOfEachNumber();
+    // A lost object that the kept ones still name keeps its number from the
+    // new objects too.
+    for (const auto& [ordinal, span] : m_objectsInFileOrder) {
+        if (!Running(running))
+            break;
+        if (span.number != kTrailerNumber)
+            m_highestObjectNumber = std::max(m_highestObjectNumber,
+                                             static_cast<uint32_t>(pdf::HighestReferencedNumber(ObjectText(span))));
+    }
     // The list keeps the pairs and whatever a stop left unexamined.
     m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(kept),
                     m_markers.begin() + static_cast<std::ptrdiff_t>(next));

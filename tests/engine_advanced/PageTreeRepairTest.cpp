@@ -75,10 +75,10 @@ TEST(AdvancedPageTree, RebuildsNodesLevelByLevel)
          PageObject(3, 2) + PageObject(3, 2) + PageObject(4, 2),
          {Node(2, "3 0 R 4 0 R ", 2, 0)},
          Catalog(14, 2)},
-        {"root fix-up adds the nodes it did not gather",
+        {"a lost parent just above every object found stays apart from the new top node",
          PageObject(3, 2) + SourceNode(2, "3 0 R") + PageObject(4, 7) + PlainObject(6),
-         {Node(2, "3 0 R ", 1, 7), Node(7, "2 0 R 4 0 R ", 1, 0)},
-         Catalog(16, 7)},
+         {Node(2, "3 0 R ", 1, 8), Node(7, "4 0 R ", 1, 8), Node(8, "2 0 R 7 0 R ", 2, 0)},
+         Catalog(17, 8)},
         {"a node naming itself", PageObject(3, 5) + SourceNode(5, "3 0 R", 5), {Node(5, "3 0 R ", 1, 0)}, Catalog(15, 5)},
     };
     for (const Case& c : cases) {

@@ -73,19 +73,20 @@ TEST(AdvancedWriter, LaterWriteOfANumberTakesTheTableLine)
 
 TEST(AdvancedWriter, FreeEntriesFillNumbersWithoutObjects)
 {
-    // H = 3, but a page names node 20: numbers 4 to 12 and 14 to 19 have
-    // nothing, and the table still runs from 0 to 20.
+    // Object 3 is the only one found, but a page names node 20, so H = 20:
+    // numbers below it without an object get placeholders, 21 to 29 have
+    // nothing, and the catalog is 30.
     const auto rebuilt = RebuildBytes(PageObject(3, 20));
     ASSERT_EQ(rebuilt.result, 1);
     const std::string& output = *rebuilt.output;
-    EXPECT_NE(output.find("xref\r0 21 \r"), std::string::npos);
-    EXPECT_NE(output.find("/Size 21\r/Root 13 0 R \r"), std::string::npos);
-    EXPECT_EQ(EntryLineOf(output, 1).substr(10), " 00000 f \r");   // placeholders 1 and 2
-    EXPECT_EQ(EntryLineOf(output, 2).substr(10), " 00000 f \r");
-    EXPECT_EQ(EntryLineOf(output, 4), "0000000000 65535 f \r");
-    EXPECT_EQ(EntryLineOf(output, 13).substr(10), " 00000 n \r");
-    EXPECT_EQ(EntryLineOf(output, 19), "0000000000 65535 f \r");
+    EXPECT_NE(output.find("xref\r0 31 \r"), std::string::npos);
+    EXPECT_NE(output.find("/Size 31\r/Root 30 0 R \r"), std::string::npos);
+    for (int placeholder : {1, 2, 4, 19})
+        EXPECT_EQ(EntryLineOf(output, placeholder).substr(10), " 00000 f \r") << placeholder;
     EXPECT_EQ(EntryLineOf(output, 20).substr(10), " 00000 n \r");
+    EXPECT_EQ(EntryLineOf(output, 21), "0000000000 65535 f \r");
+    EXPECT_EQ(EntryLineOf(output, 29), "0000000000 65535 f \r");
+    EXPECT_EQ(EntryLineOf(output, 30).substr(10), " 00000 n \r");
     EXPECT_EQ(output.substr(output.rfind("%%EOF")), "%%EOF\r");
 }
 

@@ -36,7 +36,9 @@ fixture::PdfSpec Spec(int pages, int images, int fanout)
 TEST(StandardOutputPin, BytesStayAsTheyWere)
 {
     const PinCase cases[] = {
-        {"flat", Spec(30, 7, 0), false, 55039, 0xfe5c814c, 36473, 0x5f265c1e},
+        // Every page names graphics state 999, which no object defines: the
+        // fallback's new objects are numbered above it.
+        {"flat", Spec(30, 7, 0), false, 55039, 0xfe5c814c, 55061, 0xa20cae9c},
         {"nested-damaged", Spec(2000, 12, 16), true, 661683, 0x295f7f0a, 671528, 0x975e16c1},
         {"many-small", Spec(20000, 0, 4), true, 6576189, 0x6ac5207f, 7104877, 0x98b2d1b8},
     };

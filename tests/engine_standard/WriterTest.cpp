@@ -86,8 +86,8 @@ const std::vector<PlanCase>& PlanCases()
          {}},
         {"ObjectLikeNodeAndCatalogKeepsThemApart",
          Obj(1, "<</Type /Pages/Kids[2 0 R]/Type /Catalog/Pages 3 0 R>>") + Obj(2, "<</Type /Page/Parent 1 0 R/A 1>>"),
-         {kHeader + "4 0 obj\r\n<</Type/Catalog/Pages 1 0 R>>", "1 0 obj\r\n<</Type/Pages/Count 1/Kids[ 2 0 R ] >>",
-          "/Root 4 0 R"},
+         {kHeader + "5 0 obj\r\n<</Type/Catalog/Pages 1 0 R>>", "1 0 obj\r\n<</Type/Pages/Count 1/Kids[ 2 0 R ] >>",
+          "/Root 5 0 R"},
          {}},
         {"LargeNumberGivesATableInSections",
          Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>") + Obj(3, "<</Type/Page/Parent 2 0 R/A 1>>") +

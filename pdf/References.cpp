@@ -1,0 +1,96 @@
+#include "pdf/References.h"
+
+#include "pdf/ObjectNumberRange.h"
+#include "runstate/RecoveryJob.h"
+
+#include <algorithm>
+
+namespace {
+
+// New objects take at most this many numbers above the highest in use.
+constexpr int64_t kNewNumberRoom = 10;
+
+bool IsWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsDelimiter(char c)
+{
+    return IsWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')' ||
+           c == '{' || c == '}' || c == '%';
+}
+
+// The text up to the "stream" keyword that begins stream data.
+std::string_view BeforeStreamData(std::string_view text)
+{
+    for (size_t at = text.find("stream"); at != std::string_view::npos; at = text.find("stream", at + 1)) {
+        const bool keywordStart = at > 0 && (IsWhite(text[at - 1]) || text[at - 1] == '>');
+        const size_t end = at + 6;
+        if (keywordStart && (end == text.size() || text[end] == '\r' || text[end] == '\n'))
+            return text.substr(0, at);
+    }
+    return text;
+}
+
+// Steps back over white space from `at` (one past the last byte looked at);
+// false when there is none.
+bool BackOverWhite(std::string_view text, size_t& at)
+{
+    const size_t from = at;
+    while (at > 0 && IsWhite(text[at - 1]))
+        --at;
+    return at != from;
+}
+
+// Steps back over the digits before `at`; false when there are none or the
+// run does not start at a delimiter.
+bool BackOverDigits(std::string_view text, size_t& at)
+{
+    const size_t from = at;
+    while (at > 0 && IsDigit(text[at - 1]))
+        --at;
+    return at != from && (at == 0 || IsDelimiter(text[at - 1]));
+}
+
+// The number of the reference whose "R" stands at `r`, or 0.
+int64_t ReferenceAt(std::string_view text, size_t r)
+{
+    if (r + 1 < text.size() && !IsDelimiter(text[r + 1]))
+        return 0;
+    size_t at = r;
+    if (!BackOverWhite(text, at) || !BackOverDigits(text, at))
+        return 0;   // generation
+    if (!BackOverWhite(text, at))
+        return 0;
+    const size_t numberEnd = at;
+    if (!BackOverDigits(text, at) || numberEnd - at > 9)
+        return 0;
+    int64_t number = 0;
+    for (size_t i = at; i < numberEnd; ++i)
+        number = number * 10 + (text[i] - '0');
+    return number;
+}
+
+}  // namespace
+
+namespace pdf {
+
+int32_t HighestReferencedNumber(std::string_view text)
+{
+    text = BeforeStreamData(text);
+    int64_t highest = 0;
+    for (size_t r = text.find('R'); r != std::string_view::npos && IsProcessRunning(); r = text.find('R', r + 1)) {
+        const int64_t number = ReferenceAt(text, r);
+        if (IsObjectNumber(number) && number <= kHighestObjectNumber - kNewNumberRoom)
+            highest = std::max(highest, number);
+    }
+    return static_cast<int32_t>(highest);
+}
+
+}  // namespace pdf

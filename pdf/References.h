@@ -1,0 +1,16 @@
+#pragma once
+// The indirect references ("12 0 R") an object's text makes. A lost object
+// that other objects still name holds its number all the same: new objects
+// are numbered above the highest number found or named.
+#include <cstdint>
+#include <string_view>
+
+namespace pdf {
+
+// The highest object number that `text` names in a reference, 0 when none.
+// Only the part before stream data counts (data is not syntax), and only
+// numbers that leave room for the new objects above them: a reference near
+// or past the ceiling of the range is not followed.
+int32_t HighestReferencedNumber(std::string_view text);
+
+}  // namespace pdf
