@@ -141,8 +141,8 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
         kept += 2;
         next += 2;
     }
-    // A number defined twice keeps its first definition.
-    m_objectsInFileOrder.KeepFirstOfEachNumber();
+    // A number defined again by an appended update: the later definition wins.
+    m_objectsInFileOrder.KeepLastDefinitionInFirstPlace(kTrailerNumber);
     // A lost object that the kept ones still name keeps its number from the
     // new objects too.
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {

@@ -4,10 +4,10 @@
 
 namespace standard {
 
-void SpansInFileOrder::KeepFirstOfEachNumber()
+void SpansInFileOrder::KeepLastDefinitionInFirstPlace(int32_t trailerNumber)
 {
-    // Positions sorted by number, and by position within a number: the first
-    // of each run is the first definition in the file.
+    // Positions sorted by number, and by position within a number: each run
+    // goes from the first definition in the file to the last.
     std::vector<uint32_t> byNumber(m_entries.size());
     for (uint32_t i = 0; i < byNumber.size(); ++i)
         byNumber[i] = i;
@@ -16,9 +16,16 @@ void SpansInFileOrder::KeepFirstOfEachNumber()
         const int32_t nb = m_entries[b].span.number;
         return na != nb ? na < nb : a < b;
     });
-    for (size_t i = 1; i < byNumber.size(); ++i)
-        if (m_entries[byNumber[i]].span.number == m_entries[byNumber[i - 1]].span.number)
-            Mark(byNumber[i]);
+    for (size_t first = 0; first < byNumber.size();) {
+        size_t end = first + 1;
+        while (end < byNumber.size() && m_entries[byNumber[end]].span.number == m_entries[byNumber[first]].span.number)
+            ++end;
+        if (m_entries[byNumber[first]].span.number != trailerNumber)
+            m_entries[byNumber[first]].span = m_entries[byNumber[end - 1]].span;
+        for (size_t later = first + 1; later < end; ++later)
+            Mark(byNumber[later]);
+        first = end;
+    }
     DropMarked();
 }
 

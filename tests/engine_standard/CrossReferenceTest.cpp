@@ -109,26 +109,34 @@ TEST(TableSections, LongestRunsOfMissingNumbersAreLeftOutFirst)
     }
 }
 
-TEST(SpansInFileOrder, FirstDefinitionStaysAndRemovalsKeepTheOrder)
+TEST(SpansInFileOrder, LastDefinitionStaysInTheFirstPlaceAndRemovalsKeepTheOrder)
 {
     standard::SpansInFileOrder spans;
-    const std::vector<ObjectSpan> found = {{5, 0, 1}, {7, 10, 1}, {5, 20, 1}, {9, 30, 1}, {7, 40, 1}, {4, 50, 1}};
+    constexpr int32_t trailer = 999;
+    const std::vector<ObjectSpan> found = {{5, 0, 1}, {7, 10, 1}, {5, 20, 1}, {9, 30, 1},   {7, 40, 1},
+                                           {4, 50, 1}, {5, 60, 2}, {trailer, 70, 1}, {trailer, 80, 1}};
     for (uint32_t i = 0; i < found.size(); ++i)
         spans.Append(2 * i, found[i]);
-    spans.KeepFirstOfEachNumber();
+    spans.KeepLastDefinitionInFirstPlace(trailer);
+    std::vector<std::pair<uint32_t, uint32_t>> kept;   // (ordinal, offset)
+    for (const auto& [ordinal, span] : spans)
+        kept.emplace_back(ordinal, span.offset);
+    EXPECT_EQ(kept, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 60}, {2, 40}, {6, 30}, {10, 50}, {14, 70}}));
+    EXPECT_EQ(spans.Find(0)->length, 2);
+
     std::atomic<int32_t> running{1};
     spans.Remove({10, 2, 99, 2}, running);
-    std::vector<std::pair<uint32_t, uint32_t>> left;   // (ordinal, offset)
+    std::vector<std::pair<uint32_t, uint32_t>> left;
     for (const auto& [ordinal, span] : spans)
         left.emplace_back(ordinal, span.offset);
-    EXPECT_EQ(left, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {6, 30}}));
+    EXPECT_EQ(left, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 60}, {6, 30}, {14, 70}}));
     ASSERT_NE(spans.Find(6), nullptr);
     EXPECT_EQ(spans.Find(6)->number, 9);
     EXPECT_EQ(spans.Find(2), nullptr);
 
     running = 0;
     spans.Remove({0}, running);
-    EXPECT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans.size(), 3u);
 }
 
 }  // namespace

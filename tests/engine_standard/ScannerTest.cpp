@@ -61,7 +61,7 @@ const std::vector<ScanCase>& ScanCases()
         {"NoKeyword", "%PDF-1.4\nhello\n", false, {}, "", 0},
         {"HeaderAndEndOnOneLine", "x\n12 0 obj <</A 1>> endobj\n", true, {{12, 2, 25}}, "", 12},
         {"OrphanHeaderDropped", "1 0 obj\n<<>>\n2 0 obj\n<<>>\nendobj\n", true, {{2, 13, 20}}, "", 2},
-        {"FirstOfTwoSevensWins", "7 0 obj\n(a)\nendobj\n7 0 obj\n(bb)\nendobj\n", true, {{7, 0, 19}}, "", 7},
+        {"LastOfTwoSevensWins", "7 0 obj\n(a)\nendobj\n7 0 obj\n(bb)\nendobj\n", true, {{7, 19, 20}}, "", 7},
         {"EndobjThenHeaderOnOneLine", "5 0 obj\n<<>>\nendobj 13 0 obj\n<<>>\nendobj\n", true, {{0, 13, 7}}, "", 0},
         {"GenerationOneIgnored", "3 1 obj\n<<>>\nendobj\n", true, {}, "", 0},
         {"SecondObjectOnLineLost", "1 0 obj <<>> endobj 2 0 obj <<>> endobj\n", true, {{1, 0, 20}}, "", 1},
