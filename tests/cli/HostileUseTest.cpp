@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -137,8 +138,11 @@ TEST_P(HostileUse, LinksAtTheOutputAreFollowedToTheFileTheyName)
     fs::create_symlink(dir / "real" / "new.pdf", dir / "links" / "dangling.pdf");
     fs::create_symlink("existing.pdf", dir / "links" / "chain.pdf");
     fs::create_symlink(dir / "real", dir / "into-real");
+    // Held open so that its inode number cannot be reused by the new file.
+    const int keptFd = open((dir / "real" / "kept.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keptFd, 0);
     struct stat kept {};
-    ASSERT_EQ(stat((dir / "real" / "kept.pdf").c_str(), &kept), 0);
+    ASSERT_EQ(fstat(keptFd, &kept), 0);
 
     const std::pair<fs::path, fs::path> cases[] = {
         {dir / "links" / "existing.pdf", dir / "real" / "kept.pdf"},
@@ -159,6 +163,7 @@ TEST_P(HostileUse, LinksAtTheOutputAreFollowedToTheFileTheyName)
     struct stat info {};
     ASSERT_EQ(stat((dir / "real" / "kept.pdf").c_str(), &info), 0);
     EXPECT_NE(info.st_ino, kept.st_ino);
+    close(keptFd);
     EXPECT_EQ(Names(dir / "links"), (std::vector<std::string>{"chain.pdf", "dangling.pdf", "existing.pdf"}));
     EXPECT_EQ(Names(dir / "real"), (std::vector<std::string>{"kept.pdf", "new.pdf", "third.pdf"}));
 
