@@ -3,7 +3,8 @@
 
 Each recipe is a function bytes -> bytes (or None when it does not apply to
 that file, e.g. blanking a cross-reference table in a file that has none).
-The same original, recipe and seed always give the same bytes.
+The same original, recipe and seed always give the same bytes. `identity`
+leaves the file whole: how much of an intact document a repair gives back.
 """
 import random
 import re
@@ -115,7 +116,12 @@ def lf_to_crlf(data, rng):
     return data.replace(b"\n", b"\r\n")
 
 
+def identity(data, rng):
+    return data
+
+
 RECIPES = {
+    "identity": identity,
     "truncate-90": truncate(0.90),
     "truncate-75": truncate(0.75),
     "truncate-50": truncate(0.50),
@@ -137,7 +143,7 @@ def damage(data, recipe, seed, name=""):
     """The damaged bytes for (original, recipe, seed), or None if it does not apply."""
     rng = random.Random(zlib.crc32(f"{seed}:{recipe}:{name}".encode()))
     result = RECIPES[recipe](data, rng)
-    if result is None or result == data:
+    if result is None or (result == data and recipe != "identity"):
         return None
     return result
 

@@ -44,6 +44,8 @@ def tool_commands(cli):
         "mutool-clean": lambda i, o: ["mutool", "clean", i, o],
         "gs-pdfwrite": lambda i, o: ["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
                                       "-sDEVICE=pdfwrite", "-sOutputFile=" + o, i],
+        # the floor every repair must clear: the damaged file as it is
+        "copy": lambda i, o: ["cp", i, o],
     }
 
 
