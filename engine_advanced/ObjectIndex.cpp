@@ -6,6 +6,7 @@
 #include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/References.h"
+#include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -126,6 +127,11 @@ int32_t CAdvancedRebuildCls::ObjectNumberOf(std::string_view text) const
 ObjectKind CAdvancedRebuildCls::Classify(std::string_view text, int32_t number)
 {
     if (!IsProcessRunning())
+        return ObjectKind::Ordinary;
+    // An object or cross-reference stream holds other objects' text; it is
+    // never a page, a node or a catalog itself.
+    const bool special = Contains(text, "/Page") || Contains(text, "/Catalog");
+    if (!special || pdf::IsStructureStream(pdf::TextBeforeStreamData(text)))
         return ObjectKind::Ordinary;
     if (Contains(text, "/Page")) {
         // A catalog names "/Pages" too, so it lands here as a page-tree node.

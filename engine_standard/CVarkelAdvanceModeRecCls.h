@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace standard {
@@ -84,6 +85,9 @@ public:
     // pages inherited stays known for every later write.
     std::map<int32_t, ObjectSpan> m_leftOutNodes;
     std::vector<std::pair<uint32_t, int32_t>> m_sourceParents;   // ascending ordinals
+    // Objects whose searches stop before their stream data, by the offset of
+    // their header: the length of what the searches look at.
+    std::unordered_map<uint32_t, uint32_t> m_searchViewLengths;
 
 private:
     struct PagesPlan {
@@ -130,6 +134,7 @@ private:
 
     // The span's bytes, cut at the end of the data.
     std::string_view SpanBytes(const ObjectSpan& span) const;
-    // The span's bytes up to the first NUL: what every search looks at.
+    // What every search looks at: the span's bytes up to the first NUL, and
+    // before the stream data of an object listed in m_searchViewLengths.
     std::string_view ObjectText(const ObjectSpan& span) const;
 };

@@ -6,9 +6,11 @@
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "pdf/References.h"
+#include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace standard;
@@ -68,6 +70,18 @@ void CVarkelAdvanceModeRecCls::WalkLines()
     const char* data = m_fileBuffer.data();
     const uint64_t size = m_fileBuffer.size();
     const std::atomic<int32_t>& running = ProcessRunningFlag();
+    // The header whose first "stream" keyword the walk has passed: the data
+    // of a stream walked as lines may hold more of them.
+    std::optional<uint32_t> streamHeader;
+    const auto passStreamKeyword = [&](uint64_t lineEnd) {
+        if (m_markers.empty() || m_markers.back().kind != 'S' || streamHeader == m_markers.back().offset)
+            return;
+        const uint32_t header = m_markers.back().offset;
+        streamHeader = header;
+        const uint64_t keyword = lineEnd - 6;
+        if (pdf::IsStructureStream({data + header, static_cast<size_t>(keyword - header)}))
+            m_searchViewLengths.insert_or_assign(header, static_cast<uint32_t>(keyword - header));
+    };
     while (m_scanPosition < size && Running(running)) {
         const uint64_t start = m_scanPosition;
         uint64_t end = start;
@@ -78,6 +92,8 @@ void CVarkelAdvanceModeRecCls::WalkLines()
         if (!line.empty())
             AddLineMarkers(line, start);
         m_scanPosition += line.empty() ? 1 : line.size();
+        if (pdf::EndsWithStreamKeyword(line))
+            passStreamKeyword(end);
         if (m_scanPosition % 10000 == 9999) {
             const float share = static_cast<float>(m_scanPosition) / static_cast<float>(size);
             SendRecoveryProgress(m_pNotifyWnd, static_cast<uint64_t>(share * 1000.0f));
@@ -175,5 +191,7 @@ std::string_view CVarkelAdvanceModeRecCls::SpanBytes(const ObjectSpan& span) con
 
 std::string_view CVarkelAdvanceModeRecCls::ObjectText(const ObjectSpan& span) const
 {
-    return pdf::CutAtNul(SpanBytes(span));
+    const std::string_view text = pdf::CutAtNul(SpanBytes(span));
+    const auto view = m_searchViewLengths.find(span.offset);
+    return view == m_searchViewLengths.end() ? text : text.substr(0, std::min<size_t>(view->second, text.size()));
 }

@@ -1,5 +1,7 @@
 #include "pdf/ObjectStreams.h"
 
+#include "pdf/StreamBodies.h"
+
 #include "runstate/RecoveryJob.h"
 
 #include <zlib.h>
@@ -103,23 +105,26 @@ bool HasType(std::string_view dict, std::string_view type)
            (at + type.size() >= dict.size() || IsDelimiter(dict[at + type.size()]));
 }
 
-bool IsFlateOnly(std::string_view dict)
+enum class Encoding { None, Flate, Other };
+
+// A missing /Filter is no encoding: the objects stand in the data as text.
+Encoding StreamEncoding(std::string_view dict)
 {
     size_t at = FindKey(dict, "/Filter");
     if (at == std::string_view::npos)
-        return false;
+        return Encoding::None;
     at = SkipWhite(dict, at);
     const bool array = at < dict.size() && dict[at] == '[';
     if (array)
         at = SkipWhite(dict, at + 1);
     const std::string_view flate = "/FlateDecode";
     if (dict.substr(at, flate.size()) != flate)
-        return false;
+        return Encoding::Other;
     at = SkipWhite(dict, at + flate.size());
     // A second filter in an array, or a predictor, is beyond this stage.
     if (array && (at >= dict.size() || dict[at] != ']'))
-        return false;
-    return FindKey(dict, "/DecodeParms") == std::string_view::npos;
+        return Encoding::Other;
+    return FindKey(dict, "/DecodeParms") == std::string_view::npos ? Encoding::Flate : Encoding::Other;
 }
 
 // One stream object as it stands in the raw bytes.
@@ -128,11 +133,12 @@ struct StreamObject {
     size_t end = 0;          // one past "endobj"
     std::string_view dict;   // from the header to "stream"
     std::string_view data;   // the encoded bytes
+    bool ended = false;      // the data ends before "endstream", not at the end of the file
 };
 
 // Finds the stream object that holds `typeAt` (a position inside its
 // dictionary). Returns nullopt when the surroundings do not read as one.
-std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t typeAt)
+std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t typeAt, pdf::StreamBodies& bodies)
 {
     const size_t obj = bytes.rfind(" obj", typeAt);
     if (obj == std::string_view::npos || typeAt - obj > 4096)
@@ -176,13 +182,12 @@ std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t ty
     // /Length is trusted only when "endstream" follows it; otherwise the data
     // runs to the next "endstream", or to the end of a truncated file.
     size_t dataEnd = std::string_view::npos;
-    if (auto length = IntegerEntry(object.dict, "/Length"); length && *length <= bytes.size() - dataBegin) {
-        const size_t after = SkipWhite(bytes, dataBegin + *length);
-        if (bytes.substr(after, 9) == "endstream")
-            dataEnd = dataBegin + *length;
-    }
+    if (const size_t lineEnd = stream + 6; lineEnd < bytes.size() && (bytes[lineEnd] == '\r' || bytes[lineEnd] == '\n'))
+        if (const auto measured = bodies.MeasuredDataEnd(begin, lineEnd); measured && *measured >= dataBegin)
+            dataEnd = static_cast<size_t>(*measured);
     if (dataEnd == std::string_view::npos)
         dataEnd = std::min(bytes.find("endstream", dataBegin), bytes.size());
+    object.ended = dataEnd < bytes.size();
     object.data = bytes.substr(dataBegin, dataEnd - dataBegin);
     const size_t endobj = bytes.find("endobj", dataEnd);
     object.end = endobj == std::string_view::npos ? bytes.size() : endobj + 6;
@@ -327,6 +332,7 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
     // Streams that inflate past every cap cost their inflation all the same:
     // all of them together inflate no more than the budget.
     uint64_t inflateAllowance = budget;
+    pdf::StreamBodies bodies(source);
     pdf::FileBuffer out;
     size_t copied = 0;   // source bytes before this position are in `out`
     bool changed = false;
@@ -337,10 +343,11 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
         const bool xrefStream = !objectStream && HasType(rest, "/XRef");
         if (!objectStream && !xrefStream)
             continue;
-        const auto object = StreamObjectAround(source, at);
+        const auto object = StreamObjectAround(source, at, bodies);
         if (!object || object->begin < copied)
             continue;
-        if (objectStream && (encrypted || !IsFlateOnly(object->dict)))
+        const Encoding encoding = StreamEncoding(object->dict);
+        if (objectStream && (encrypted || encoding == Encoding::Other))
             continue;
 
         // The source after this object still has to fit: what is left of
@@ -359,15 +366,19 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
             if (fits)
                 out.Append(trailer);
         } else {
-            bool complete = false;
-            if (inflateAllowance == 0) {
-                out.Shrink(mark);
-                break;
-            }
-            const uint64_t cap = std::min(kMaxDecodedStream, limit - out.size());
-            const std::string decoded = InflateTolerant(object->data, cap, inflateAllowance, complete);
             const size_t objectsAt = out.size();
-            fits = AppendExpandedObjects(object->dict, decoded, complete, out, limit);
+            if (encoding == Encoding::None) {
+                fits = AppendExpandedObjects(object->dict, object->data, object->ended, out, limit);
+            } else {
+                if (inflateAllowance == 0) {
+                    out.Shrink(mark);
+                    break;
+                }
+                bool complete = false;
+                const uint64_t cap = std::min(kMaxDecodedStream, limit - out.size());
+                const std::string decoded = InflateTolerant(object->data, cap, inflateAllowance, complete);
+                fits = AppendExpandedObjects(object->dict, decoded, complete, out, limit);
+            }
             if (fits && out.size() == objectsAt) {
                 // Nothing readable: the stream stays as it is.
                 out.Shrink(mark);

@@ -21,9 +21,10 @@
 uint64_t ExpansionBudget(uint64_t sourceSize);
 
 // The expanded bytes, or nullopt when the source has nothing to expand.
-// Streams that are encrypted, use a filter other than FlateDecode, or cannot
-// be read are left as they are; a damaged stream yields the objects that
-// decode before the damage. Stops early, keeping the rest of the source as
+// A stream without /Filter holds its objects as plain text. Streams that are
+// encrypted, use a filter other than FlateDecode, or cannot be read are left
+// as they are; a damaged stream yields the objects that decode before the
+// damage. Stops early, keeping the rest of the source as
 // it is, when the process-running flag is cleared or when the next object
 // would take the result past the budget.
 std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source);

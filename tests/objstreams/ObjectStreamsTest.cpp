@@ -90,7 +90,6 @@ TEST(ObjectStreams, StreamsThisStageCannotReadAreLeftAlone)
     const std::string flate = Deflate(kHeader + kBody);
     const Case cases[] = {
         {"other filter", OneStreamFile(kHeader + kBody, " /Filter /ASCIIHexDecode", 14)},
-        {"no filter", OneStreamFile(kHeader + kBody, "", 14)},
         {"predictor", OneStreamFile(flate, " /Filter /FlateDecode /DecodeParms << /Predictor 12 >>", 14)},
         {"encrypted file", OneStreamFile(flate, " /Filter /FlateDecode", 14) + "trailer\n<< /Encrypt 9 0 R >>\n"},
         {"bad zlib data", OneStreamFile("not zlib at all", " /Filter /FlateDecode", 14)},
@@ -103,9 +102,16 @@ TEST(ObjectStreams, DamagedStreamYieldsTheObjectsBeforeTheDamage)
 {
     fixture::RunningScope running;
     const std::string flate = Deflate(kHeader + kBody);
-    const std::string whole = *Expand(OneStreamFile(flate, " /Filter /FlateDecode", 14));
-    EXPECT_NE(whole.find("5 0 obj\n<< /A 1 >>\nendobj\n6 0 obj\n<< /B 2 >>\nendobj\n7 0 obj\n<< /C 3 >>\nendobj\n"),
-              std::string::npos);
+    // A stream without /Filter holds the same objects as plain text.
+    for (const std::string& file :
+         {OneStreamFile(flate, " /Filter /FlateDecode", 14), OneStreamFile(kHeader + kBody, "", 14)}) {
+        const auto whole = Expand(file);
+        ASSERT_TRUE(whole);
+        EXPECT_NE(
+            whole->find("5 0 obj\n<< /A 1 >>\nendobj\n6 0 obj\n<< /B 2 >>\nendobj\n7 0 obj\n<< /C 3 >>\nendobj\n"),
+            std::string::npos);
+        EXPECT_EQ(whole->find("/ObjStm"), std::string::npos);
+    }
 
     // Cut the compressed data: the objects that decoded in full survive.
     std::string cut = OneStreamFile(flate, " /Filter /FlateDecode", 14);
