@@ -80,6 +80,7 @@ private:
 
     // Page-tree repair.
     bool RepairPageTree();
+    void ReadSourceKids();
     bool BuildLevel();
     bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
     int32_t ParentOrRoot(int32_t number) const;
@@ -118,6 +119,8 @@ private:
     std::vector<PageTreeNode> m_rebuiltNodes;
     std::unordered_map<int32_t, size_t> m_nodeIndex;   // node number -> m_rebuiltNodes index
     std::unordered_set<int32_t> m_rootKids;
+    // Each surviving source node's Kids, by node number (its last definition).
+    std::unordered_map<int32_t, std::vector<int32_t>> m_sourceKids;
 
     // Output.
     OutputFile m_outputFile;

@@ -5,9 +5,31 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/InheritedAttributes.h"
+#include "pdf/References.h"
 #include "runstate/RecoveryJob.h"
 
 #include <string>
+
+namespace {
+
+// The kids found for a node, in the order the source node listed them; kids
+// it did not list follow in scan order.
+std::vector<int32_t> InSourceOrder(const std::vector<int32_t>& found, const std::vector<int32_t>& listed)
+{
+    const std::unordered_set<int32_t> foundSet(found.begin(), found.end());
+    std::unordered_set<int32_t> placed;
+    std::vector<int32_t> ordered;
+    ordered.reserve(found.size());
+    for (const int32_t kid : listed)
+        if (foundSet.contains(kid) && placed.insert(kid).second)
+            ordered.push_back(kid);
+    for (const int32_t kid : found)
+        if (!placed.contains(kid))
+            ordered.push_back(kid);
+    return ordered;
+}
+
+}  // namespace
 
 int32_t CAdvancedRebuildCls::NodeParentOf(int32_t number) const
 {
@@ -36,6 +58,7 @@ bool CAdvancedRebuildCls::RepairPageTree()
 {
     if (m_specialRecords.empty() || m_levelPairs.empty())
         return false;
+    ReadSourceKids();
     const size_t levelLimit = m_levelPairs.size() + m_specialRecords.size() + 2;
     std::vector<PagePair> checkpoint = m_levelPairs;
     size_t checkpointDistance = 1;
@@ -56,6 +79,21 @@ bool CAdvancedRebuildCls::RepairPageTree()
         }
     }
     return !m_rebuiltNodes.empty();
+}
+
+void CAdvancedRebuildCls::ReadSourceKids()
+{
+    for (const ObjectRecord& record : m_specialRecords) {
+        if (!IsProcessRunning())
+            return;
+        if (record.kind != ObjectKind::PageTree)
+            continue;
+        const pdf::Dictionary node = pdf::ReadObjectDictionary(record.text);
+        const pdf::DictionaryEntry* type = node.Find("/Type");
+        const pdf::DictionaryEntry* kids = node.Find("/Kids");
+        if (type != nullptr && type->value == "/Pages" && kids != nullptr)
+            m_sourceKids.insert_or_assign(record.number, pdf::ReferencedNumbers(kids->value));
+    }
 }
 
 bool CAdvancedRebuildCls::BuildLevel()
@@ -81,10 +119,12 @@ bool CAdvancedRebuildCls::BuildLevel()
 bool CAdvancedRebuildCls::BuildNode(int32_t number, const std::vector<int32_t>& kids)
 {
     const int32_t root = m_highestObjectNumber + 1;
+    const auto source = m_sourceKids.find(number);
+    const std::vector<int32_t> ordered = source == m_sourceKids.end() ? kids : InSourceOrder(kids, source->second);
     std::unordered_set<int32_t> listed;
     std::string kidsText;
     int32_t count = 0;
-    for (const int32_t kid : kids) {
+    for (const int32_t kid : ordered) {
         if (!IsProcessRunning())
             return false;
         if (!listed.insert(kid).second)
