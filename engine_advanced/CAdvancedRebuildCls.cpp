@@ -74,6 +74,8 @@ void CAdvancedRebuildCls::Reset()
     m_rebuiltNodes.clear();
     m_nodeIndex.clear();
     m_rootKids.clear();
+    m_listedKids.clear();
+    m_sourceKids.clear();
     m_lastOffset = 0;
     m_writtenOffsets.clear();
     m_writtenCount = 0;

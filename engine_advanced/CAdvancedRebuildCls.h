@@ -42,6 +42,8 @@ struct PageTreeNode {
     int32_t number = 0;
     std::string text;
     int32_t count = 0;    // pages below the node
+    std::vector<int32_t> kids;   // each once, in the order written
+    int32_t parentEntry = 0;     // what the written /Parent names
 };
 
 struct XrefEntry {
@@ -80,8 +82,12 @@ private:
 
     // Page-tree repair.
     bool RepairPageTree();
+    void ReadSourceKids();
     bool BuildLevel();
     bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
+    void AddListedKid(int32_t number, int32_t kid);
+    bool IsAncestor(int32_t candidate, int32_t number) const;
+    void CountAndWriteNodes();
     int32_t ParentOrRoot(int32_t number) const;
     void FixUpRoot();
     void CarryInheritedAttributes();
@@ -118,6 +124,9 @@ private:
     std::vector<PageTreeNode> m_rebuiltNodes;
     std::unordered_map<int32_t, size_t> m_nodeIndex;   // node number -> m_rebuiltNodes index
     std::unordered_set<int32_t> m_rootKids;
+    std::unordered_set<int32_t> m_listedKids;   // every kid of a rebuilt node
+    // Each surviving source node's Kids, by node number (its last definition).
+    std::unordered_map<int32_t, std::vector<int32_t>> m_sourceKids;
 
     // Output.
     OutputFile m_outputFile;

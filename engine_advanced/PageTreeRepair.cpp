@@ -5,9 +5,32 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/InheritedAttributes.h"
+#include "pdf/References.h"
 #include "runstate/RecoveryJob.h"
 
+#include <algorithm>
 #include <string>
+
+namespace {
+
+// The kids found for a node, in the order the source node listed them; kids
+// it did not list follow in scan order.
+std::vector<int32_t> InSourceOrder(const std::vector<int32_t>& found, const std::vector<int32_t>& listed)
+{
+    const std::unordered_set<int32_t> foundSet(found.begin(), found.end());
+    std::unordered_set<int32_t> placed;
+    std::vector<int32_t> ordered;
+    ordered.reserve(found.size());
+    for (const int32_t kid : listed)
+        if (foundSet.contains(kid) && placed.insert(kid).second)
+            ordered.push_back(kid);
+    for (const int32_t kid : found)
+        if (!placed.contains(kid))
+            ordered.push_back(kid);
+    return ordered;
+}
+
+}  // namespace
 
 int32_t CAdvancedRebuildCls::NodeParentOf(int32_t number) const
 {
@@ -36,6 +59,7 @@ bool CAdvancedRebuildCls::RepairPageTree()
 {
     if (m_specialRecords.empty() || m_levelPairs.empty())
         return false;
+    ReadSourceKids();
     const size_t levelLimit = m_levelPairs.size() + m_specialRecords.size() + 2;
     std::vector<PagePair> checkpoint = m_levelPairs;
     size_t checkpointDistance = 1;
@@ -55,7 +79,23 @@ bool CAdvancedRebuildCls::RepairPageTree()
             sinceCheckpoint = 0;
         }
     }
-    return !m_rebuiltNodes.empty();
+    CountAndWriteNodes();
+    return !m_rebuiltNodes.empty() && IsProcessRunning();
+}
+
+void CAdvancedRebuildCls::ReadSourceKids()
+{
+    for (const ObjectRecord& record : m_specialRecords) {
+        if (!IsProcessRunning())
+            return;
+        if (record.kind != ObjectKind::PageTree)
+            continue;
+        const pdf::Dictionary node = pdf::ReadObjectDictionary(record.text);
+        const pdf::DictionaryEntry* type = node.Find("/Type");
+        const pdf::DictionaryEntry* kids = node.Find("/Kids");
+        if (type != nullptr && type->value == "/Pages" && kids != nullptr)
+            m_sourceKids.insert_or_assign(record.number, pdf::ReferencedNumbers(kids->value));
+    }
 }
 
 bool CAdvancedRebuildCls::BuildLevel()
@@ -70,7 +110,9 @@ bool CAdvancedRebuildCls::BuildLevel()
         if (!IsProcessRunning())
             return false;
         const int32_t number = pair.parent;
-        if (!m_nodeIndex.contains(number) && !BuildNode(number, kidsByParent[number]))
+        if (m_nodeIndex.contains(number))
+            AddListedKid(number, pair.child);
+        else if (!BuildNode(number, kidsByParent[number]))
             return false;
         if (nextChildren.insert(number).second)
             m_nextPairs.push_back({number, ParentOrRoot(number)});
@@ -81,37 +123,112 @@ bool CAdvancedRebuildCls::BuildLevel()
 bool CAdvancedRebuildCls::BuildNode(int32_t number, const std::vector<int32_t>& kids)
 {
     const int32_t root = m_highestObjectNumber + 1;
+    const auto source = m_sourceKids.find(number);
+    const std::vector<int32_t> ordered = source == m_sourceKids.end() ? kids : InSourceOrder(kids, source->second);
+    PageTreeNode node;
+    node.number = number;
     std::unordered_set<int32_t> listed;
-    std::string kidsText;
-    int32_t count = 0;
-    for (const int32_t kid : kids) {
+    for (const int32_t kid : ordered) {
         if (!IsProcessRunning())
             return false;
         if (!listed.insert(kid).second)
             continue;   // a page named twice is listed once
         if (number == root)
             m_rootKids.insert(kid);
-        kidsText += std::to_string(kid) + " 0 R ";
-        const auto built = m_nodeIndex.find(kid);
-        count += built == m_nodeIndex.end() ? 1 : m_rebuiltNodes[built->second].count;
+        m_listedKids.insert(kid);
+        node.kids.push_back(kid);
     }
 
-    int32_t parent = NodeParentOf(number);
-    if (parent == 0)
-        parent = number == root ? 0 : root;
-
-    std::string text = std::to_string(number) + " 0 obj\r";
-    text += "<< \r";
-    text += "/Type /Pages \r";
-    text += "/Kids [ " + kidsText + " ] \r";
-    text += "/Count " + std::to_string(count) + " \r";
-    text += "/Parent " + std::to_string(parent) + " 0 R \r";
-    text += ">> \r";
-    text += "endobj\r";
-
+    node.parentEntry = NodeParentOf(number);
+    if (node.parentEntry == 0)
+        node.parentEntry = number == root ? 0 : root;
+    node.parent = number == node.parentEntry ? 0 : node.parentEntry;
     m_nodeIndex.emplace(number, m_rebuiltNodes.size());
-    m_rebuiltNodes.push_back({number == parent ? 0 : parent, number, std::move(text), count});
+    m_rebuiltNodes.push_back(std::move(node));
     return true;
+}
+
+// A node whose kids are pages and nodes both is built on the level of its
+// first kid; a kid found on a later level joins it there, where the source
+// node listed it and nothing lists it yet. A kid that stands above the node
+// would close a loop and stays apart.
+void CAdvancedRebuildCls::AddListedKid(int32_t number, int32_t kid)
+{
+    const auto source = m_sourceKids.find(number);
+    if (source == m_sourceKids.end() || m_listedKids.contains(kid) || IsAncestor(kid, number))
+        return;
+    if (std::find(source->second.begin(), source->second.end(), kid) == source->second.end())
+        return;
+    PageTreeNode& node = m_rebuiltNodes[m_nodeIndex.at(number)];
+    node.kids.push_back(kid);
+    node.kids = InSourceOrder(node.kids, source->second);
+    m_listedKids.insert(kid);
+}
+
+// True when `candidate` is `number` or a rebuilt node above it.
+bool CAdvancedRebuildCls::IsAncestor(int32_t candidate, int32_t number) const
+{
+    for (size_t steps = 0; steps <= m_rebuiltNodes.size() && number != 0; ++steps) {
+        if (number == candidate)
+            return true;
+        const auto at = m_nodeIndex.find(number);
+        if (at == m_nodeIndex.end())
+            return false;
+        number = m_rebuiltNodes[at->second].parent;
+    }
+    return false;
+}
+
+// Counts the pages below each rebuilt node, kids before their node (without
+// recursion: chains of nodes can be long), then writes each node's text.
+void CAdvancedRebuildCls::CountAndWriteNodes()
+{
+    enum class Counted : uint8_t { Not, Open, Done };
+    std::vector<Counted> state(m_rebuiltNodes.size(), Counted::Not);
+    std::vector<size_t> stack;
+    for (size_t first = 0; first < m_rebuiltNodes.size(); ++first) {
+        stack.push_back(first);
+        while (!stack.empty() && IsProcessRunning()) {
+            const size_t at = stack.back();
+            PageTreeNode& node = m_rebuiltNodes[at];
+            if (state[at] == Counted::Not) {
+                state[at] = Counted::Open;
+                for (const int32_t kid : node.kids)
+                    if (const auto built = m_nodeIndex.find(kid); built != m_nodeIndex.end())
+                        if (state[built->second] == Counted::Not)
+                            stack.push_back(built->second);
+                continue;
+            }
+            stack.pop_back();
+            if (state[at] == Counted::Done)
+                continue;
+            state[at] = Counted::Done;
+            node.count = 0;
+            for (const int32_t kid : node.kids) {
+                const auto built = m_nodeIndex.find(kid);
+                if (built == m_nodeIndex.end())
+                    ++node.count;
+                else if (state[built->second] == Counted::Done)
+                    node.count += m_rebuiltNodes[built->second].count;
+            }
+        }
+    }
+
+    for (PageTreeNode& node : m_rebuiltNodes) {
+        if (!IsProcessRunning())
+            return;
+        std::string kidsText;
+        for (const int32_t kid : node.kids)
+            kidsText += std::to_string(kid) + " 0 R ";
+        node.text = std::to_string(node.number) + " 0 obj\r";
+        node.text += "<< \r";
+        node.text += "/Type /Pages \r";
+        node.text += "/Kids [ " + kidsText + " ] \r";
+        node.text += "/Count " + std::to_string(node.count) + " \r";
+        node.text += "/Parent " + std::to_string(node.parentEntry) + " 0 R \r";
+        node.text += ">> \r";
+        node.text += "endobj\r";
+    }
 }
 
 // The top node is the last one built. A synthesized root also takes the nodes

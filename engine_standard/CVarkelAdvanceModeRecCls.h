@@ -25,6 +25,7 @@
 
 namespace standard {
 class CrossReference;
+struct PageTreeSource;
 struct TrailerCarryOver;
 }
 
@@ -78,8 +79,10 @@ public:
     // takes its information, encryption and identifier entries from them.
     std::optional<ObjectSpan> m_firstTrailer;
     std::optional<ObjectSpan> m_lastTrailer;
-    // The old catalog whose Pages entry was rewritten in full.
+    // The old catalog whose Pages entry was rewritten in full, and the node
+    // that entry named before.
     std::optional<uint32_t> m_rewrittenCatalogOrdinal;
+    int32_t m_sourcePagesRoot = 0;
     // The old page-tree nodes left out (the last definition of each number)
     // and each page's Parent as the source had it, by ordinal: what the
     // pages inherited stays known for every later write.
@@ -108,6 +111,8 @@ private:
     void GiveFreshPageTreeNumberIfNone();
     void PlanCatalog();
     PagesPlan PlanPagesAndParents();
+    // The left-out nodes as the walk of the source's page tree reads them.
+    standard::PageTreeSource SourcePageTree() const;
     void SetPageTreeNumber(uint32_t number);
 
     // Writers.

@@ -6,12 +6,15 @@
 #include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
+#include "engine_standard/PageTreeWalk.h"
 #include "pdf/InheritedAttributes.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/References.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 using namespace standard;
 
@@ -76,6 +79,32 @@ private:
     pdf::InheritedValues m_values{};
     std::array<bool, pdf::kInheritableKeys.size()> m_disagree{};
 };
+
+// The flat node's kids: the pages the source's tree reaches, in its order,
+// then the pages it does not reach, in file order. `pages` holds each page's
+// number and reference text in file order.
+std::string KidsInTreeOrder(const std::vector<std::pair<int32_t, std::string>>& pages, PageTreeSource tree)
+{
+    std::unordered_map<int32_t, size_t> firstPlace;
+    for (size_t i = 0; i < pages.size(); ++i)
+        firstPlace.try_emplace(pages[i].first, i);
+    tree.pagePlace = [&firstPlace](int32_t number) -> std::optional<size_t> {
+        const auto place = firstPlace.find(number);
+        return place == firstPlace.end() ? std::nullopt : std::optional<size_t>(place->second);
+    };
+    std::vector<bool> given(pages.size());
+    std::string text;
+    for (const ReachedKid& reached : WalkPageTree(tree, ProcessRunningFlag())) {
+        if (const auto place = firstPlace.find(reached.number); place != firstPlace.end()) {
+            text += pages[place->second].second;
+            given[place->second] = true;
+        }
+    }
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!given[i])
+            text += pages[i].second;
+    return text;
+}
 
 }  // namespace
 
@@ -166,8 +195,10 @@ void CVarkelAdvanceModeRecCls::PlanCatalog()
         const size_t r = pdf::SafeSub(text, pages + 1, 20).find('R');
         if (r == std::string_view::npos)
             continue;
+        const int32_t sourceRoot = pdf::ReferencedNumber(pdf::SafeSub(text, pages + 5, r + 1));
         // From "Pages" through the "R" of its reference.
         if (pdf::RewriteInPlace(m_fileBuffer.data() + span.offset + pages, r + 2, PagesEntryText(m_pageTreeNumber))) {
+            m_sourcePagesRoot = sourceRoot;
             m_catalogPending = false;
             m_rewrittenCatalogOrdinal = ordinal;
         }
@@ -189,6 +220,7 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         },
         SourceTrailer().encrypted);
     CommonInheritance common;
+    std::vector<std::pair<int32_t, std::string>> pages;   // number and reference, in file order
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
@@ -211,8 +243,31 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
             if (d != std::string_view::npos)
                 pdf::RewriteInPlace(m_fileBuffer.data() + span.offset + p, d + 1, m_parentEntryText);
         }
-        plan.kidsText += kid;
+        pages.emplace_back(span.number, kid);
     }
+    plan.kidsText = KidsInTreeOrder(pages, SourcePageTree());
     plan.inheritedEntries = common.EntriesText();
     return plan;
+}
+
+PageTreeSource CVarkelAdvanceModeRecCls::SourcePageTree() const
+{
+    PageTreeSource tree;
+    tree.root = m_sourcePagesRoot;
+    std::vector<std::pair<uint32_t, int32_t>> byOffset;
+    for (const auto& [number, span] : m_leftOutNodes) {
+        if (!IsProcessRunning())
+            break;
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(ObjectText(span));
+        WalkedNode& node = tree.nodes[number];
+        if (const pdf::DictionaryEntry* kids = dictionary.Find("/Kids"))
+            node.kids = pdf::ReferencedNumbers(kids->value);
+        if (const pdf::DictionaryEntry* parent = dictionary.Find("/Parent"))
+            node.parent = pdf::ReferencedNumber(parent->value);
+        byOffset.emplace_back(span.offset, number);
+    }
+    std::sort(byOffset.begin(), byOffset.end());
+    for (const auto& [offset, number] : byOffset)
+        tree.nodesInFileOrder.push_back(number);
+    return tree;
 }

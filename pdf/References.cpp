@@ -82,4 +82,13 @@ int32_t HighestReferencedNumber(std::string_view text)
     return static_cast<int32_t>(highest);
 }
 
+std::vector<int32_t> ReferencedNumbers(std::string_view value)
+{
+    std::vector<int32_t> numbers;
+    for (size_t r = value.find('R'); r != std::string_view::npos && IsProcessRunning(); r = value.find('R', r + 1))
+        if (const int64_t number = ReferenceAt(value, r); IsObjectNumber(number))
+            numbers.push_back(static_cast<int32_t>(number));
+    return numbers;
+}
+
 }  // namespace pdf

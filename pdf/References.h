@@ -4,6 +4,7 @@
 // are numbered above the highest number found or named.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace pdf {
 
@@ -12,5 +13,9 @@ namespace pdf {
 // numbers that leave room for the new objects above them: a reference near
 // or past the ceiling of the range is not followed.
 int32_t HighestReferencedNumber(std::string_view text);
+
+// The numbers that the references in `value` name, in the order they stand
+// ("[3 0 R 9 0 R]" gives 3, 9); what is not a reference is passed over.
+std::vector<int32_t> ReferencedNumbers(std::string_view value);
 
 }  // namespace pdf

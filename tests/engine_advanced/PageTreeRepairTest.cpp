@@ -80,6 +80,11 @@ TEST(AdvancedPageTree, RebuildsNodesLevelByLevel)
          {Node(2, "3 0 R ", 1, 8), Node(7, "4 0 R ", 1, 8), Node(8, "2 0 R 7 0 R ", 2, 0)},
          Catalog(17, 8)},
         {"a node naming itself", PageObject(3, 5) + SourceNode(5, "3 0 R", 5), {Node(5, "3 0 R ", 1, 0)}, Catalog(15, 5)},
+        {"pages and a node under one node, listed as the source lists them",
+         PageObject(7, 2) + PageObject(5, 4) + PageObject(3, 2) + PageObject(6, 4) + SourceNode(4, "5 0 R 6 0 R", 2) +
+             SourceNode(2, "3 0 R 4 0 R 7 0 R"),
+         {Node(2, "3 0 R 4 0 R 7 0 R ", 4, 8), Node(4, "5 0 R 6 0 R ", 2, 2), Node(8, "2 0 R ", 4, 0)},
+         Catalog(17, 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

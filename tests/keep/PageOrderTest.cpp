@@ -1,0 +1,179 @@
+// Pages come out in the order the source's page tree gives, however the file
+// stores the page objects.
+#include "engine_standard/PageTreeWalk.h"
+#include "pdf/References.h"
+#include "runstate/RecoveryJob.h"
+#include "tests/fixtures/Oracles.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairModes.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+std::vector<int32_t> Numbers(const std::vector<standard::ReachedKid>& reached, bool lost)
+{
+    std::vector<int32_t> numbers;
+    for (const standard::ReachedKid& kid : reached)
+        if ((kid.lostUnder != 0) == lost)
+            numbers.push_back(kid.number);
+    return numbers;
+}
+
+// Pages are 100 and up, in file order by number; nodes are below 100.
+std::optional<size_t> PlaceOfPage(int32_t number)
+{
+    return number >= 100 ? std::optional<size_t>(number) : std::nullopt;
+}
+
+}  // namespace
+
+TEST(PageOrder, ReferencedNumbersInOrder)
+{
+    fixture::RunningScope running;
+    struct Case {
+        std::string value;
+        std::vector<int32_t> numbers;
+    };
+    const Case cases[] = {
+        {"[9 0 R 3 0 R 9 0 R]", {9, 3, 9}},
+        {"[ 12\r\n0\tR 4 0 R ]", {12, 4}},
+        {"[4 0 R 0 0 R 8388608 0 R 5 x R 6 0 Rx 7 0 R]", {4, 7}},
+        {"3 0 R", {3}},
+        {"[]", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pdf::ReferencedNumbers(c.value), c.numbers) << c.value;
+}
+
+TEST(PageOrder, TreeWalk)
+{
+    fixture::RunningScope running;
+    struct Case {
+        const char* name;
+        int32_t root;
+        std::vector<std::pair<int32_t, standard::WalkedNode>> nodesInFileOrder;
+        std::vector<int32_t> pages;
+        std::vector<int32_t> lost;
+    };
+    const Case cases[] = {
+        {"kids in listed order, depth first", 1,
+         {{3, {{103, 104}, 1}}, {1, {{2, 105, 3}, 0}}, {2, {{102, 101}, 1}}},
+         {102, 101, 105, 103, 104}, {}},
+        {"catalog's node before other tops", 5,
+         {{1, {{101}, 0}}, {5, {{102}, 0}}},
+         {102, 101}, {}},
+        {"tops of lost parents by their first page", 0,
+         {{3, {{103}, 2}}, {4, {{104}, 9}}, {2, {{102, 3}, 9}}},
+         {102, 103, 104}, {}},
+        {"lost nodes stood in for by the nodes under them", 9,
+         {{3, {{104, 105}, 9}}, {2, {{101, 8, 103}, 9}}, {4, {{102}, 8}}},
+         {101, 102, 103, 104, 105}, {}},
+        {"repeated kid and loop: each page once", 1,
+         {{1, {{101, 2, 101}, 0}}, {2, {{1, 102, 2, 101}, 1}}},
+         {101, 102}, {}},
+        {"loop without a top", 0,
+         {{1, {{2, 101}, 2}}, {2, {{1, 102}, 1}}},
+         {102, 101}, {}},
+        {"lost kids reported in place, once", 1,
+         {{1, {{101, 50, 102, 50}, 0}}},
+         {101, 102}, {50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standard::PageTreeSource tree;
+        tree.root = c.root;
+        for (const auto& [number, node] : c.nodesInFileOrder) {
+            tree.nodesInFileOrder.push_back(number);
+            tree.nodes[number] = node;
+        }
+        tree.pagePlace = PlaceOfPage;
+        const auto reached = standard::WalkPageTree(tree, ProcessRunningFlag());
+        EXPECT_EQ(Numbers(reached, false), c.pages);
+        EXPECT_EQ(Numbers(reached, true), c.lost);
+    }
+}
+
+TEST(PageOrder, DeepChainIsBounded)
+{
+    fixture::RunningScope running;
+    standard::PageTreeSource tree;
+    tree.root = 1;
+    constexpr int32_t kDepth = 100000;
+    for (int32_t n = 1; n <= kDepth; ++n) {
+        tree.nodes[n] = {{n == kDepth ? 100001 : n + 1, 200000 + n}, n - 1};
+        tree.nodesInFileOrder.push_back(n);
+    }
+    tree.pagePlace = [](int32_t number) -> std::optional<size_t> {
+        return number > kDepth ? std::optional<size_t>(number) : std::nullopt;
+    };
+    const auto reached = standard::WalkPageTree(tree, ProcessRunningFlag());
+    // The stack stays bounded, and the nodes below the bound are walked from
+    // themselves: every page is given, once.
+    std::set<int32_t> pages;
+    for (const standard::ReachedKid& kid : reached)
+        EXPECT_TRUE(pages.insert(kid.number).second) << kid.number;
+    EXPECT_EQ(pages.size(), static_cast<size_t>(kDepth) + 1);
+}
+
+TEST(PageOrder, PagesStoredOutOfOrderComeOutInTreeOrderInBothModes)
+{
+    struct Shape {
+        const char* name;
+        int fanout;
+        fixture::PageStorage storage;
+    };
+    const Shape shapes[] = {
+        {"flat-reversed", 0, fixture::PageStorage::Reversed},
+        {"flat-shuffled", 0, fixture::PageStorage::Shuffled},
+        {"nested-reversed", 3, fixture::PageStorage::Reversed},
+        {"nested-shuffled", 3, fixture::PageStorage::Shuffled},
+    };
+    struct Damage {
+        const char* name;
+        std::function<void(fixture::PdfFile&)> apply;
+    };
+    const Damage damages[] = {
+        {"intact", [](fixture::PdfFile&) {}},
+        {"blank-xref", fixture::BlankXref},
+        {"drop-trailer", fixture::DropTrailer},
+    };
+
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const Shape& shape : shapes) {
+        fixture::PdfSpec spec;
+        spec.pages = 7;
+        spec.nodeFanout = shape.fanout;
+        const auto inOrder = dir / (std::string(shape.name) + "-in-order.pdf");
+        fixture::WriteFile(inOrder, fixture::BuildPdf(spec).bytes);
+        const auto expected = fixture::RenderGreyPages(inOrder, dir / (std::string(shape.name) + "-expected"));
+        spec.pageStorage = shape.storage;
+        for (const Damage& damage : damages) {
+            fixture::PdfFile file = fixture::BuildPdf(spec);
+            damage.apply(file);
+            const std::string name = std::string(shape.name) + "-" + damage.name;
+            const auto source = dir / (name + ".pdf");
+            fixture::WriteFile(source, file.bytes);
+            for (const auto& [mode, repair] : fixture::kRepairModes) {
+                SCOPED_TRACE(name + " / " + mode);
+                const auto output = dir / (name + "-" + mode + "-out.pdf");
+                ASSERT_TRUE(repair(source, output));
+                if (auto check = fixture::QpdfCheck(output)) {
+                    EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
+                }
+                if (expected.empty())
+                    continue;   // no renderer
+                const auto pages = fixture::RenderGreyPages(output, dir / (name + "-" + mode));
+                ASSERT_EQ(pages.size(), expected.size());
+                for (size_t i = 0; i < pages.size(); ++i)
+                    EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1 << " is not the source's";
+            }
+        }
+    }
+}
