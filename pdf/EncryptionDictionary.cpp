@@ -8,8 +8,11 @@
 namespace pdf {
 namespace {
 
-// How far from the /Encrypt entry its trailer's /ID may stand.
+// How far from the /Encrypt entry its trailer's /ID may stand, and how far
+// an object's header from its entries.
 constexpr size_t kTrailerReach = 4096;
+// How many /Encrypt entries, or dictionaries naming /Standard, are tried.
+constexpr int kMostCandidates = 8;
 
 bool IsWhite(char c)
 {
@@ -38,6 +41,23 @@ void ForEachKey(std::string_view text, std::string_view key, Visit visit)
         const size_t end = at + key.size();
         if (end < text.size() && IsDelimiter(text[end]))
             visit(at, end);
+    }
+}
+
+// The same, newest (last) first, until `visit` returns true, for at most
+// `attempts` occurrences: each visit may search the whole source, and a
+// hostile file may repeat the key endlessly.
+template <typename Visit>
+void ForEachKeyFromEnd(std::string_view text, std::string_view key, int attempts, Visit visit)
+{
+    for (size_t at = text.rfind(key); at != std::string_view::npos && attempts > 0;
+         at = at == 0 ? std::string_view::npos : text.rfind(key, at - 1)) {
+        const size_t end = at + key.size();
+        if (end < text.size() && IsDelimiter(text[end])) {
+            --attempts;
+            if (visit(at, end))
+                return;
+        }
     }
 }
 
@@ -220,20 +240,22 @@ std::string FirstIdNear(std::string_view source, size_t near)
 std::optional<EncryptionDictionary> FindByContent(std::string_view source)
 {
     std::optional<EncryptionDictionary> found;
-    ForEachKey(source, "/Standard", [&](size_t key, size_t) {
-        const size_t obj = source.rfind(" obj", key);
-        if (obj == std::string_view::npos || key - obj > kTrailerReach)
-            return;
-        size_t begin = source.find_last_not_of(" 0123456789", obj);
+    ForEachKeyFromEnd(source, "/Standard", kMostCandidates, [&](size_t key, size_t) {
+        const size_t from = key > kTrailerReach ? key - kTrailerReach : 0;
+        const size_t obj = source.substr(from, key - from).rfind(" obj");
+        if (obj == std::string_view::npos)
+            return false;
+        size_t begin = source.find_last_not_of(" 0123456789", from + obj);
         begin = source.find_first_not_of(' ', begin == std::string_view::npos ? 0 : begin + 1);
         const std::string_view object = source.substr(begin, key - begin + kTrailerReach);
         auto dict = Interpret(ReadObjectDictionary(object.substr(0, object.find("endobj"))));
         const auto number = Integer(object.substr(0, object.find(' ')));
         if (!dict || !number || *number <= 0 || *number > INT32_MAX)
-            return;
+            return false;
         dict->number = static_cast<int32_t>(*number);
         dict->namedByTrailer = false;
         found = std::move(dict);
+        return true;
     });
     return found;
 }
@@ -243,7 +265,7 @@ std::optional<EncryptionDictionary> FindByContent(std::string_view source)
 bool NamesEncryption(std::string_view source)
 {
     bool named = false;
-    ForEachKey(source, "/Encrypt", [&named](size_t, size_t) { named = true; });
+    ForEachKeyFromEnd(source, "/Encrypt", 1, [&named](size_t, size_t) { return named = true; });
     return named;
 }
 
@@ -251,12 +273,13 @@ std::optional<EncryptionDictionary> ReadEncryptionDictionary(std::string_view so
 {
     // The newest update comes last; the last entry that can be read counts.
     std::optional<EncryptionDictionary> found;
-    ForEachKey(source, "/Encrypt", [&](size_t key, size_t end) {
+    ForEachKeyFromEnd(source, "/Encrypt", kMostCandidates, [&](size_t key, size_t end) {
         auto dict = Resolve(source, SkipWhite(source, end));
         if (!dict)
-            return;
+            return false;
         dict->firstId = FirstIdNear(source, key);
         found = std::move(dict);
+        return true;
     });
     return found ? found : FindByContent(source);
 }

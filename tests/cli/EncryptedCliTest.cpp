@@ -107,3 +107,24 @@ TEST(EncryptedCli, PasswordOptionsAreCheckedBeforeAnyWork)
         EXPECT_FALSE(fs::exists(output));
     }
 }
+
+TEST(EncryptedCli, PreviewRendersWithThePasswordAndNamesItsLack)
+{
+    if (!fixture::QpdfAvailable())
+        GTEST_SKIP() << "qpdf is not installed";
+    fixture::TempDir dir;
+    fixture::PdfSpec spec;
+    spec.pages = 3;
+    fixture::WriteFile(dir / "plain.pdf", fixture::BuildPdf(spec).bytes);
+    const fs::path source = dir / "protected.pdf";
+    ASSERT_TRUE(fixture::Encrypt(dir / "plain.pdf", source, fixture::AllProtections()[2], kUserPassword, "owner"));
+
+    const CliResult opened = RunCli({"preview", "--password", kUserPassword, source.string(), (dir / "with").string()});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    EXPECT_EQ(opened.out, std::to_string(spec.pages) + "\n");
+
+    const CliResult locked = RunCli({"preview", source.string(), (dir / "without").string()});
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_NE(locked.err.find("The preview is incomplete: the file is password-protected"), std::string::npos)
+        << locked.err;
+}

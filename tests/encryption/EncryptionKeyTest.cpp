@@ -1,5 +1,6 @@
 // The encryption dictionary and the file key of documents encrypted by qpdf,
 // in every revision, with and without a user password.
+#include "pdf/EncryptionAccess.h"
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FileKey.h"
 #include "pdf/ObjectStreams.h"
@@ -76,19 +77,48 @@ TEST(EncryptionKey, DictionaryFoundByContentWhenTheTrailerIsLost)
         GTEST_SKIP() << "qpdf is not installed";
     fixture::TempDir dir;
     fixture::WriteFile(dir / "plain.pdf", fixture::BuildPdf(fixture::PdfSpec{}).bytes);
-    const fixture::Protection& r6 = fixture::AllProtections().back();
-    ASSERT_TRUE(fixture::Encrypt(dir / "plain.pdf", dir / "r6.pdf", r6, "", "owner-pw"));
-    const std::string intact = fixture::ReadFile(dir / "r6.pdf");
-    const std::string blanked = fixture::BlankXrefStreams(intact);
-    ASSERT_FALSE(pdf::NamesEncryption(blanked));
+    for (const fixture::Protection& protection : fixture::AllProtections()) {
+        SCOPED_TRACE(protection.name);
+        ASSERT_TRUE(fixture::Encrypt(dir / "plain.pdf", dir / "source.pdf", protection, "", "owner-pw"));
+        const std::string intact = fixture::ReadFile(dir / "source.pdf");
+        const std::string blanked = fixture::BlankXrefStreams(intact);
+        ASSERT_FALSE(pdf::NamesEncryption(blanked));
 
-    const auto named = pdf::ReadEncryptionDictionary(intact);
-    const auto found = pdf::ReadEncryptionDictionary(blanked);
-    ASSERT_TRUE(named && found);
-    EXPECT_FALSE(found->namedByTrailer);
-    EXPECT_EQ(found->number, named->number);
-    EXPECT_TRUE(found->firstId.empty());
-    EXPECT_EQ(pdf::DeriveFileKey(*found, ""), pdf::DeriveFileKey(*named, ""));
+        const auto named = pdf::ReadEncryptionDictionary(intact);
+        const auto found = pdf::ReadEncryptionDictionary(blanked);
+        ASSERT_TRUE(named && found);
+        EXPECT_FALSE(found->namedByTrailer);
+        EXPECT_EQ(found->number, named->number);
+        EXPECT_TRUE(found->firstId.empty());
+        EXPECT_EQ(pdf::CheckEncryptionAccess(intact, ""), pdf::EncryptionAccess::Open);
+        // Up to revision 4 the key is made from the identifier, which was lost
+        // with the cross-reference stream.
+        if (protection.revision >= 5) {
+            EXPECT_EQ(pdf::DeriveFileKey(*found, ""), pdf::DeriveFileKey(*named, ""));
+            EXPECT_EQ(pdf::CheckEncryptionAccess(blanked, ""), pdf::EncryptionAccess::Open);
+        } else {
+            EXPECT_EQ(pdf::CheckEncryptionAccess(blanked, ""), pdf::EncryptionAccess::KeyLost);
+        }
+    }
+}
+
+TEST(EncryptionKey, AccessNamesWhatThePasswordDoes)
+{
+    if (!fixture::QpdfAvailable())
+        GTEST_SKIP() << "qpdf is not installed";
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "plain.pdf", fixture::BuildPdf(fixture::PdfSpec{}).bytes);
+    ASSERT_TRUE(fixture::Encrypt(dir / "plain.pdf", dir / "locked.pdf", fixture::AllProtections()[2], "user-pw",
+                                 "owner-pw"));
+    const std::string locked = fixture::ReadFile(dir / "locked.pdf");
+    const std::string plain = fixture::ReadFile(dir / "plain.pdf");
+    using pdf::EncryptionAccess;
+    EXPECT_EQ(pdf::CheckEncryptionAccess(plain, ""), EncryptionAccess::Plain);
+    EXPECT_EQ(pdf::CheckEncryptionAccess(locked, ""), EncryptionAccess::PasswordNeeded);
+    EXPECT_EQ(pdf::CheckEncryptionAccess(locked, "wrong"), EncryptionAccess::WrongPassword);
+    EXPECT_EQ(pdf::CheckEncryptionAccess(locked, "user-pw"), EncryptionAccess::Open);
+    EXPECT_EQ(pdf::CheckEncryptionAccess(locked, "owner-pw"), EncryptionAccess::Open);
+    EXPECT_EQ(pdf::CheckEncryptionAccess("trailer\n<< /Encrypt 9 0 R >>\n", ""), EncryptionAccess::Unreadable);
 }
 
 TEST(EncryptionKey, UnreadableDictionariesAreRefused)
