@@ -153,7 +153,7 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
     try {
         result = request.recoveryMode == 2 ? RunAdvancedSave(view, input, part) : RunStandardSave(view, input, part);
     } catch (const std::exception& exception) {
-        result = {false, std::string("the repair ended with an error: ") + exception.what()};
+        result = {false, std::string("the repair ended with an error: ") + exception.what(), {}};
     }
     const bool stopped = StopWasRequested() || !IsProcessRunning();
     ProcessRunningFlag().store(0);
@@ -164,9 +164,11 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         if (problem.empty()) {
             SetFileToRemoveOnQuit({});
             PrintRepaired(out.results, output);
-            return kExitRepaired;
+            for (const std::string& leftOut : result.leftOut)
+                Error(input, leftOut);
+            return result.leftOut.empty() ? kExitRepaired : kExitNotRepaired;
         }
-        result = {false, problem};
+        result = {false, problem, {}};
     }
     std::error_code error;
     fs::remove(part, error);

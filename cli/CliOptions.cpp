@@ -55,6 +55,10 @@ std::string UsageText()
            "\n"
            "Options:\n"
            "  --mode standard|advanced   recovery mode (default: standard)\n"
+           "  --password PW              the password of encrypted files (seen by other\n"
+           "                             users in the process list: prefer the two below)\n"
+           "  --password-file FILE       the password: the first line of FILE\n"
+           "                             (without either, PAGEWRIGHT_PASSWORD is read)\n"
            "  --verbose                  show the PDF library's warnings\n"
            "  --help                     show this help\n"
            "  --version                  show the version\n"
@@ -64,7 +68,8 @@ std::string UsageText()
            "A file name that holds a control character, a byte that is not UTF-8 or a\n"
            "single quote, or has a blank at either end, is printed in shell quotes,\n"
            "e.g. 'new'$'\\n''line.pdf'; any other name is printed as it is.\n"
-           "Exit status: 0 every file repaired, 1 a file was not repaired, 2 bad usage\n"
+           "Exit status: 0 every file repaired, 1 a file was not repaired (or only in\n"
+           "part, as when its password is missing), 2 bad usage\n"
            "(also an OUTPUT, DIR or --dest of the wrong kind), 128+N stopped by signal N\n"
            "(130 Ctrl+C, 143 SIGTERM, 129 SIGHUP).\n";
 }
@@ -99,6 +104,14 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments)
                 request.recoveryMode = 2;
             else
                 return Fail("--mode takes standard or advanced");
+        } else if (TakeValue("--password-file", arguments, i, value)) {
+            if (!value || value->empty())
+                return Fail("--password-file takes a file");
+            request.passwordFile = *value;
+        } else if (TakeValue("--password", arguments, i, value)) {
+            if (!value)
+                return Fail("--password takes a password");
+            request.password = *value;
         } else if (TakeValue("--dest", arguments, i, value)) {
             if (!value || value->empty())
                 return Fail("--dest takes a folder");
@@ -116,6 +129,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments)
 
     if (!commandName)
         return Fail("no command given");
+    if (request.password && request.passwordFile)
+        return Fail("give either --password or --password-file");
     const bool saveOptions = request.destination || request.besideSource || request.images || request.text;
     if (*commandName == "repair" || *commandName == "preview") {
         const bool repair = *commandName == "repair";

@@ -18,6 +18,8 @@ struct CliRequest {
     bool images = false;
     bool text = false;
     std::vector<std::filesystem::path> files;   // save
+    std::optional<std::string> password;        // --password
+    std::optional<std::filesystem::path> passwordFile;   // --password-file
 };
 
 struct CliParse {

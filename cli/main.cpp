@@ -2,8 +2,10 @@
 // same runs that the wizard drives.
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/PasswordSource.h"
 #include "cli/StopSignal.h"
 #include "jobs/LibraryMessages.h"
+#include "runstate/RecoveryJob.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,6 +53,13 @@ int main(int argc, char** argv)
     default:
         break;
     }
+
+    const PasswordChoice password = ChoosePassword(request);
+    if (password.problem) {
+        std::fprintf(stderr, "pagewright-cli: %s: %s\n", request.passwordFile->c_str(), password.problem->c_str());
+        return kExitUsage;
+    }
+    TheRecoveryJob().m_strPassword = password.password;
 
     SetRunLibraryMessages(request.verbose);
     std::FILE* results = TakeStandardOutput(request.verbose);

@@ -23,6 +23,15 @@ bool IsHeaderLine(std::string_view line)
     return pdf::FoundPastStart(line, " 0 obj") && pdf::IsHeaderNumber(LeadingNumber(line.substr(0, line.find(' '))));
 }
 
+// "trailer" alone on its line, or followed on it by its dictionary.
+bool IsTrailerLine(std::string_view line)
+{
+    constexpr std::string_view keyword = "trailer";
+    if (line.substr(0, keyword.size()) != keyword)
+        return false;
+    return line.size() == keyword.size() || line[keyword.size()] == '<' || pdf::IsBlankByte(line[keyword.size()]);
+}
+
 std::string_view TrimTrailingSpace(std::string_view line)
 {
     while (!line.empty() && pdf::IsBlankByte(line.back()))
@@ -192,7 +201,7 @@ bool CAdvancedRebuildCls::ScanObjects()
             line = ReadObject(p);
         if (!IsProcessRunning())
             return false;
-        if (line == "trailer") {
+        if (IsTrailerLine(line)) {
             m_lastTrailer = ReadTrailerTail(p);
             if (++m_trailerCount == 1)
                 m_firstTrailer = m_lastTrailer;
@@ -201,32 +210,4 @@ bool CAdvancedRebuildCls::ScanObjects()
         p += line.size();
     }
     return true;
-}
-
-// The first trailer that names /Encrypt (else the last one, if it does) gives
-// its /Encrypt value and its /ID array, copied as they are.
-void CAdvancedRebuildCls::CaptureEncryption()
-{
-    if (m_trailerCount == 0)
-        return;
-    std::string_view chosen;
-    if (Contains(m_firstTrailer, "/Encrypt"))
-        chosen = m_firstTrailer;
-    else if (Contains(m_lastTrailer, "/Encrypt"))
-        chosen = m_lastTrailer;
-    else
-        return;
-
-    m_encryptionText = "/Encrypt ";
-    const size_t valueAt = chosen.find("/Encrypt") + 9;
-    if (valueAt < chosen.size()) {
-        const std::string_view value = chosen.substr(valueAt);
-        m_encryptionText += value.substr(0, value.find_first_of("\r\n"));
-    }
-    const size_t idAt = chosen.find("/ID");
-    if (idAt == std::string_view::npos)
-        return;
-    const size_t closeAt = chosen.find(']', idAt);
-    if (closeAt != std::string_view::npos)
-        m_encryptionText += chosen.substr(idAt, closeAt + 1 - idAt);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 struct fz_context;
 struct fz_pixmap;
@@ -21,10 +22,13 @@ public:
     CPDFMgmtcls(const CPDFMgmtcls&) = delete;
     CPDFMgmtcls& operator=(const CPDFMgmtcls&) = delete;
 
-    // Opens the file with an empty password; repairs a missing or broken
-    // cross-reference table. False when the file itself cannot be opened
-    // (m_nError stays -1) or the library refuses it (m_nError = its code).
+    // Opens the file with the password set below (empty by default);
+    // repairs a missing or broken cross-reference table. False when the file
+    // itself cannot be opened (m_nError stays -1) or the library refuses it
+    // (m_nError = its code).
     bool OpenDocument(const std::filesystem::path& file);
+    // The password that opens an encrypted file; it is never logged.
+    void SetPassword(std::string password) { m_strPassword = std::move(password); }
     // Frees the document and the context; safe on an empty session.
     void CloseDocument();
 
@@ -90,4 +94,5 @@ private:
     extract::RefusalWatch m_memory;   // outlives m_pContext, which reports to it
     bool m_bOverSize = false;
     int64_t m_nMaxPixels = kMaxPixels;
+    std::string m_strPassword;
 };

@@ -63,7 +63,7 @@ bool CPDFMgmtcls::OpenDocument(const std::filesystem::path& file)
     fz_try(ctx) {
         stream = fz_open_file_ptr_no_close(ctx, m_pFile);
         doc = pdf_open_document_with_stream(ctx, stream);
-        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""))
+        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, m_strPassword.c_str()))
             fz_throw(ctx, FZ_ERROR_GENERIC, "cannot authenticate password");
         pages = pdf_count_pages(ctx, doc);
     }

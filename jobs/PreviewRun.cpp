@@ -6,6 +6,7 @@
 #include "extract/CPDFMgmtcls.h"
 #include "jobs/ControlIds.h"
 #include "jobs/LibraryMessages.h"
+#include "jobs/SourceEncryption.h"
 #include "jobs/OutputNaming.h"
 #include "jobs/SourceCheck.h"
 #include "runstate/RecoveryJob.h"
@@ -83,12 +84,15 @@ int PreviewWorkerProc(PreviewPageState& page, PageView& view)
             return 1;
         }
         const fs::path folder = folderText;
+        const auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
         if (page.m_nRecoveryMode == 1)
             RunStandardPreview(page, view, source, folder);
         else if (page.m_nRecoveryMode == 2)
             RunAdvancedPreview(page, view, source, folder);
         else
             ProcessRunningFlag().store(0);
+        if (shortfall)
+            view.ShowMessage("The preview is incomplete: " + *shortfall + ".");
     } catch (...) {
         // A failure must not leave the page busy for ever: restore it.
         try {
@@ -196,6 +200,8 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
 {
     CPDFMgmtcls document;
     document.SetLibraryMessages(RunLibraryMessages());
+    // The repaired file keeps the source's encryption, and so its password.
+    document.SetPassword(TheRecoveryJob().m_strPassword);
     if (!document.OpenDocument(pdf)) {
         document.CloseDocument();
         return false;

@@ -12,6 +12,8 @@ namespace {
 bool Open(CPDFMgmtcls& document, const fs::path& pdf)
 {
     document.SetLibraryMessages(RunLibraryMessages());
+    // The repaired file keeps the source's encryption, and so its password.
+    document.SetPassword(TheRecoveryJob().m_strPassword);
     return document.OpenDocument(pdf);
 }
 

@@ -8,6 +8,7 @@
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveExtras.h"
 #include "jobs/SourceCheck.h"
+#include "jobs/SourceEncryption.h"
 #include "runstate/WorkerThread.h"
 
 #include <unistd.h>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kScanningStatus = "Please wait while pdf file is scanning....";
 constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
+constexpr const char* kNotRebuilt = "the repair could not rebuild a PDF file from it";
 
 // Why an engine wrote no repaired file: the folder, when it is the cause.
 std::string WriteFailureReason(const fs::path& outputFile)
@@ -34,7 +36,22 @@ std::string WriteFailureReason(const fs::path& outputFile)
         return "the output folder " + folder.string() + " could not be created";
     if (::access(folder.c_str(), W_OK) != 0)
         return "cannot write into " + folder.string() + ": " + std::strerror(errno);
-    return "the repair could not rebuild a PDF file from it";
+    return kNotRebuilt;
+}
+
+// What the source's encryption kept from the repair: the cause of a failure,
+// or what the repaired file lacks.
+RepairResult WithEncryptionShortfall(RepairResult result, const fs::path& source)
+{
+    if (!IsProcessRunning())
+        return result;
+    if (auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword)) {
+        if (result.repaired)
+            result.leftOut.push_back(std::move(*shortfall));
+        else if (result.reason == kNotRebuilt)
+            result.reason = std::move(*shortfall);
+    }
+    return result;
 }
 
 std::vector<fs::path> SourcesOf(const SavePageState& page)
@@ -83,11 +100,11 @@ RepairResult RepairOne(int mode, PageView& view, const fs::path& source, const f
             return RunStandardSave(view, source, outputFile);
         if (mode == 2)
             return RunAdvancedSave(view, source, outputFile);
-        return {false, "no recovery mode was chosen"};
+        return {false, "no recovery mode was chosen", {}};
     } catch (const std::exception& error) {
-        return {false, std::string("the repair ended with an error: ") + error.what()};
+        return {false, std::string("the repair ended with an error: ") + error.what(), {}};
     } catch (...) {
-        return {false, "the repair ended with an unknown error"};
+        return {false, "the repair ended with an unknown error", {}};
     }
 }
 
@@ -109,6 +126,7 @@ void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult
         result.outcome = placed.path.empty() ? SaveOutcome::Failed : SaveOutcome::Repaired;
         result.outputFile = placed.path;
         result.reason = placed.problem;
+        result.leftOut = repair.leftOut;
     } else if (!IsProcessRunning()) {
         result.outcome = SaveOutcome::Stopped;
     } else {
@@ -211,14 +229,15 @@ RepairResult RunStandardSave(PageView& view, const fs::path& source, const fs::p
     view.SetProgressRange(id::kProgress, 0, 1000);
     view.SetControlText(id::kStatus, kScanningStatus);
     if (!engine->ScanPdfObjects(source))
-        return {false, ScanFailureReason(source)};
+        return WithEncryptionShortfall({false, ScanFailureReason(source), {}}, source);
     view.SetProgressPos(id::kProgress, 1000);
     if (!IsProcessRunning())
-        return {false, {}};
+        return {false, {}, {}};
     view.SetControlText(id::kStatus, kRepairingStatus);
     if (!engine->WriteRepairedPdf(outputFile, source))
-        return {false, WriteFailureReason(outputFile)};
-    return {true, {}};
+        return {false, WriteFailureReason(outputFile), {}};
+    engine.reset();
+    return WithEncryptionShortfall({true, {}, {}}, source);
 }
 
 RepairResult RunAdvancedSave(PageView& view, const fs::path& source, const fs::path& outputFile)
@@ -227,9 +246,11 @@ RepairResult RunAdvancedSave(PageView& view, const fs::path& source, const fs::p
     engine->m_pNotifyWnd = &view;
     view.SetProgressPos(id::kProgress, 0);
     view.SetProgressRange(id::kProgress, 0, 1000);
-    if (engine->Run(source, outputFile) != 1)
-        return {false, WriteFailureReason(outputFile)};
-    return {true, {}};
+    const bool repaired = engine->Run(source, outputFile) == 1;
+    engine.reset();
+    if (!repaired)
+        return WithEncryptionShortfall({false, WriteFailureReason(outputFile), {}}, source);
+    return WithEncryptionShortfall({true, {}, {}}, source);
 }
 
 void EnableSaveControls(PageView& view, bool enable)

@@ -61,6 +61,7 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClo
 struct RepairResult {
     bool repaired = false;
     std::string reason;                  // why not, when known
+    std::vector<std::string> leftOut;    // what a repaired file lacks, with why
 };
 RepairResult RunStandardSave(PageView& view, const std::filesystem::path& source,
                              const std::filesystem::path& outputFile);

@@ -1,6 +1,8 @@
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 
+#include "jobs/SourceEncryption.h"
 #include "runstate/RecoveryJob.h"
+#include "ui/MessagePresenter.h"
 #include "ui/FileChooser.h"
 #include "ui/PathText.h"
 #include "ui/Resources.h"
@@ -67,12 +69,38 @@ void CVarkelPDFRecDlgProjDlg::OnNext()
             Inform(QString::fromLatin1(kInvalidSourcePath));
             return;
         }
+        std::optional<std::string> password = PasswordFor(ToPath(path));
+        if (!password)
+            return;
         job.m_nSourceKind = 1;
         job.m_strSourcePath = ToPath(path);
+        job.m_strPassword = std::move(*password);
         emit Done();
     } else if (Control<QRadioButton>(kMultipleRadio)->isChecked()) {
         job.m_nSourceKind = 2;
         job.m_strSourcePath.clear();
+        job.m_strPassword.clear();
         emit Done();
     }
+}
+
+std::optional<std::string> CVarkelPDFRecDlgProjDlg::PasswordFor(const std::filesystem::path& source)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool needed = SourceNeedsPassword(source, {});
+    QApplication::restoreOverrideCursor();
+    if (!needed)
+        return std::string();
+    const std::optional<QString> typed = Messages().AskPassword(this, QString::fromLatin1(kPasswordPrompt));
+    if (!typed)
+        return std::nullopt;
+    const std::string password = typed->toStdString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool refused = SourceNeedsPassword(source, password);
+    QApplication::restoreOverrideCursor();
+    if (refused) {
+        Inform(QString::fromLatin1(kWrongPassword));
+        return std::nullopt;
+    }
+    return password;
 }

@@ -3,6 +3,10 @@
 // whole process; Next records the choice in the job and reports Done.
 #include "ui/WizardPage.h"
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 class CVarkelPDFRecDlgProjDlg : public WizardPage {
     Q_OBJECT
 public:
@@ -15,7 +19,13 @@ private:
     void OnMultipleFiles();
     void OnBrowse();
     void OnNext();
+    // The password the source needs (empty when it needs none), asked for
+    // only then; nothing when the user cancels or the password is wrong.
+    std::optional<std::string> PasswordFor(const std::filesystem::path& source);
 };
 
 inline constexpr const char* kInvalidSourcePath =
     "Please select valid PDF file path to continue the recovery process....";
+inline constexpr const char* kPasswordPrompt =
+    "This PDF file is password-protected. Please enter its password to continue the recovery process:";
+inline constexpr const char* kWrongPassword = "The password does not open this PDF file. Please try again.";

@@ -1,7 +1,10 @@
 #include "pdf/ObjectStreams.h"
 
+#include "pdf/Ciphers.h"
+#include "pdf/FileKey.h"
+#include "pdf/ObjectCipher.h"
+#include "pdf/PdfStrings.h"
 #include "pdf/StreamBodies.h"
-
 #include "runstate/RecoveryJob.h"
 
 #include <zlib.h>
@@ -256,7 +259,7 @@ std::string InflateTolerant(std::string_view data, uint64_t cap, uint64_t& allow
 // stream whose text decoded in full, while `out` stays within `limit`.
 // False when an object did not fit.
 bool AppendExpandedObjects(std::string_view dict, std::string_view decoded, bool complete, pdf::FileBuffer& out,
-                           uint64_t limit)
+                           uint64_t limit, const pdf::ObjectCipher* cipher)
 {
     const auto count = IntegerEntry(dict, "/N");
     const auto first = IntegerEntry(dict, "/First");
@@ -286,6 +289,14 @@ bool AppendExpandedObjects(std::string_view dict, std::string_view decoded, bool
         std::string_view text = body.substr(begin, end - begin);
         while (!text.empty() && IsWhite(text.back()))
             text.remove_suffix(1);
+        // Standing alone, the object's strings need its own encryption.
+        std::optional<std::string> encrypted;
+        if (cipher != nullptr) {
+            encrypted = cipher->EncryptStrings(static_cast<int32_t>(entries[i].first), text);
+            if (!encrypted)
+                continue;
+            text = *encrypted;
+        }
         const std::string header = std::to_string(entries[i].first) + " 0 obj\n";
         constexpr std::string_view footer = "\nendobj\n";
         if (out.size() + header.size() + text.size() + footer.size() > limit)
@@ -308,14 +319,41 @@ std::string TrailerFromXrefStream(std::string_view dict)
     return "trailer\n<< " + entries + ">>\n";
 }
 
-bool SourceIsEncrypted(std::string_view bytes)
+// The cipher that opens the source with `password`; nullopt when the source
+// is not encrypted, and an empty cipher when it cannot be opened.
+std::optional<std::optional<pdf::ObjectCipher>> SourceCipher(std::string_view source, std::string_view password)
 {
-    for (size_t at = bytes.find("/Encrypt"); at != std::string_view::npos; at = bytes.find("/Encrypt", at + 1)) {
-        const size_t end = at + 8;
-        if (end < bytes.size() && IsDelimiter(bytes[end]))
-            return true;
-    }
-    return false;
+    auto dict = pdf::ReadEncryptionDictionary(source);
+    if (!dict)
+        return pdf::NamesEncryption(source) ? std::optional<std::optional<pdf::ObjectCipher>>{std::in_place}
+                                            : std::nullopt;
+    auto key = pdf::DeriveFileKey(*dict, password);
+    if (!key)
+        return std::optional<pdf::ObjectCipher>{};
+    return std::optional<pdf::ObjectCipher>{pdf::ObjectCipher(*dict, std::move(*key))};
+}
+
+// A trailer for an encryption dictionary whose own trailer was lost, so that
+// both engines carry it into their output. Keys of the revisions that read
+// an identifier were opened with an empty one; the later ones take none, and
+// any identifier serves.
+std::string TrailerForLostEncryption(const pdf::ObjectCipher& cipher)
+{
+    const pdf::EncryptionDictionary& dict = cipher.Dictionary();
+    const std::string id = pdf::HexStringValue(dict.r >= 5 ? pdf::crypto::Md5(dict.u) : dict.firstId);
+    return "trailer\n<< /Encrypt " + std::to_string(dict.number) + " 0 R /ID [" + id + id + "] >>\n%%EOF\n";
+}
+
+// Number and generation from the header of a stream object.
+std::pair<int32_t, int32_t> ObjectIdentity(std::string_view dict)
+{
+    size_t at = 0;
+    const auto number = ReadInteger(dict, at);
+    const auto generation = ReadInteger(dict, at);
+    const auto clamp = [](std::optional<uint64_t> value) {
+        return static_cast<int32_t>(std::min<uint64_t>(value.value_or(0), std::numeric_limits<int32_t>::max()));
+    };
+    return {clamp(number), clamp(generation)};
 }
 
 }  // namespace
@@ -325,9 +363,11 @@ uint64_t ExpansionBudget(uint64_t sourceSize)
     return std::clamp(sourceSize * kExpansionFactor, kExpansionFloor, kExpansionCeiling);
 }
 
-std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
+std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source, std::string_view password)
 {
-    const bool encrypted = SourceIsEncrypted(source);
+    const auto encryption = SourceCipher(source, password);
+    const bool encrypted = encryption.has_value();
+    const pdf::ObjectCipher* cipher = encrypted && encryption->has_value() ? &**encryption : nullptr;
     const uint64_t budget = std::max<uint64_t>(ExpansionBudget(source.size()), source.size());
     // Streams that inflate past every cap cost their inflation all the same:
     // all of them together inflate no more than the budget.
@@ -347,8 +387,17 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
         if (!object || object->begin < copied)
             continue;
         const Encoding encoding = StreamEncoding(object->dict);
-        if (objectStream && (encrypted || encoding == Encoding::Other))
+        if (objectStream && ((encrypted && cipher == nullptr) || encoding == Encoding::Other))
             continue;
+        // Cross-reference streams are never encrypted; object streams are.
+        std::optional<std::string> decrypted;
+        if (objectStream && cipher != nullptr) {
+            const auto [number, generation] = ObjectIdentity(object->dict);
+            decrypted = cipher->DecryptStream(number, generation, object->data);
+            if (!decrypted)
+                continue;
+        }
+        const std::string_view data = decrypted ? std::string_view(*decrypted) : object->data;
 
         // The source after this object still has to fit: what is left of
         // the budget bounds this stream's objects, and its inflation.
@@ -368,7 +417,7 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
         } else {
             const size_t objectsAt = out.size();
             if (encoding == Encoding::None) {
-                fits = AppendExpandedObjects(object->dict, object->data, object->ended, out, limit);
+                fits = AppendExpandedObjects(object->dict, data, object->ended, out, limit, cipher);
             } else {
                 if (inflateAllowance == 0) {
                     out.Shrink(mark);
@@ -376,8 +425,8 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
                 }
                 bool complete = false;
                 const uint64_t cap = std::min(kMaxDecodedStream, limit - out.size());
-                const std::string decoded = InflateTolerant(object->data, cap, inflateAllowance, complete);
-                fits = AppendExpandedObjects(object->dict, decoded, complete, out, limit);
+                const std::string decoded = InflateTolerant(data, cap, inflateAllowance, complete);
+                fits = AppendExpandedObjects(object->dict, decoded, complete, out, limit, cipher);
             }
             if (fits && out.size() == objectsAt) {
                 // Nothing readable: the stream stays as it is.
@@ -396,5 +445,10 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source)
     if (!changed)
         return std::nullopt;
     out.Append(source.substr(copied));
+    if (cipher != nullptr && !cipher->Dictionary().namedByTrailer) {
+        const std::string trailer = TrailerForLostEncryption(*cipher);
+        if (out.size() + trailer.size() <= budget)
+            out.Append(trailer);
+    }
     return out;
 }

@@ -8,6 +8,7 @@
 // trailer that carries their /Root, /Info, /Encrypt and /ID entries, so the
 // engines find those as they find a classic trailer's.
 #include "pdf/FileBuffer.h"
+#include "runstate/RecoveryJob.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,10 +22,15 @@
 uint64_t ExpansionBudget(uint64_t sourceSize);
 
 // The expanded bytes, or nullopt when the source has nothing to expand.
-// A stream without /Filter holds its objects as plain text. Streams that are
-// encrypted, use a filter other than FlateDecode, or cannot be read are left
-// as they are; a damaged stream yields the objects that decode before the
-// damage. Stops early, keeping the rest of the source as
+// A stream without /Filter holds its objects as plain text. An encrypted
+// source's object streams are decrypted with the key that
+// `password` (empty: the empty user password) opens; their objects come out
+// with their strings encrypted for their own numbers, as top-level objects
+// of that file are; when the trailer that named the encryption is lost, a
+// new one names it again. Streams that cannot be decrypted, use a filter
+// other than FlateDecode, or cannot be read are left as they are; a damaged
+// stream yields the objects that decode before the damage. Stops early, keeping the rest of the source as
 // it is, when the process-running flag is cleared or when the next object
 // would take the result past the budget.
-std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source);
+std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source,
+                                                   std::string_view password = TheRecoveryJob().m_strPassword);

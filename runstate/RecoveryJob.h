@@ -21,6 +21,7 @@ struct RecoveryJob {
     int32_t m_nSourceKind = 0;                    // 1 single file, 2 multiple files
     int32_t m_nRecoveryMode = 0;                  // 1 Standard, 2 Advanced
     std::filesystem::path m_strSourcePath;        // single source; empty for a list
+    std::string m_strPassword;                    // opens encrypted sources; empty: none given
 };
 
 // The one job of the process, as the application object holds it.

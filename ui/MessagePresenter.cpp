@@ -3,6 +3,8 @@
 #include "ui/AppTitle.h"
 
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -29,6 +31,16 @@ public:
         box->setCheckBox(optOut);
         box->exec();
         return optOut->isChecked();
+    }
+
+    std::optional<QString> AskPassword(QWidget* owner, const QString& text) override
+    {
+        bool accepted = false;
+        const QString password = QInputDialog::getText(owner, QString::fromLatin1(kAppTitle), text,
+                                                       QLineEdit::Password, QString(), &accepted);
+        if (!accepted)
+            return std::nullopt;
+        return password;
     }
 };
 

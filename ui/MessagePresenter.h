@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 class MessagePresenter {
@@ -16,6 +18,8 @@ public:
     virtual bool AskYesNo(QWidget* owner, const QString& text, QMessageBox::Icon icon) = 0;
     // Information icon, OK and a "Do not show again" box; true when it was ticked.
     virtual bool ShowMessageWithOptOut(QWidget* owner, const QString& text) = 0;
+    // A password, typed without showing it; nothing when cancelled.
+    virtual std::optional<QString> AskPassword(QWidget* owner, const QString& text) = 0;
 };
 
 MessagePresenter& Messages();

@@ -125,7 +125,12 @@ TEST(AdvancedObjectIndex, CarriesEncryptionEntriesOfTheTrailer)
     const std::string plain = "trailer\n<< /Size 7 >>\nstartxref\n0\n%%EOF\n";
     const Case cases[] = {
         {"first trailer encrypted", encrypted, "/Root 16 0 R \r/Encrypt 5 0 R/ID [<a1><b2>]>>\r"},
-        {"'trailer <<' starts no trailer", "trailer <<\n/Encrypt 5 0 R\n>>\n", "/Root 16 0 R \r>>\r"},
+        {"'trailer <<' on one line", "trailer <<\n/Encrypt 5 0 R\n>>\n", "/Root 16 0 R \r/Encrypt 5 0 R>>\r"},
+        {"one-line dictionary", "trailer << /Root 1 0 R /Encrypt 5 0 R /ID [<a1><b2>] >>\nstartxref\n0\n%%EOF\n",
+         "/Root 16 0 R \r/Encrypt 5 0 R/ID [<a1><b2>]>>\r"},
+        {"dictionary in place", "trailer\n<< /Encrypt << /Filter /Standard /CF << /StdCF << >> >> >> /ID [<01>] >>\n",
+         "/Root 16 0 R \r/Encrypt << /Filter /Standard /CF << /StdCF << >> >> >>/ID [<01>]>>\r"},
+        {"'trailers' is no trailer", "trailers\n<< /Encrypt 5 0 R >>\n", "/Root 16 0 R \r>>\r"},
         {"no trailer", "", "/Root 16 0 R \r>>\r"},
         {"last trailer when the first has none", plain + "trailer\n<<\n/Encrypt 6 0 R\n>>\n%%EOF\n",
          "/Root 16 0 R \r/Encrypt 6 0 R>>\r"},

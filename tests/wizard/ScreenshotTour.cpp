@@ -74,6 +74,7 @@ public:
         Picture(box);
         return false;
     }
+    std::optional<QString> AskPassword(QWidget*, const QString&) override { return std::nullopt; }
     std::vector<QString> texts;
 
 private:

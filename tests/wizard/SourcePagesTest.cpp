@@ -8,6 +8,8 @@
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "pages/CVarkelPDFRecModeDlg.h"
 #include "runstate/RecoveryJob.h"
+#include "tests/encryption/EncryptedFixtures.h"
+#include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <deque>
 #include <fstream>
 
 using namespace wizardtest;
@@ -408,3 +411,55 @@ TEST_F(SourcePagesTest, ListPageHandsOverToTheModePageAndHomeKeepsIt)
 }
 
 }  // namespace
+
+TEST_F(SourcePagesTest, PasswordIsAskedOnlyWhenTheFileNeedsOne)
+{
+    if (!fixture::QpdfAvailable())
+        GTEST_SKIP() << "qpdf is not installed";
+    fixture::WriteFile(m_dir / "plain.pdf", fixture::BuildPdf(fixture::PdfSpec{}).bytes);
+    const fixture::Protection& aes256 = fixture::AllProtections().back();
+    ASSERT_TRUE(fixture::Encrypt(m_dir / "plain.pdf", m_dir / "open.pdf", aes256, "", "owner-pw"));
+    ASSERT_TRUE(fixture::Encrypt(m_dir / "plain.pdf", m_dir / "locked.pdf", aes256, "user-pw", "owner-pw"));
+
+    struct Case {
+        const char* file;
+        std::deque<QString> typed;   // none: the prompt is cancelled
+        bool asked;
+        bool proceeds;
+        std::string jobPassword;
+    };
+    const Case cases[] = {
+        {"plain.pdf", {}, false, true, ""},
+        {"open.pdf", {}, false, true, ""},
+        {"locked.pdf", {}, true, false, ""},
+        {"locked.pdf", {"wrong"}, true, false, ""},
+        {"locked.pdf", {"user-pw"}, true, true, "user-pw"},
+        {"locked.pdf", {"owner-pw"}, true, true, "owner-pw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.typed.empty() ? "" : ", typed " + c.typed.front().toStdString()));
+        TheRecoveryJob().m_strPassword = "earlier";
+        Presenter().Clear();
+        Presenter().passwords = c.typed;
+        Find<QLineEdit>(m_first, 1002)->setText(Q(m_dir / c.file));
+        Click(m_first, 1008);
+
+        const bool asked = !Presenter().messages.empty() && Presenter().messages[0].kind == ShownMessage::Password;
+        EXPECT_EQ(asked, c.asked);
+        QPointer<CVarkelPDFRecModeDlg> mode = Newest<CVarkelPDFRecModeDlg>();
+        if (!c.proceeds) {
+            EXPECT_EQ(VisiblePage(), m_first.data());
+            EXPECT_EQ(Presenter().messages.size(), c.typed.empty() ? 1u : 2u);
+            if (!c.typed.empty()) {
+                EXPECT_EQ(Presenter().messages.back().text, QString::fromLatin1(kWrongPassword));
+            }
+            continue;
+        }
+        ASSERT_NE(mode, nullptr);
+        EXPECT_EQ(VisiblePage(), mode.data());
+        EXPECT_EQ(TheRecoveryJob().m_strPassword, c.jobPassword);
+        Click(mode, 1010);
+        FlushDeletes();
+    }
+    TheRecoveryJob().m_strPassword.clear();
+}

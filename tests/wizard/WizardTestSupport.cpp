@@ -48,6 +48,18 @@ bool RecordingPresenter::ShowMessageWithOptOut(QWidget*, const QString& text)
     return ticked;
 }
 
+std::optional<QString> RecordingPresenter::AskPassword(QWidget*, const QString& text)
+{
+    messages.push_back({text, ShownMessage::Password, QMessageBox::Question});
+    if (onMessage)
+        onMessage(text);
+    if (passwords.empty())
+        return std::nullopt;
+    QString password = passwords.front();
+    passwords.pop_front();
+    return password;
+}
+
 QStringList RecordingPresenter::Texts() const
 {
     QStringList texts;

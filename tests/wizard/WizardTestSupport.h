@@ -22,7 +22,7 @@ namespace wizardtest {
 
 struct ShownMessage {
     QString text;
-    enum Kind { Notice, Question, OptOut } kind = Notice;
+    enum Kind { Notice, Question, OptOut, Password } kind = Notice;
     QMessageBox::Icon icon = QMessageBox::Information;
 };
 
@@ -31,8 +31,10 @@ public:
     void ShowMessage(QWidget* owner, const QString& text) override;
     bool AskYesNo(QWidget* owner, const QString& text, QMessageBox::Icon icon) override;
     bool ShowMessageWithOptOut(QWidget* owner, const QString& text) override;
+    std::optional<QString> AskPassword(QWidget* owner, const QString& text) override;
 
     std::vector<ShownMessage> messages;
+    std::deque<QString> passwords;  // typed passwords in order; cancelled when empty
     std::deque<bool> answers;       // Yes/No answers in order; No when empty
     std::deque<bool> optOuts;       // "Do not show again" ticks in order; unticked when empty
     // Runs inside every message (the page's worker, if any, waits meanwhile).

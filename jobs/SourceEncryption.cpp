@@ -1,0 +1,47 @@
+#include "jobs/SourceEncryption.h"
+
+#include "pdf/EncryptionAccess.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& source)
+{
+    std::ifstream in(source, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+bool SourceNeedsPassword(const std::filesystem::path& source, const std::string& password)
+{
+    const std::string bytes = ReadWhole(source);
+    const pdf::EncryptionAccess access = pdf::CheckEncryptionAccess(bytes, password);
+    return access == pdf::EncryptionAccess::PasswordNeeded || access == pdf::EncryptionAccess::WrongPassword;
+}
+
+std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password)
+{
+    const std::string bytes = ReadWhole(source);
+    if (!pdf::HoldsObjectStreams(bytes))
+        return std::nullopt;
+    switch (pdf::CheckEncryptionAccess(bytes, password)) {
+    case pdf::EncryptionAccess::PasswordNeeded:
+        return "the file is password-protected: objects inside its compressed streams need the password";
+    case pdf::EncryptionAccess::WrongPassword:
+        return "the password given does not open the file: objects inside its compressed streams need the right "
+               "password";
+    case pdf::EncryptionAccess::KeyLost:
+        return "the file is encrypted and its key is made from cross-reference data that is lost: objects inside "
+               "its compressed streams cannot be read";
+    case pdf::EncryptionAccess::Unreadable:
+        return "the file is encrypted in a way this program cannot read: objects inside its compressed streams "
+               "were left out";
+    case pdf::EncryptionAccess::Plain:
+    case pdf::EncryptionAccess::Open:
+        break;
+    }
+    return std::nullopt;
+}

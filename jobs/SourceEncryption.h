@@ -1,0 +1,15 @@
+#pragma once
+// What a source's encryption means for a run: whether the wizard must ask
+// for a password, and what the repair could not read without the right one.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// True when the source is encrypted with a user password that `password`
+// (empty: none given) does not match.
+bool SourceNeedsPassword(const std::filesystem::path& source, const std::string& password);
+
+// Why objects of the source stayed out of the repair because of its
+// encryption; nothing when none did (not encrypted, opened, or nothing in
+// compressed streams).
+std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password);

@@ -1,0 +1,26 @@
+#include "pdf/EncryptionAccess.h"
+
+#include "pdf/EncryptionDictionary.h"
+#include "pdf/FileKey.h"
+
+namespace pdf {
+
+EncryptionAccess CheckEncryptionAccess(std::string_view source, std::string_view password)
+{
+    const auto dict = ReadEncryptionDictionary(source);
+    if (!dict)
+        return NamesEncryption(source) ? EncryptionAccess::Unreadable : EncryptionAccess::Plain;
+    if (DeriveFileKey(*dict, password))
+        return EncryptionAccess::Open;
+    // Revisions up to 4 build the key from the trailer's identifier.
+    if (!dict->namedByTrailer && dict->r <= 4)
+        return EncryptionAccess::KeyLost;
+    return password.empty() ? EncryptionAccess::PasswordNeeded : EncryptionAccess::WrongPassword;
+}
+
+bool HoldsObjectStreams(std::string_view source)
+{
+    return source.find("/ObjStm") != std::string_view::npos;
+}
+
+}  // namespace pdf
