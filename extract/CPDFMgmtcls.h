@@ -1,9 +1,9 @@
 #pragma once
 // A document session over MuPDF: one PDF file opened in the library's
 // repairing mode, its pages rendered to PNG and its image objects decoded to
-// PNG or PAM files. Every library call runs on the session's own context,
-// which is created on the thread that opens the document; a session is used
-// by that thread only.
+// PNG or PAM files. Every library call runs on the session's own context;
+// a session is used by one thread at a time. Sessions opened beside another
+// share its library caches and may each run on a thread of their own.
 #include "extract/RefusalWatch.h"
 
 #include <cstdint>
@@ -29,6 +29,10 @@ public:
     bool OpenDocument(const std::filesystem::path& file);
     // The password that opens an encrypted file; it is never logged.
     void SetPassword(std::string password) { m_strPassword = std::move(password); }
+    // Opens `file` again (usually the file `other` has open) on a context
+    // cloned from `other`'s, with its settings. `other` must stay open
+    // until this session closes, and must not be in use during this call.
+    bool OpenDocumentBeside(const CPDFMgmtcls& other, const std::filesystem::path& file);
     // Frees the document and the context; safe on an empty session.
     void CloseDocument();
 
@@ -63,12 +67,16 @@ public:
 
     // The writers: 0 on success, otherwise an error code and no file (the PNG
     // writer gives -1 when the file cannot be created). Alpha, the last
-    // component, is written only when saveAlpha is true.
-    static int write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha);
+    // component, is written only when saveAlpha is true. The PNG's
+    // compression level is zlib's (-1 its default, 1 the fastest).
+    static int write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha,
+                         int compressionLevel = kDefaultPngLevel);
     static int write_pam(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha);
 
     // What one page or image may cost: a damaged file may claim any size.
     static constexpr int kMaxRasterSide = 20000;
+    static constexpr int kDefaultPngLevel = -1;
+    static constexpr int kFastPngLevel = 1;
     static constexpr int64_t kMaxPixels = int64_t{1} << 28;   // as RGBA: extract::kMaxLibraryBlock
 
     // The pixel cap of this session's pages and images: kMaxPixels unless
@@ -76,10 +84,18 @@ public:
     void SetMaxPixels(int64_t pixels) { m_nMaxPixels = pixels; }
     int64_t MaxPixels() const { return m_nMaxPixels; }
 
+    // Pages and images written at the fastest compression: larger files of
+    // the same pixels, for files that are read once and thrown away.
+    void SetFastPng(bool fast) { m_nPngLevel = fast ? kFastPngLevel : kDefaultPngLevel; }
+    int PngLevel() const { return m_nPngLevel; }
+
     pdf_document* m_pXref = nullptr;
     int32_t m_nError = -1;   // 0 success, else the library's error code; -1 before any call
 
 private:
+    // Opens `file` on a context from `makeContext`; OpenDocument's results.
+    template <typename MakeContext>
+    bool Open(const std::filesystem::path& file, MakeContext makeContext);
     void ApplyMessageCallbacks();
     // m_nError back to -1, the refusal count to 0, no size refused.
     void StartCall();
@@ -95,4 +111,5 @@ private:
     bool m_bOverSize = false;
     int64_t m_nMaxPixels = kMaxPixels;
     std::string m_strPassword;
+    int m_nPngLevel = kDefaultPngLevel;
 };

@@ -83,7 +83,7 @@ bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
     if (asPam)
         write_pam(ctx, pixmap, file, false);
     else
-        write_png(ctx, pixmap, file, true);
+        write_png(ctx, pixmap, file, true, m_nPngLevel);
     fz_drop_pixmap(ctx, pixmap);
     return true;
 }

@@ -143,7 +143,8 @@ std::string PamTupleType(int n, int written)
 
 }  // namespace
 
-int CPDFMgmtcls::write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha)
+int CPDFMgmtcls::write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha,
+                           int compressionLevel)
 {
     const int n = pixmap->n;
     if (n != 1 && n != 2 && n != 4)
@@ -162,7 +163,8 @@ int CPDFMgmtcls::write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesy
                                    static_cast<unsigned long long>(rawSize));
     FilterRows(pixmap, written, raw.data());
     uLongf compressedSize = bound;
-    if (compress(compressed.data(), &compressedSize, raw.data(), rawSize) != Z_OK || compressedSize > UINT32_MAX)
+    if (compress2(compressed.data(), &compressedSize, raw.data(), rawSize, compressionLevel) != Z_OK ||
+        compressedSize > UINT32_MAX)
         return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "cannot compress image data");
 
     OutputFile out(file);

@@ -15,13 +15,41 @@ std::mutex& ContextMutex()
 
 void DiscardMessage(void*, const char*) {}
 
+// One set of locks for every context: a clone shares its base's caches, and
+// the library guards them with these. Unrelated contexts sharing the set
+// only wait on each other briefly.
+std::mutex g_libraryLocks[FZ_LOCK_MAX];
+
+void LockLibrary(void*, int lock)
+{
+    g_libraryLocks[lock].lock();
+}
+
+void UnlockLibrary(void*, int lock)
+{
+    g_libraryLocks[lock].unlock();
+}
+
+const fz_locks_context kLibraryLocks{nullptr, LockLibrary, UnlockLibrary};
+
 }  // namespace
 
 fz_context* NewSessionContext(RefusalWatch& watch)
 {
     const fz_alloc_context allocator = LimitedAllocator(watch);
     std::lock_guard<std::mutex> lock(ContextMutex());
-    return fz_new_context(&allocator, nullptr, FZ_STORE_DEFAULT);
+    return fz_new_context(&allocator, &kLibraryLocks, FZ_STORE_DEFAULT);
+}
+
+fz_context* CloneSessionContext(fz_context* base, RefusalWatch& watch)
+{
+    std::lock_guard<std::mutex> lock(ContextMutex());
+    fz_context* clone = fz_clone_context(base);
+    // The clone copies its base's allocator; every block carries its own
+    // size, so only where refusals are reported changes.
+    if (clone)
+        clone->alloc = LimitedAllocator(watch);
+    return clone;
 }
 
 void DropSessionContext(fz_context* ctx)

@@ -1,7 +1,8 @@
 #pragma once
 // The session's MuPDF context: creation and release one at a time (two
-// contexts created at once race inside the library), where its messages
-// go, and errors raised and caught the library's way.
+// contexts created at once race inside the library), clones for other
+// threads, where its messages go, and errors raised and caught the
+// library's way.
 #include "extract/MemoryLimit.h"
 
 #include <mupdf/fitz.h>
@@ -11,7 +12,12 @@ namespace extract {
 // A fresh context with the default store on the bounded allocator (the
 // context keeps a copy of it), or nullptr when out of memory. Refusals go to
 // `watch`, which must outlive the context.
+// Every context is made with the library's locks, so that it can be cloned.
 fz_context* NewSessionContext(RefusalWatch& watch);
+// A context for another thread that shares `base`'s caches and memory
+// allowance but reports its own refusals to `watch`; nullptr when out of
+// memory. `base` must not be in use on another thread during the call.
+fz_context* CloneSessionContext(fz_context* base, RefusalWatch& watch);
 void DropSessionContext(fz_context* ctx);
 
 // Warnings and errors to standard error (shown) or nowhere. No user pointer

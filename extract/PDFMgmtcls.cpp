@@ -39,12 +39,32 @@ CPDFMgmtcls::~CPDFMgmtcls()
 
 bool CPDFMgmtcls::OpenDocument(const std::filesystem::path& file)
 {
+    return Open(file, [this] { return extract::NewSessionContext(m_memory); });
+}
+
+bool CPDFMgmtcls::OpenDocumentBeside(const CPDFMgmtcls& other, const std::filesystem::path& file)
+{
+    if (&other == this || !other.m_pContext) {
+        CloseDocument();
+        StartCall();
+        return false;
+    }
+    m_bLibraryMessages = other.m_bLibraryMessages;
+    m_nMaxPixels = other.m_nMaxPixels;
+    m_nPngLevel = other.m_nPngLevel;
+    m_strPassword = other.m_strPassword;
+    return Open(file, [this, &other] { return extract::CloneSessionContext(other.m_pContext, m_memory); });
+}
+
+template <typename MakeContext>
+bool CPDFMgmtcls::Open(const std::filesystem::path& file, MakeContext makeContext)
+{
     CloseDocument();
     StartCall();
     m_pFile = OpenRegularFile(file);
     if (!m_pFile)
         return false;
-    m_pContext = extract::NewSessionContext(m_memory);
+    m_pContext = makeContext();
     if (!m_pContext) {
         CloseDocument();
         return false;

@@ -99,7 +99,7 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
     // A page the library drew without what it could not allocate is not shown.
     error = MemoryErrorOr(error);
     if (error == 0)
-        error = write_png(ctx, raster, png, true);
+        error = write_png(ctx, raster, png, true, m_nPngLevel);
     fz_drop_pixmap(ctx, raster);
     // Only the document's store carries over to the next page; keep what
     // was used most recently and flush the repeated-warning line.

@@ -45,11 +45,11 @@ std::string MemoryLimitReason()
            " to change the first)";
 }
 
-void LimitNotes::NotePage(int pageNumberFrom1, const CPDFMgmtcls& document)
+void LimitNotes::NotePage(int pageNumberFrom1, bool failedForMemory, bool failedForSize)
 {
-    if (document.FailedForMemory())
+    if (failedForMemory)
         m_memory.pages.push_back(pageNumberFrom1);
-    else if (document.FailedForSize())
+    else if (failedForSize)
         m_size.pages.push_back(pageNumberFrom1);
 }
 

@@ -20,9 +20,9 @@ std::string MemoryLimitReason();
 // or the size caps, gathered over a run.
 class LimitNotes {
 public:
-    // Call after a RenderPage or ExtractImage that failed; other failures
-    // are not noted.
-    void NotePage(int pageNumberFrom1, const CPDFMgmtcls& document);
+    // Call after a RenderPage (with what its session said of the failure)
+    // or an ExtractImage that failed; other failures are not noted.
+    void NotePage(int pageNumberFrom1, bool failedForMemory, bool failedForSize);
     void NoteImage(const CPDFMgmtcls& document);
 
     // "page 2 and 1 image were left out: <reason>", one sentence per

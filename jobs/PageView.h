@@ -29,6 +29,10 @@ public:
     virtual int GetImageCount() = 0;
     // A 200 x 200 thumbnail; white shows as transparent in the list.
     virtual void AddImage(const QImage& thumbnail) = 0;
+    // The same, with the file that holds it until the scratch folder is
+    // emptied (empty when it could not be written): a page that lists many
+    // may keep the file rather than the image.
+    virtual void AddStoredImage(const QImage& thumbnail, const std::filesystem::path&) { AddImage(thumbnail); }
     virtual void AttachImageList() = 0;
 
     // Message boxes with the application title as caption.

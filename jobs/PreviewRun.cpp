@@ -8,6 +8,7 @@
 #include "jobs/LibraryMessages.h"
 #include "jobs/SourceEncryption.h"
 #include "jobs/OutputNaming.h"
+#include "jobs/PageThumbnails.h"
 #include "jobs/SourceCheck.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/Thumbnail.h"
@@ -26,11 +27,14 @@ constexpr const char* kScanningStatus = "Please wait while scanning....";
 constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
 constexpr const char* kExtractingStatus = "Please wait while images are extracting....";
 
-void AddThumbnail(PageView& view, const fs::path& picture)
+// Where the listed thumbnails are kept while the page shows them; the
+// scratch folder itself when the subfolder cannot be made.
+fs::path ThumbnailFolder(const fs::path& scratch)
 {
-    const QImage thumbnail = MakeThumbnail(picture);
-    if (!thumbnail.isNull())
-        view.AddImage(thumbnail);
+    const fs::path folder = scratch / "thumbnails";
+    std::error_code error;
+    fs::create_directory(folder, error);
+    return fs::is_directory(fs::symlink_status(folder, error)) ? folder : scratch;
 }
 
 // The run's end: the page leaves the running state and shows what was listed.
@@ -168,8 +172,11 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
 
     const fs::path picture = folder / kThumbnailSourceName;
     if (engine->Run(source, repaired) == 1) {
+        // The preview copy is the repaired file itself; rebuilding it would
+        // take as long again.
         const fs::path previewCopy = folder / kPreviewCopyName;
-        engine->Run(source, previewCopy);
+        std::error_code ignored;
+        fs::copy_file(repaired, previewCopy, fs::copy_options::overwrite_existing, ignored);
         page.m_strPreviewFile = previewCopy;
         view.SetProgressPos(id::kProgress, 1000);
         if (IsProcessRunning()) {
@@ -202,6 +209,7 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
     document.SetLibraryMessages(RunLibraryMessages());
     // The repaired file keeps the source's encryption, and so its password.
     document.SetPassword(TheRecoveryJob().m_strPassword);
+    document.SetFastPng(true);
     if (!document.OpenDocument(pdf)) {
         document.CloseDocument();
         return false;
@@ -213,17 +221,28 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
     view.SetProgressPos(id::kProgress, 0);
     view.SetControlText(id::kStatus, kExtractingStatus);
 
+    // Each thumbnail is listed as soon as it is made, so the list fills
+    // while the rest are still being drawn.
+    view.AttachImageList();
+    int listed = view.GetImageCount();
+    const fs::path thumbnails = ThumbnailFolder(picture.parent_path());
+    auto list = [&view, &listed](const QImage& thumbnail, const fs::path& stored) {
+        view.AddStoredImage(thumbnail, stored);
+        view.InsertListItem(listed, "Image" + std::to_string(listed), listed);
+        ++listed;
+    };
+
     LimitNotes leftOut;
     const int pages = document.GetPageCount();
     if (pages > 0) {
         view.SetProgressRange(id::kProgress, 0, pages);
-        for (int i = 1; i <= pages && IsProcessRunning(); ++i) {
-            if (document.RenderPage(i, picture))
-                AddThumbnail(view, picture);
+        MakePageThumbnails(document, pdf, picture.parent_path(), thumbnails, [&](const PageThumbnail& made) {
+            if (!made.image.isNull())
+                list(made.image, made.stored);
             else
-                leftOut.NotePage(i, document);
-            view.SetProgressPos(id::kProgress, i);
-        }
+                leftOut.NotePage(made.page, made.failedForMemory, made.failedForSize);
+            view.SetProgressPos(id::kProgress, made.page);
+        });
         view.SetProgressPos(id::kProgress, pages);
     }
 
@@ -231,24 +250,19 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
     view.SetProgressRange(id::kProgress, 0, objects);
     for (int i = 0; i < objects && IsProcessRunning(); ++i) {
         if (document.IsImageObject(i)) {
-            if (document.ExtractImage(i, picture))
-                AddThumbnail(view, picture);
-            else
+            if (document.ExtractImage(i, picture)) {
+                const QImage thumbnail = MakeThumbnail(picture);
+                const fs::path stored = thumbnails / ("image" + std::to_string(i) + ".png");
+                if (!thumbnail.isNull())
+                    list(thumbnail, StoreThumbnail(thumbnail, stored) ? stored : fs::path());
+            } else {
                 leftOut.NoteImage(document);
+            }
         }
         view.SetProgressPos(id::kProgress, i);
     }
     view.SetProgressPos(id::kProgress, objects);
     RemoveQuietly(picture);
-
-    view.AttachImageList();
-    const int count = view.GetImageCount();
-    view.SetProgressPos(id::kProgress, 0);
-    view.SetProgressRange(id::kProgress, 0, count);
-    for (int i = 0; i < count && IsProcessRunning(); ++i) {
-        view.InsertListItem(view.GetListItemCount(), "Image" + std::to_string(i), i);
-        view.SetProgressPos(id::kProgress, i);
-    }
     document.CloseDocument();
     if (const auto message = leftOut.Message())
         view.ShowMessage(*message);

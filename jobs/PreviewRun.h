@@ -26,9 +26,11 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const std::files
 void RunAdvancedPreview(PreviewPageState& page, PageView& view, const std::filesystem::path& source,
                         const std::filesystem::path& folder);
 
-// Lists the pages (rendered) and then the image objects of a PDF file as
-// thumbnails, passing each through the picture file; labels them Image0,
-// Image1, ... False when the file could not be opened or holds no objects.
+// Lists the pages (rendered on every core) and then the image objects of a
+// PDF file as thumbnails labelled Image0, Image1, ..., each as soon as it is
+// made. Scratch files go beside the picture file; the thumbnails are kept in
+// its folder's "thumbnails" subfolder. False when the file could not be
+// opened or holds no objects.
 bool FillImageList(PageView& view, const std::filesystem::path& pdf, const std::filesystem::path& picture);
 
 // Removes every image of the page's image list.

@@ -19,22 +19,38 @@ QRgb OverWhite(QRgb pixel)
     return qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel)));
 }
 
+// Qt maps PNG quality 0..100 onto zlib levels 9..0; 85 is level 1.
+constexpr int kFastPngQuality = 85;
+
+// Opened through the path's bytes: a name that is not UTF-8 has no faithful
+// QString.
+bool OpenByPath(QFile& file, const std::filesystem::path& path, int flags, QIODevice::OpenMode mode)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+QImage LoadPicture(const std::filesystem::path& file)
+{
+    QFile in;
+    QImage loaded;
+    if (!OpenByPath(in, file, O_RDONLY, QIODevice::ReadOnly) || !loaded.load(&in, nullptr))
+        return {};
+    return loaded;
+}
 
 QImage MakeThumbnail(const std::filesystem::path& picture)
 {
-    // Opened through the path's bytes: a name that is not UTF-8 has no
-    // faithful QString.
-    const int fd = ::open(picture.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    QImage loaded;
-    if (!loaded.load(&file, nullptr))
+    const QImage loaded = LoadPicture(picture);
+    if (loaded.isNull())
         return {};
     QImage thumbnail = loaded.scaled(kThumbnailSize, kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_ARGB32);
@@ -55,4 +71,16 @@ QImage MakeThumbnail(const std::filesystem::path& picture)
         }
     }
     return thumbnail;
+}
+
+bool StoreThumbnail(const QImage& thumbnail, const std::filesystem::path& file)
+{
+    QFile out;
+    if (!OpenByPath(out, file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, QIODevice::WriteOnly))
+        return false;
+    const bool written = thumbnail.save(&out, "PNG", kFastPngQuality) && out.flush();
+    out.close();
+    if (!written)
+        ::unlink(file.c_str());
+    return written;
 }

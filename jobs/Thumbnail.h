@@ -10,3 +10,10 @@ inline constexpr int kThumbnailSize = 200;
 
 // A null image when the file cannot be loaded as a picture.
 QImage MakeThumbnail(const std::filesystem::path& picture);
+
+// A thumbnail kept as a quickly compressed PNG file (created owner-only,
+// replacing any file of that name); false when it cannot be written.
+bool StoreThumbnail(const QImage& thumbnail, const std::filesystem::path& file);
+// A picture file as it is (a stored thumbnail, for example); a null image
+// when it cannot be loaded.
+QImage LoadPicture(const std::filesystem::path& file);

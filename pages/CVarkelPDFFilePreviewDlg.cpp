@@ -3,6 +3,7 @@
 #include "jobs/PreviewExport.h"
 #include "jobs/PreviewRun.h"
 #include "jobs/ScratchFolder.h"
+#include "pages/ThumbnailList.h"
 #include "runstate/RecoveryJob.h"
 #include "ui/FileChooser.h"
 #include "ui/ImageButton.h"
@@ -19,7 +20,8 @@
 
 using namespace PreviewControl;
 
-CVarkelPDFFilePreviewDlg::CVarkelPDFFilePreviewDlg(QWidget* owner) : RunPage(162, owner)
+CVarkelPDFFilePreviewDlg::CVarkelPDFFilePreviewDlg(QWidget* owner)
+    : RunPage(162, owner), m_imageList(std::make_shared<ThumbnailList>())
 {
     AddHomeButton();
     AddBackButton(251);
@@ -43,6 +45,9 @@ CVarkelPDFFilePreviewDlg::CVarkelPDFFilePreviewDlg(QWidget* owner) : RunPage(162
     m_pList->setMovement(QListView::Static);
     m_pList->setIconSize(QSize(200, 200));
     m_pList->setSpacing(6);
+    // Every item is a 200 x 200 thumbnail over a short label: one size, so
+    // the list lays out a hundred thousand items without asking each.
+    m_pList->setUniformItemSizes(true);
 
     AddProgressBar(kProgress, Dlu(8, 220, 415, 10))->hide();
     AddLabel(kTotalLabel, "Total images found:", Dlu(9, 223, 64, 8))->hide();
@@ -125,9 +130,10 @@ int CVarkelPDFFilePreviewDlg::GetListItemCount()
 void CVarkelPDFFilePreviewDlg::InsertListItem(int index, const std::string& text, int image)
 {
     OnUiThread(this, [&, this] {
-        auto* item = new QListWidgetItem(QString::fromStdString(text));
-        if (m_bImageListAttached && image >= 0 && image < m_imageList.size())
-            item->setIcon(QIcon(m_imageList[image]));
+        const QString label = QString::fromStdString(text);
+        auto* item = m_bImageListAttached && image >= 0 && image < m_imageList->Count()
+                         ? new ThumbnailItem(label, m_imageList, image)
+                         : new QListWidgetItem(label);
         m_pList->insertItem(index, item);
     });
 }
@@ -135,19 +141,27 @@ void CVarkelPDFFilePreviewDlg::InsertListItem(int index, const std::string& text
 void CVarkelPDFFilePreviewDlg::ClearImageList()
 {
     OnUiThread(this, [this] {
-        m_imageList.clear();
+        m_imageList->Clear();
         m_bImageListAttached = false;
     });
 }
 
 int CVarkelPDFFilePreviewDlg::GetImageCount()
 {
-    return OnUiThread(this, [this] { return static_cast<int>(m_imageList.size()); });
+    return OnUiThread(this, [this] { return m_imageList->Count(); });
 }
 
 void CVarkelPDFFilePreviewDlg::AddImage(const QImage& thumbnail)
 {
-    OnUiThread(this, [&, this] { m_imageList.append(QPixmap::fromImage(thumbnail)); });
+    OnUiThread(this, [&, this] { m_imageList->AddImage(thumbnail); });
+}
+
+void CVarkelPDFFilePreviewDlg::AddStoredImage(const QImage& thumbnail, const std::filesystem::path& stored)
+{
+    if (stored.empty())
+        AddImage(thumbnail);
+    else
+        OnUiThread(this, [&, this] { m_imageList->AddFile(stored); });
 }
 
 void CVarkelPDFFilePreviewDlg::AttachImageList()

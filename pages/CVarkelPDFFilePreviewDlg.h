@@ -6,10 +6,10 @@
 #include "jobs/PageState.h"
 #include "ui/RunPage.h"
 
-#include <QPixmap>
-#include <QVector>
+#include <memory>
 
 class QListWidget;
+class ThumbnailList;
 
 class CVarkelPDFFilePreviewDlg : public RunPage, public PreviewPageState {
     Q_OBJECT
@@ -28,6 +28,8 @@ public:
     void ClearImageList() override;
     int GetImageCount() override;
     void AddImage(const QImage& thumbnail) override;
+    // Keeps only the file, when there is one: the list loads what it shows.
+    void AddStoredImage(const QImage& thumbnail, const std::filesystem::path& stored) override;
     void AttachImageList() override;
 
 protected:
@@ -40,7 +42,7 @@ private:
     void OnNext();
 
     QListWidget* m_pList = nullptr;
-    QVector<QPixmap> m_imageList;
+    std::shared_ptr<ThumbnailList> m_imageList;
     bool m_bImageListAttached = false;
 };
 

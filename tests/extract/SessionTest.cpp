@@ -3,12 +3,15 @@
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 using fixture::ImageKind;
 using fixture::PdfSpec;
@@ -213,4 +216,67 @@ TEST(DocumentSession, SessionsOnSeveralThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(rendered, std::vector<int>(4, 5));
+}
+
+// Sessions opened beside one share its caches, yet draw on threads of their
+// own at the same time: every page comes out byte for byte as the first
+// session draws it alone, also at the fast compression, whose pixels are
+// the same.
+TEST(DocumentSession, SessionsBesideOneDrawTheSamePagesOnTheirOwnThreads)
+{
+    fixture::TempDir dir;
+    PdfSpec spec = TwoPagesTwoImages();
+    spec.pages = 6;
+    const fixture::PdfFile file = fixture::BuildPdf(spec);
+    fixture::WriteFile(dir / "doc.pdf", file.bytes);
+    CPDFMgmtcls first;
+    ASSERT_TRUE(first.OpenDocument(dir / "doc.pdf"));
+    std::vector<std::string> alone;
+    for (int page = 1; page <= spec.pages; ++page) {
+        ASSERT_TRUE(first.RenderPage(page, dir / "alone.png"));
+        alone.push_back(fixture::ReadFile(dir / "alone.png"));
+    }
+
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "default");
+        first.SetFastPng(fast);
+        std::vector<std::unique_ptr<CPDFMgmtcls>> beside;
+        for (int t = 0; t < 3; ++t) {
+            beside.push_back(std::make_unique<CPDFMgmtcls>());
+            ASSERT_TRUE(beside.back()->OpenDocumentBeside(first, dir / "doc.pdf"));
+            EXPECT_EQ(beside.back()->PngLevel(), first.PngLevel());
+        }
+        std::vector<std::vector<std::string>> drawn(beside.size());
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < beside.size(); ++t)
+            threads.emplace_back([&, t] {
+                const auto png = dir / ("t" + std::to_string(t) + ".png");
+                for (int page = 1; page <= spec.pages; ++page)
+                    drawn[t].push_back(beside[t]->RenderPage(page, png) ? fixture::ReadFile(png) : std::string());
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t t = 0; t < beside.size(); ++t)
+            for (int page = 0; page < spec.pages; ++page) {
+                if (!fast) {
+                    EXPECT_EQ(drawn[t][page], alone[page]) << "thread " << t << ", page " << page + 1;
+                    continue;
+                }
+                const QImage quick = QImage::fromData(QByteArray::fromStdString(drawn[t][page]), "PNG");
+                const QImage small = QImage::fromData(QByteArray::fromStdString(alone[page]), "PNG");
+                ASSERT_FALSE(quick.isNull());
+                EXPECT_EQ(quick, small) << "thread " << t << ", page " << page + 1;
+            }
+    }
+}
+
+TEST(DocumentSession, NothingOpensBesideAClosedSession)
+{
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "doc.pdf", fixture::BuildPdf(PdfSpec{}).bytes);
+    CPDFMgmtcls closed;
+    CPDFMgmtcls session;
+    EXPECT_FALSE(session.OpenDocumentBeside(closed, dir / "doc.pdf"));
+    EXPECT_FALSE(session.OpenDocumentBeside(session, dir / "doc.pdf"));
+    EXPECT_EQ(session.GetPageCount(), 0);
 }

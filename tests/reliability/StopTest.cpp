@@ -110,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewStop{{"Repair", 1, kPreviewRepair, 1}, 0, 0},
                       PreviewStop{{"Repair", 2, kPreviewRepair, 1}, 0, 0},
                       PreviewStop{{"EngineProgress", 2, "progress ", 1}, 0, 0},
-                      PreviewStop{{"Rendering", 1, "image", 1}, 1, 0},
-                      PreviewStop{{"Rendering", 2, "image", 1}, 1, 0},
-                      PreviewStop{{"Images", 1, "image", 4}, 4, 0},
-                      PreviewStop{{"Images", 2, "image", 4}, 4, 0},
-                      PreviewStop{{"Labelling", 1, "insert ", 2}, 5, 2},
-                      PreviewStop{{"Labelling", 2, "insert ", 1}, 5, 1}),
+                      PreviewStop{{"Rendering", 1, "image", 1}, 1, 1},
+                      PreviewStop{{"Rendering", 2, "image", 1}, 1, 1},
+                      PreviewStop{{"Images", 1, "image", 4}, 4, 4},
+                      PreviewStop{{"Images", 2, "image", 4}, 4, 4},
+                      PreviewStop{{"Listing", 1, "insert ", 2}, 2, 2},
+                      PreviewStop{{"Listing", 2, "insert ", 1}, 1, 1}),
     [](const ::testing::TestParamInfo<PreviewStop>& info) { return Name(info.param.point); });
 
 // ---- Save: one file with images and text asked for, or a list of three.

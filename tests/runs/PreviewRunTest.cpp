@@ -118,12 +118,20 @@ TEST_P(PreviewRunTest, VisibleStepsComeInTheirOrder)
                                           "show 1017", "show 1036", "text 1036 5", "enable 1009"};
     EXPECT_EQ(std::vector<std::string>(steps.end() - end.size(), steps.end()), end);
 
-    // Every thumbnail is in the image list before the list is attached and labelled.
+    // The list is attached before the first thumbnail, and each thumbnail is
+    // listed as soon as it is made, in order.
     const auto attach = std::find(steps.begin(), steps.end(), "attach");
     ASSERT_NE(attach, steps.end());
-    EXPECT_EQ(std::count(steps.begin(), attach, "image"), 5);
-    EXPECT_EQ(*(attach + 1), "range 1027 0 5");
-    EXPECT_EQ(*(attach + 2), "insert 0 Image0 0");
+    std::vector<std::string> listing;
+    std::copy_if(attach, steps.end(), std::back_inserter(listing),
+                 [](const std::string& step) { return step == "image" || step.rfind("insert ", 0) == 0; });
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i) {
+        expected.push_back("image");
+        expected.push_back("insert " + std::to_string(i) + " Image" + std::to_string(i) + " " + std::to_string(i));
+    }
+    EXPECT_EQ(listing, expected);
+    EXPECT_EQ(std::count(steps.begin(), attach, "image"), 0);
 
     const std::vector<std::string> statuses =
         GetParam() == 1 ? std::vector<std::string>{kScanning, kRepairing, kExtracting}
@@ -181,7 +189,7 @@ TEST_P(PreviewRunTest, FallbackListsTheImagesThatTheRepairCouldNotPlace)
     ExpectFinished(static_cast<int>(images.size()));
 }
 
-TEST_P(PreviewRunTest, StopDuringRenderingInsertsNothingAndRunsNoFallback)
+TEST_P(PreviewRunTest, StopDuringRenderingKeepsWhatWasListedAndRunsNoFallback)
 {
     view.onEvent = [](const std::string& event) {
         if (event == "image")
@@ -190,13 +198,13 @@ TEST_P(PreviewRunTest, StopDuringRenderingInsertsNothingAndRunsNoFallback)
     Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));
 
     EXPECT_EQ(view.Images().size(), 1u);        // no later page, no image object
-    EXPECT_TRUE(view.ItemTexts().empty());
+    EXPECT_EQ(view.ItemTexts(), Labels(1));
     const std::vector<std::string> steps = view.VisibleSteps();
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "attach"), 1);
     EXPECT_EQ(view.TextsOf(id::kStatus).back(), kExtracting);   // no fallback scan followed
     // Standard keeps its repaired file, Advanced deletes it; no second file either way.
     EXPECT_EQ(TempPdfs().size(), GetParam() == 1 ? 1u : 0u);
-    ExpectFinished(0);
+    ExpectFinished(1);
 }
 
 TEST_P(PreviewRunTest, StopDuringTheRepairSkipsEveryLaterStage)

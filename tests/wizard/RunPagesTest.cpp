@@ -11,6 +11,8 @@
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "pages/CVarkelPDFRecModeDlg.h"
 #include "pages/CVarkelPDFSaveFileDlg.h"
+#include "pages/ThumbnailList.h"
+#include "jobs/Thumbnail.h"
 #include "runstate/RecoveryJob.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
@@ -509,6 +511,43 @@ TEST_F(RunPagesTest, ShowPreviewExportsTheRepairedFileAndOpensIt)
     EXPECT_EQ(exported.parent_path(), m_dir / "view");
     EXPECT_TRUE(exported.filename().string().ends_with("VRKREP_a.pdf"));
     EXPECT_TRUE(fs::exists(exported));
+}
+
+// The list holds files, loads a thumbnail when its item is drawn and keeps
+// only the latest few hundred loaded: a long document costs no more memory.
+TEST(ThumbnailList, LoadsWhatIsDrawnAndKeepsOnlyTheLatest)
+{
+    fixture::TempDir dir;
+    QImage thumbnail(kThumbnailSize, kThumbnailSize, QImage::Format_ARGB32);
+    thumbnail.fill(Qt::red);
+    auto list = std::make_shared<ThumbnailList>();
+    const int stored = ThumbnailList::kLoadedAtMost + 8;
+    for (int i = 0; i < stored; ++i) {
+        const fs::path file = dir / ("t" + std::to_string(i) + ".png");
+        ASSERT_TRUE(StoreThumbnail(thumbnail, file));
+        list->AddFile(file);
+    }
+    list->AddFile(dir / "never-written.png");
+    list->AddImage(thumbnail);
+    ASSERT_EQ(list->Count(), stored + 2);
+
+    // Every stored thumbnail is drawn once, through its list item.
+    for (int i = 0; i < stored; ++i) {
+        const ThumbnailItem item("Image" + QString::number(i), list, i);
+        EXPECT_EQ(item.icon().pixmap(kThumbnailSize).toImage().pixelColor(100, 100), QColor(Qt::red)) << i;
+    }
+    EXPECT_TRUE(list->Icon(stored).isNull());          // its file was never written
+    EXPECT_FALSE(list->Icon(stored + 1).isNull());     // held in memory
+    EXPECT_TRUE(list->Icon(-1).isNull());
+    EXPECT_TRUE(list->Icon(stored + 2).isNull());
+
+    // With the files gone, only the latest drawn are still there.
+    for (int i = 0; i < stored; ++i)
+        fs::remove(dir / ("t" + std::to_string(i) + ".png"));
+    EXPECT_TRUE(list->Icon(0).isNull());
+    EXPECT_FALSE(list->Icon(stored - 1).isNull());
+    list->Clear();
+    EXPECT_EQ(list->Count(), 0);
 }
 
 }  // namespace

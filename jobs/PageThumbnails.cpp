@@ -1,0 +1,182 @@
+#include "jobs/PageThumbnails.h"
+
+#include "extract/CPDFMgmtcls.h"
+#include "jobs/Thumbnail.h"
+#include "runstate/RecoveryJob.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How often a caller waiting for the next page looks at the running flag,
+// which nothing signals.
+constexpr std::chrono::milliseconds kStopPoll{20};
+// Pages a worker may run ahead of the caller, per worker.
+constexpr int kAheadPerWorker = 4;
+constexpr unsigned kMaxWorkers = 16;
+
+// The pages handed out to the workers and the thumbnails they made, waiting
+// for their turn.
+class PageQueue {
+public:
+    PageQueue(int pages, int ahead) : m_pages(pages), m_ahead(ahead) {}
+
+    // The next page to render, waiting while the workers are too far ahead;
+    // 0 once every page is taken or the queue is closed.
+    int Take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || m_nextToTake > m_pages || m_nextToTake < m_nextToGive + m_ahead; });
+        return m_closed || m_nextToTake > m_pages ? 0 : m_nextToTake++;
+    }
+
+    void Put(PageThumbnail made)
+    {
+        std::lock_guard lock(m_mutex);
+        const int page = made.page;
+        m_done.emplace(page, std::move(made));
+        m_changed.notify_all();
+    }
+
+    // The next page in order once it is done; false when the running flag
+    // dropped first or every page was given.
+    bool Next(PageThumbnail& next)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_nextToGive <= m_pages && IsProcessRunning()) {
+            const auto found = m_done.find(m_nextToGive);
+            if (found != m_done.end()) {
+                next = std::move(found->second);
+                m_done.erase(found);
+                ++m_nextToGive;
+                m_changed.notify_all();
+                return true;
+            }
+            m_changed.wait_for(lock, kStopPoll);
+        }
+        return false;
+    }
+
+    void Close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const int m_pages;
+    const int m_ahead;
+    int m_nextToTake = 1;
+    int m_nextToGive = 1;
+    bool m_closed = false;
+    std::map<int, PageThumbnail> m_done;
+};
+
+PageThumbnail Render(CPDFMgmtcls& session, int page, const fs::path& scratch, const fs::path& thumbnails)
+{
+    PageThumbnail made;
+    made.page = page;
+    if (!session.RenderPage(page, scratch)) {
+        made.failedForMemory = session.FailedForMemory();
+        made.failedForSize = session.FailedForSize();
+        return made;
+    }
+    made.image = MakeThumbnail(scratch);
+    const fs::path stored = thumbnails / ("page" + std::to_string(page) + ".png");
+    if (!made.image.isNull() && StoreThumbnail(made.image, stored))
+        made.stored = stored;
+    return made;
+}
+
+void RenderPages(PageQueue& queue, CPDFMgmtcls& session, const fs::path& scratch, const fs::path& thumbnails)
+{
+    for (int page = queue.Take(); page != 0; page = queue.Take()) {
+        PageThumbnail made;
+        made.page = page;
+        try {
+            made = Render(session, page, scratch, thumbnails);
+        } catch (...) {
+            // Out of memory for the thumbnail: the page is left out, as one
+            // the library could not draw would be.
+            made = PageThumbnail{};
+            made.page = page;
+        }
+        queue.Put(std::move(made));
+    }
+    std::error_code ignored;
+    fs::remove(scratch, ignored);
+}
+
+// The workers; stops and joins them however the caller leaves.
+class Workers {
+public:
+    explicit Workers(PageQueue& queue) : m_queue(queue) {}
+    ~Workers()
+    {
+        m_queue.Close();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    void Start(CPDFMgmtcls& session, fs::path scratch, const fs::path& thumbnails)
+    {
+        m_threads.emplace_back([this, &session, scratch, thumbnails] {
+            RenderPages(m_queue, session, scratch, thumbnails);
+        });
+    }
+
+private:
+    PageQueue& m_queue;
+    std::vector<std::thread> m_threads;
+};
+
+unsigned WorkerCount(int pages)
+{
+    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxWorkers));
+    return std::min(cores, static_cast<unsigned>(std::max(pages, 1)));
+}
+
+}  // namespace
+
+void MakePageThumbnails(CPDFMgmtcls& session, const fs::path& pdf, const fs::path& folder, const fs::path& thumbnails,
+                        const std::function<void(const PageThumbnail&)>& deliver)
+{
+    const int pages = session.GetPageCount();
+    if (pages <= 0)
+        return;
+    // The other sessions are opened here, before any worker uses the first;
+    // one that cannot be opened (memory) just means one worker fewer.
+    std::vector<std::unique_ptr<CPDFMgmtcls>> beside;
+    for (unsigned i = 1; i < WorkerCount(pages); ++i) {
+        auto other = std::make_unique<CPDFMgmtcls>();
+        if (other->OpenDocumentBeside(session, pdf) && other->GetPageCount() == pages)
+            beside.push_back(std::move(other));
+    }
+
+    PageQueue queue(pages, kAheadPerWorker * static_cast<int>(beside.size() + 1));
+    {
+        Workers workers(queue);
+        workers.Start(session, folder / "render0.png", thumbnails);
+        for (size_t i = 0; i < beside.size(); ++i)
+            workers.Start(*beside[i], folder / ("render" + std::to_string(i + 1) + ".png"), thumbnails);
+        PageThumbnail next;
+        while (queue.Next(next))
+            deliver(next);
+    }
+}

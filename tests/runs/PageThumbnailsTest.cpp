@@ -1,0 +1,102 @@
+#include "jobs/PageThumbnails.h"
+
+#include "extract/CPDFMgmtcls.h"
+#include "jobs/Thumbnail.h"
+#include "runstate/RecoveryJob.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tests/runs/RunTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPages = 24;
+
+class PageThumbnailsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source = runtest::WritePages(dir / "pages.pdf", kPages);
+        fs::create_directory(dir / "thumbnails");
+        session.SetLibraryMessages(false);
+        ASSERT_TRUE(session.OpenDocument(source));
+        ASSERT_EQ(session.GetPageCount(), kPages);
+        ProcessRunningFlag().store(1);
+    }
+    void TearDown() override { ProcessRunningFlag().store(0); }
+
+    // Runs over every page, calling `onPage` after recording each one.
+    void Make(const std::function<void(int page)>& onPage = {})
+    {
+        MakePageThumbnails(session, source, dir.path(), dir / "thumbnails", [&](const PageThumbnail& made) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            delivered.push_back(made);
+            if (onPage)
+                onPage(made.page);
+        });
+    }
+
+    // Nothing of the workers is left in the scratch folder.
+    void ExpectNoScratchRenderings() const
+    {
+        EXPECT_TRUE(runtest::NamesMatching(dir.path(), "render.*").empty());
+    }
+
+    fixture::TempDir dir;
+    fs::path source;
+    CPDFMgmtcls session;
+    std::thread::id caller = std::this_thread::get_id();
+    std::vector<PageThumbnail> delivered;
+};
+
+}  // namespace
+
+TEST_F(PageThumbnailsTest, EveryPageInOrderWithItsStoredCopy)
+{
+    Make();
+    ASSERT_EQ(delivered.size(), static_cast<size_t>(kPages));
+    for (int i = 0; i < kPages; ++i) {
+        const PageThumbnail& made = delivered[static_cast<size_t>(i)];
+        EXPECT_EQ(made.page, i + 1);
+        ASSERT_EQ(made.image.size(), QSize(kThumbnailSize, kThumbnailSize)) << "page " << made.page;
+        EXPECT_EQ(made.stored.parent_path(), dir / "thumbnails");
+        EXPECT_EQ(LoadPicture(made.stored).convertToFormat(QImage::Format_ARGB32), made.image) << "page " << made.page;
+    }
+    // Each page says its number, so no two thumbnails are the same.
+    EXPECT_NE(delivered[0].image, delivered[1].image);
+    ExpectNoScratchRenderings();
+    // The session is free again for the caller.
+    EXPECT_TRUE(session.RenderPage(1, dir / "again.png"));
+}
+
+TEST_F(PageThumbnailsTest, StopOrFailureInTheCallerEndsEveryWorker)
+{
+    struct Case {
+        const char* name;
+        bool throws;
+    };
+    for (const Case c : {Case{"stop", false}, Case{"throw", true}}) {
+        SCOPED_TRACE(c.name);
+        delivered.clear();
+        ProcessRunningFlag().store(1);
+        auto endAtThree = [&c](int page) {
+            if (page < 3)
+                return;
+            if (c.throws)
+                throw std::runtime_error("no room");
+            ProcessRunningFlag().store(0);
+        };
+        if (c.throws) {
+            EXPECT_THROW(Make(endAtThree), std::runtime_error);
+        } else {
+            Make(endAtThree);
+        }
+        EXPECT_EQ(delivered.size(), 3u);
+        ExpectNoScratchRenderings();
+    }
+}
