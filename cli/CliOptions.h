@@ -18,6 +18,8 @@ struct CliRequest {
     bool images = false;
     bool text = false;
     std::vector<std::filesystem::path> files;   // save
+    int jobs = 0;                               // save: files at once; 0 for one per processor
+    std::optional<std::filesystem::path> report;        // repair, save: the report's file, "-" standard output
 };
 
 struct CliParse {
