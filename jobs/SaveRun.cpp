@@ -275,7 +275,7 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClo
         }
         report.stopped = !IsProcessRunning();
         EndSaveRun(view, isList);
-        view.ShowMessage(CompletionMessage(report));
+        view.ShowDetailedMessage(CompletionMessage(report), CompletionDetails(report));
     } catch (...) {
         // Only the page itself can fail here; leave it usable.
         ProcessRunningFlag().store(0);

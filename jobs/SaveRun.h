@@ -48,10 +48,15 @@ struct SaveRunReport {
     bool Complete() const;
 };
 
-// The message the page shows at the end: the success text only when the run
-// is complete, otherwise which files were not repaired (or lack extras) and
-// why; then where the repaired files were written.
+// The message the page shows at the end, a few lines however long the list:
+// the success text only when the run is complete, otherwise what went wrong
+// and, for a list, how many files ended each way; for a single source, where
+// it was written or why it was not.
 std::string CompletionMessage(const SaveRunReport& report);
+
+// For a list, every file on a line of its own: where it was written and what
+// its repair found, or why it was not repaired. Empty for a single source.
+std::string CompletionDetails(const SaveRunReport& report);
 
 // Starts SaveWorkerProc on a worker thread; state and view must outlive it.
 // The page makes Save unavailable before it calls this.
