@@ -17,12 +17,18 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/help/Pagewright.html
                ${CMAKE_CURRENT_BINARY_DIR}/Pagewright.html COPYONLY)
 
 include(GNUInstallDirs)
+# The help file stays beside the executable, so the wizard lives in its own
+# folder and the bin folder holds a relative link to it.
 install(TARGETS pagewright RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pagewright)
 install(FILES help/Pagewright.html DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pagewright)
-install(CODE "file(MAKE_DIRECTORY \$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR})
-  file(CREATE_LINK ${CMAKE_INSTALL_FULL_LIBEXECDIR}/pagewright/pagewright
-                   \$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}/pagewright SYMBOLIC)")
+# The prefix is read when installing: cpack installs under its own.
+file(RELATIVE_PATH _wizard_link /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBEXECDIR}/pagewright/pagewright)
+install(CODE "set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \${_bin})
+  file(CREATE_LINK ${_wizard_link} \${_bin}/pagewright SYMBOLIC)")
 install(FILES pagewright.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/man/pagewright.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# res/128.png is drawn at 256 x 256, the others at the size they name.
 install(FILES ${CMAKE_SOURCE_DIR}/res/128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
         RENAME pagewright.png)
 foreach(size 16 32 48)

@@ -2,6 +2,7 @@
 
 #include "cli/CliPageView.h"
 #include "cli/OutputPlace.h"
+#include "cli/RecoveryReport.h"
 #include "cli/StopSignal.h"
 #include "jobs/ControlIds.h"
 #include "jobs/OutputPlacement.h"
@@ -16,11 +17,14 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +66,42 @@ std::string PutInPlace(const fs::path& output, const fs::path& file, const fs::p
     std::error_code error;
     fs::rename(part, file, error);
     return error ? "cannot be written: " + error.message() : std::string();
+}
+
+std::string Joined(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+ReportLine LineOf(const SaveFileResult& file)
+{
+    ReportLine line{file.source, file.outputFile, "repaired", Joined(file.leftOut), file.mode, file.facts, file.seconds};
+    if (file.outcome == SaveOutcome::Failed) {
+        line.outcome = "failed";
+        line.reason = file.reason.empty() ? "the repair failed" : file.reason;
+    } else if (file.outcome == SaveOutcome::Stopped) {
+        line.outcome = "stopped";
+        line.reason = "stopped while it was repaired";
+    } else if (file.outcome == SaveOutcome::NotStarted) {
+        line.outcome = "stopped";
+        line.reason = "stopped before it was started";
+    }
+    return line;
+}
+
+// Opens the report the request names; false, after saying why, when it
+// cannot be written.
+bool OpenReport(const CliRequest& request, CliOutput& out, RecoveryReport& report)
+{
+    if (!request.report)
+        return true;
+    const std::optional<std::string> problem = report.Open(*request.report, out.results);
+    if (problem)
+        Error(*request.report, *problem);
+    return !problem;
 }
 
 // Starts the run's flag unless a stop came first.
@@ -145,6 +185,17 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         Error(output, std::string("cannot be written: ") + std::strerror(cause));
         return kExitNotRepaired;
     }
+    RecoveryReport report;
+    if (!OpenReport(request, out, report)) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        SetFileToRemoveOnQuit({});
+        return kExitUsage;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto seconds = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
 
     CliPageView view(display);
     display.SetFile(input.native());
@@ -163,21 +214,29 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         const std::string problem = PutInPlace(output, target.path, part);
         if (problem.empty()) {
             SetFileToRemoveOnQuit({});
-            PrintRepaired(out.results, output);
-            for (const std::string& leftOut : result.leftOut)
+            if (!report.IsStandardOutput())
+                PrintRepaired(out.results, output);
+            std::string lacking;
+            for (const std::string& leftOut : result.leftOut) {
                 Error(input, leftOut);
+                lacking += (lacking.empty() ? "" : "; ") + leftOut;
+            }
+            report.Write({input, output, "repaired", lacking, request.recoveryMode, result.facts, seconds()});
             return result.leftOut.empty() ? kExitRepaired : kExitNotRepaired;
         }
-        result = {false, problem, {}};
+        result = {false, problem, {}, {}};
     }
     std::error_code error;
     fs::remove(part, error);
     SetFileToRemoveOnQuit({});
     if (stopped) {
         Error(input, "not repaired: stopped");
+        report.Write({input, {}, "stopped", "stopped while it was repaired", request.recoveryMode, {}, seconds()});
         return StopWasRequested() ? StoppedExitStatus() : kExitNotRepaired;
     }
-    Error(input, "not repaired: " + (result.reason.empty() ? std::string("the repair failed") : result.reason));
+    const std::string reason = result.reason.empty() ? std::string("the repair failed") : result.reason;
+    Error(input, "not repaired: " + reason);
+    report.Write({input, {}, "failed", reason, request.recoveryMode, {}, seconds()});
     return kExitNotRepaired;
 }
 
@@ -189,6 +248,9 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
         Error(*request.destination, fs::exists(*request.destination, error) ? "is not a folder" : "is not an existing folder");
         return kExitUsage;
     }
+    RecoveryReport recoveryReport;
+    if (!OpenReport(request, out, recoveryReport))
+        return kExitUsage;
     FileList list(request.files);
     TheRecoveryJob().m_pFileListCtrl = &list;
 
@@ -206,13 +268,20 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
     if (page.m_nSourceKind == 1)
         display.SetFile(page.m_strSourcePath.native());
 
-    const SaveRunReport report = SaveWorkerProc(page, view);
+    SaveRunOptions options;
+    options.jobs = request.jobs > 0 ? request.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    options.onFileDone = [&recoveryReport](const SaveFileResult& file) { recoveryReport.Write(LineOf(file)); };
+    const SaveRunReport report = SaveWorkerProc(page, view, SystemClock, options);
     TheRecoveryJob().m_pFileListCtrl = nullptr;
     display.Clear();
 
     for (const SaveFileResult& file : report.files) {
-        if (file.outcome == SaveOutcome::Repaired)
-            PrintRepaired(out.results, file.outputFile);
+        if (file.outcome == SaveOutcome::NotStarted)
+            recoveryReport.Write(LineOf(file));
+        if (file.outcome == SaveOutcome::Repaired) {
+            if (!recoveryReport.IsStandardOutput())
+                PrintRepaired(out.results, file.outputFile);
+        }
         else if (file.outcome == SaveOutcome::Failed)
             Error(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed") : file.reason));
         else if (file.outcome == SaveOutcome::Stopped)

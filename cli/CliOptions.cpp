@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include <charconv>
+
 namespace {
 
 CliParse Fail(const std::string& error)
@@ -30,6 +32,21 @@ bool TakeValue(const std::string& name, const std::vector<std::string>& argument
     return false;
 }
 
+// More threads than this only wait on the disk and the memory allowance.
+constexpr int kMostJobs = 256;
+
+std::optional<int> JobCount(const std::optional<std::string>& value)
+{
+    if (!value || value->empty())
+        return std::nullopt;
+    int jobs = 0;
+    const char* end = value->data() + value->size();
+    const auto [stop, error] = std::from_chars(value->data(), end, jobs);
+    if (error != std::errc() || stop != end || jobs < 1 || jobs > kMostJobs)
+        return std::nullopt;
+    return jobs;
+}
+
 }  // namespace
 
 std::string UsageText()
@@ -39,15 +56,17 @@ std::string UsageText()
            "Repairs damaged PDF files.\n"
            "\n"
            "Commands:\n"
-           "  repair [--mode standard|advanced] INPUT OUTPUT\n"
+           "  repair [--mode standard|advanced] [--report FILE] INPUT OUTPUT\n"
            "      Writes the repaired INPUT to the file OUTPUT (never over INPUT), through\n"
            "      a hidden part file renamed when complete. A link at OUTPUT is followed\n"
            "      to the file it names; a folder, device, FIFO or socket is refused.\n"
-           "  save [--mode standard|advanced] (--dest DIR | --beside-source) [--images] [--text] FILE...\n"
+           "  save [--mode standard|advanced] (--dest DIR | --beside-source) [--images] [--text]\n"
+           "       [--jobs N] [--report FILE] FILE...\n"
            "      Writes each repaired FILE into a new folder named after the time and\n"
            "      the file, e.g. DIR/DEC-14-2026(01-27-02-PM)REPORT.PDF/report.pdf, under\n"
            "      DIR or beside FILE. --images adds the extracted images (img-0007.png),\n"
-           "      --text the extracted text (report.txt, UTF-8).\n"
+           "      --text the extracted text (report.txt, UTF-8). --jobs N repairs N files\n"
+           "      at once (default: one per processor).\n"
            "  preview [--mode standard|advanced] INPUT DIR\n"
            "      Repairs INPUT in a private scratch folder and writes 200 x 200\n"
            "      thumbnails of its pages and images as DIR/Image0.png, Image1.png, ...;\n"
@@ -59,6 +78,8 @@ std::string UsageText()
            "                             users in the process list: prefer the two below)\n"
            "  --password-file FILE       the password: the first line of FILE\n"
            "                             (without either, PAGEWRIGHT_PASSWORD is read)\n"
+           "  --report FILE              write the recovery report to FILE (- for standard\n"
+           "                             output): one JSON object per line and source\n"
            "  --verbose                  show the PDF library's warnings\n"
            "  --help                     show this help\n"
            "  --version                  show the version\n"
@@ -116,6 +137,15 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments)
             if (!value || value->empty())
                 return Fail("--dest takes a folder");
             request.destination = *value;
+        } else if (TakeValue("--jobs", arguments, i, value)) {
+            const std::optional<int> jobs = JobCount(value);
+            if (!jobs)
+                return Fail("--jobs takes a number from 1 to " + std::to_string(kMostJobs));
+            request.jobs = *jobs;
+        } else if (TakeValue("--report", arguments, i, value)) {
+            if (!value || value->empty())
+                return Fail("--report takes a file, or - for standard output");
+            request.report = *value;
         } else if (argument == "--beside-source") {
             request.besideSource = true;
         } else if (argument == "--images") {
@@ -131,11 +161,14 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments)
         return Fail("no command given");
     if (request.password && request.passwordFile)
         return Fail("give either --password or --password-file");
-    const bool saveOptions = request.destination || request.besideSource || request.images || request.text;
+    const bool saveOptions =
+        request.destination || request.besideSource || request.images || request.text || request.jobs != 0;
     if (*commandName == "repair" || *commandName == "preview") {
         const bool repair = *commandName == "repair";
         if (saveOptions)
-            return Fail("--dest, --beside-source, --images and --text belong to save");
+            return Fail("--dest, --beside-source, --images, --text and --jobs belong to save");
+        if (!repair && request.report)
+            return Fail("--report belongs to repair and save");
         if (positional.size() != 2)
             return Fail(repair ? "repair takes INPUT and OUTPUT" : "preview takes INPUT and DIR");
         request.command = repair ? CliCommand::Repair : CliCommand::Preview;

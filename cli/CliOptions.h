@@ -20,6 +20,8 @@ struct CliRequest {
     std::vector<std::filesystem::path> files;   // save
     std::optional<std::string> password;        // --password
     std::optional<std::filesystem::path> passwordFile;   // --password-file
+    int jobs = 0;                               // save: files at once; 0 for one per processor
+    std::optional<std::filesystem::path> report;        // repair, save: the report's file, "-" standard output
 };
 
 struct CliParse {

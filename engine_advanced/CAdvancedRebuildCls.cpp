@@ -1,5 +1,6 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "runstate/RecoveryJob.h"
@@ -59,6 +60,7 @@ int CAdvancedRebuildCls::Run(const std::filesystem::path& source, const std::fil
 void CAdvancedRebuildCls::Reset()
 {
     m_outputFile.CloseQuietly();
+    m_facts = {};
     m_fileBuffer.Release();
     m_sourceLength = 0;
     m_highestObjectNumber = 0;
@@ -153,6 +155,10 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!IsProcessRunning())
         return 0;
     FixUpRoot();
+    m_facts.pages = m_rebuiltNodes.back().count;
+    for (const ObjectRecord& record : m_specialRecords)
+        if (const auto declared = record.kind == ObjectKind::PageTree ? pdf::TopNodePageCount(record.text) : std::nullopt)
+            m_facts.pagesDeclared = std::max(m_facts.pagesDeclared.value_or(0), *declared);
     if (!IsProcessRunning() || !WriteRebuiltNodes())
         return 0;
     if (!IsProcessRunning() || !WritePlaceholders())
@@ -163,5 +169,11 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
         return 0;
     WriteTrailer();
     m_outputFile.Close();
+    // Placeholders stand in for lost numbers; they are not objects found.
+    // The new objects are numbered above every number found or named.
+    m_facts.objects = static_cast<int64_t>(m_writtenOffsets.size());
+    const auto found = std::count_if(m_writtenOffsets.begin(), m_writtenOffsets.end(),
+                                     [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
+    m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "pdf/FileBuffer.h"
 #include "pdf/TableSections.h"
 #include "runstate/RecoveryProgress.h"
+#include "runstate/RepairFacts.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +56,8 @@ class CAdvancedRebuildCls {
 public:
     // Receives WM_RECOVERY_PROGRESS; set by the caller, not owned.
     NotifyWindow* m_pNotifyWnd = nullptr;
+    // What the last run found and did.
+    RepairFacts m_facts;
 
     // Rebuilds source into output. 1 when output is a complete file, 0 on
     // failure or stop. A source that cannot be read, or a stop while it is

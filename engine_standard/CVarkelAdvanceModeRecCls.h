@@ -11,6 +11,7 @@
 #include "pdf/FileBuffer.h"
 #include "engine_standard/SpansInFileOrder.h"
 #include "runstate/RecoveryProgress.h"
+#include "runstate/RepairFacts.h"
 
 #include <cstdint>
 #include <deque>
@@ -56,6 +57,8 @@ public:
     bool WriteFallbackPdf(const std::filesystem::path& output, const std::filesystem::path& source);
 
     NotifyWindow* m_pNotifyWnd = nullptr;
+    // What the last write found and did.
+    RepairFacts m_facts;
 
     pdf::FileBuffer m_fileBuffer;
     uint64_t m_scanPosition = 0;

@@ -182,6 +182,14 @@ int64_t CrossReference::Size() const
     return m_entries.empty() ? 1 : int64_t{m_entries.back().number} + 1;
 }
 
+int64_t CrossReference::Count(int32_t highest) const
+{
+    Settle();
+    const auto end = std::upper_bound(m_entries.begin(), m_entries.end(), highest,
+                                      [](int32_t key, const Entry& entry) { return key < entry.number; });
+    return end - m_entries.begin();
+}
+
 void CrossReference::WriteTable(const std::function<void(std::string_view)>& write) const
 {
     Settle();

@@ -22,6 +22,8 @@ public:
     bool IsDefined(int32_t number) const;
     // Highest number listed + 1.
     int64_t Size() const;
+    // Numbers listed, or those of them up to `highest`.
+    int64_t Count(int32_t highest = INT32_MAX) const;
     // "xref", the subsection headers and 20-byte entries, handed to `write`
     // piece by piece; numbers not written are free entries chained in a
     // list, and long runs of them are left out between subsections.

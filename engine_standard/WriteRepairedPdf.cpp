@@ -3,6 +3,9 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
+#include "pdf/DeclaredPages.h"
+
+#include <algorithm>
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
@@ -40,6 +43,8 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
 {
     if (!OpenOutputAndSource(output, source))
         return false;
+    // Every number found or named: the write has just taken the number above.
+    const uint32_t highestFound = m_highestObjectNumber - 1;
     if (!PlanNodesAndGraphicsStates())
         PlanPageTreeFromParents();
     if (!IsProcessRunning())
@@ -49,6 +54,11 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     const PagesPlan pages = PlanPagesAndParents();
     if (!IsProcessRunning())
         return false;
+    m_facts = {};
+    m_facts.pages = pages.pageCount;
+    for (const auto& [number, span] : m_leftOutNodes)
+        if (const auto declared = pdf::TopNodePageCount(ObjectText(span)))
+            m_facts.pagesDeclared = std::max(m_facts.pagesDeclared.value_or(0), *declared);
 
     std::string rootText = UsableRootNumberText();
     // The catalog and the node never share a number: a Parent entry can name
@@ -85,5 +95,8 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
         return false;
 
     WriteTableAndTrailer(xref, rootText, placed);
+    m_facts.objects = xref.Count();
+    const int32_t highest = static_cast<int32_t>(std::min<uint32_t>(highestFound, INT32_MAX));
+    m_facts.missingObjects = highest - xref.Count(highest);
     return CloseBoth();
 }

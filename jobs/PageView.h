@@ -38,6 +38,12 @@ public:
     // Message boxes with the application title as caption.
     virtual bool AskYesNo(const std::string& text) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
+    // A short text with a longer, scrollable one behind "Show Details...";
+    // where there is no such button, the two one after the other.
+    virtual void ShowDetailedMessage(const std::string& text, const std::string& details)
+    {
+        ShowMessage(details.empty() ? text : text + "\n" + details);
+    }
 
     // Opens a file with the desktop's viewer (the shell's "open" verb).
     virtual void OpenWithViewer(const std::filesystem::path& file) = 0;

@@ -2,16 +2,28 @@
 
 namespace {
 
-// Lines naming files that were saved whole or not started; any more are
-// counted, so that a long list, or one stopped early, still makes a message
-// that fits on the screen. Files with a problem are always listed.
-constexpr size_t kListedQuietLines = 20;
+// What the repair found, in brief: "12 pages of 14 declared, 3 missing objects".
+std::string FactsOf(const RepairFacts& facts)
+{
+    std::string text = std::to_string(facts.pages) + (facts.pages == 1 ? " page" : " pages");
+    if (facts.pagesDeclared && *facts.pagesDeclared != facts.pages)
+        text += " of " + std::to_string(*facts.pagesDeclared) + " declared";
+    if (facts.missingObjects > 0)
+        text += ", " + std::to_string(facts.missingObjects) +
+                (facts.missingObjects == 1 ? " missing object" : " missing objects");
+    if (facts.streamsMended > 0)
+        text += ", " + std::to_string(facts.streamsMended) +
+                (facts.streamsMended == 1 ? " stream mended" : " streams mended");
+    if (facts.encrypted)
+        text += ", encryption kept";
+    return text;
+}
 
 std::string Describe(const SaveFileResult& file)
 {
     switch (file.outcome) {
     case SaveOutcome::Repaired: {
-        std::string text = "saved as " + file.outputFile.string();
+        std::string text = "saved as " + file.outputFile.string() + " (" + FactsOf(file.facts) + ")";
         for (size_t i = 0; i < file.leftOut.size(); ++i)
             text += (i > 0 ? "; " : ", but ") + file.leftOut[i];
         return text;
@@ -42,6 +54,28 @@ std::string Headline(const SaveRunReport& report)
     return text;
 }
 
+// How many files of a list ended each way but repaired whole, on one line.
+std::string Tally(const SaveRunReport& report)
+{
+    size_t failed = 0, stopped = 0, notStarted = 0, lacking = 0;
+    for (const SaveFileResult& file : report.files) {
+        failed += file.outcome == SaveOutcome::Failed ? 1 : 0;
+        stopped += file.outcome == SaveOutcome::Stopped ? 1 : 0;
+        notStarted += file.outcome == SaveOutcome::NotStarted ? 1 : 0;
+        lacking += file.outcome == SaveOutcome::Repaired && !file.leftOut.empty() ? 1 : 0;
+    }
+    std::string text;
+    auto add = [&text](size_t count, const std::string& what) {
+        if (count > 0)
+            text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(failed, "not repaired");
+    add(stopped, "stopped");
+    add(notStarted, "not started");
+    add(lacking, "saved without every extra");
+    return text.empty() ? text : text + ".";
+}
+
 }  // namespace
 
 bool SaveRunReport::EveryFileRepaired() const
@@ -68,23 +102,18 @@ std::string CompletionMessage(const SaveRunReport& report)
 {
     if (report.files.empty())
         return "There was no PDF file to repair.";
-    std::string text = Headline(report);
-    size_t listedQuiet = 0;
-    size_t unlistedSaves = 0;
-    size_t unlistedNotStarted = 0;
-    for (const SaveFileResult& file : report.files) {
-        const bool savedWhole = file.outcome == SaveOutcome::Repaired && file.leftOut.empty();
-        const bool quiet = savedWhole || file.outcome == SaveOutcome::NotStarted;
-        if (quiet && listedQuiet == kListedQuietLines) {
-            ++(savedWhole ? unlistedSaves : unlistedNotStarted);
-            continue;
-        }
-        listedQuiet += quiet ? 1 : 0;
-        text += "\n" + file.source.string() + ": " + Describe(file);
-    }
-    if (unlistedSaves > 0)
-        text += "\n" + std::to_string(unlistedSaves) + " more files were saved, each in a folder of its own.";
-    if (unlistedNotStarted > 0)
-        text += "\n" + std::to_string(unlistedNotStarted) + " more files were not started.";
+    if (report.files.size() == 1)
+        return Headline(report) + "\n" + report.files.front().source.string() + ": " + Describe(report.files.front());
+    const std::string tally = Tally(report);
+    return tally.empty() ? Headline(report) : Headline(report) + "\n" + tally;
+}
+
+std::string CompletionDetails(const SaveRunReport& report)
+{
+    if (report.files.size() < 2)
+        return {};
+    std::string text;
+    for (const SaveFileResult& file : report.files)
+        text += (text.empty() ? "" : "\n") + file.source.string() + ": " + Describe(file);
     return text;
 }

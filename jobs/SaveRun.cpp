@@ -7,16 +7,21 @@
 #include "jobs/OutputPlacement.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveExtras.h"
+#include "jobs/SilentPageView.h"
 #include "jobs/SourceCheck.h"
 #include "jobs/SourceEncryption.h"
 #include "runstate/WorkerThread.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 namespace id = SaveControl;
@@ -25,10 +30,20 @@ namespace {
 
 constexpr const char* kScanningStatus = "Please wait while pdf file is scanning....";
 constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
-constexpr const char* kNotRebuilt = "the repair could not rebuild a PDF file from it";
 
-// Why an engine wrote no repaired file: the folder, when it is the cause.
-std::string WriteFailureReason(const fs::path& outputFile)
+// Why the source gave no repaired file: the password it needs, when that
+// kept the repair from its objects, else what the source lacks.
+std::string SourceFailureReason(const fs::path& source)
+{
+    if (IsProcessRunning())
+        if (auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword))
+            return *shortfall;
+    return ScanFailureReason(source);
+}
+
+// Why an engine wrote no repaired file: the folder, when it is the cause,
+// else what the source lacks.
+std::string WriteFailureReason(const fs::path& outputFile, const fs::path& source)
 {
     const fs::path folder = outputFile.parent_path().empty() ? fs::path(".") : outputFile.parent_path();
     std::error_code error;
@@ -36,22 +51,34 @@ std::string WriteFailureReason(const fs::path& outputFile)
         return "the output folder " + folder.string() + " could not be created";
     if (::access(folder.c_str(), W_OK) != 0)
         return "cannot write into " + folder.string() + ": " + std::strerror(errno);
-    return kNotRebuilt;
+    return SourceFailureReason(source);
 }
 
-// What the source's encryption kept from the repair: the cause of a failure,
-// or what the repaired file lacks.
+// What a repaired file lacks because of the source's encryption.
 RepairResult WithEncryptionShortfall(RepairResult result, const fs::path& source)
 {
-    if (!IsProcessRunning())
-        return result;
-    if (auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword)) {
-        if (result.repaired)
+    if (IsProcessRunning())
+        if (auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword))
             result.leftOut.push_back(std::move(*shortfall));
-        else if (result.reason == kNotRebuilt)
-            result.reason = std::move(*shortfall);
-    }
     return result;
+}
+
+// What the page's controls ask of every file, read once before the work.
+struct SaveChoices {
+    bool besideSource = false;
+    std::string destination;
+    bool images = false;
+    bool text = false;
+};
+
+SaveChoices ReadChoices(PageView& view)
+{
+    SaveChoices choices;
+    choices.besideSource = view.IsChecked(id::kBesideSource);
+    choices.destination = choices.besideSource ? std::string() : view.GetControlText(id::kDestination);
+    choices.images = view.IsChecked(id::kImages);
+    choices.text = view.IsChecked(id::kText);
+    return choices;
 }
 
 std::vector<fs::path> SourcesOf(const SavePageState& page)
@@ -121,6 +148,7 @@ void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult
     }
     ShowSaveRunning(view);
     const RepairResult repair = RepairOne(mode, view, result.source, part);
+    result.facts = repair.facts;
     if (repair.repaired && IsProcessRunning()) {
         const Placement placed = PlaceWithoutReplacing(part, wanted);
         result.outcome = placed.path.empty() ? SaveOutcome::Failed : SaveOutcome::Repaired;
@@ -139,12 +167,11 @@ void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult
 }
 
 // Steps of one source: its folder, the repair and the extras.
-void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& clock, SaveFileResult& result)
+void SaveOneSource(const SavePageState& page, PageView& view, const SaveChoices& choices, const StampClock& clock,
+                   SaveFileResult& result)
 {
     const fs::path& source = result.source;
-    const bool besideSource = view.IsChecked(id::kBesideSource);
-    const std::string destination =
-        SaveDestination(besideSource, besideSource ? std::string() : view.GetControlText(id::kDestination), source);
+    const std::string destination = SaveDestination(choices.besideSource, choices.destination, source);
     const std::string name = FileNameOf(source);
 
     if (const auto problem = SourceProblem(source)) {
@@ -170,12 +197,58 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
         if (problem)
             result.leftOut.push_back(*problem);
     };
-    if (view.IsChecked(id::kImages))
+    if (choices.images)
         note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder.path)
                                 : std::optional<std::string>("stopped before the images were extracted"));
-    if (view.IsChecked(id::kText))
+    if (choices.text)
         note(IsProcessRunning() ? SaveExtractedText(result.outputFile, folder.path / TextFileName(name))
                                 : std::optional<std::string>("stopped before the text was extracted"));
+}
+
+// One source, timed, with the facts the report gives for it.
+void SaveTimed(const SavePageState& page, PageView& view, const SaveChoices& choices, const StampClock& clock,
+               SaveFileResult& result)
+{
+    const auto start = std::chrono::steady_clock::now();
+    result.mode = page.m_nRecoveryMode;
+    try {
+        SaveOneSource(page, view, choices, clock, result);
+    } catch (const std::exception& error) {
+        result.outcome = SaveOutcome::Failed;
+        result.reason = std::string("the save ended with an error: ") + error.what();
+    }
+    if (result.outcome != SaveOutcome::Repaired)
+        result.facts = {};
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Several files at once. Each worker takes the next file not yet started
+// until none is left or the run is stopped; the page shows files done.
+void SaveInParallel(const SavePageState& page, PageView& view, const SaveChoices& choices, const StampClock& clock,
+                    const SaveRunOptions& options, SaveRunReport& report)
+{
+    const size_t count = report.files.size();
+    std::atomic<size_t> next{0};
+    std::mutex doneMutex;
+    int done = 0;
+    ShowSaveRunning(view);
+    view.SetControlText(id::kStatus, "Please wait while the pdf files are repairing....");
+    auto work = [&] {
+        SilentPageView silent;
+        for (size_t i = next++; i < count && IsProcessRunning(); i = next++) {
+            SaveTimed(page, silent, choices, clock, report.files[i]);
+            const std::lock_guard lock(doneMutex);
+            view.SetProgressPos(id::kListProgress, ++done);
+            if (options.onFileDone)
+                options.onFileDone(report.files[i]);
+        }
+    };
+    std::vector<std::thread> workers;
+    const size_t workerCount = std::min(static_cast<size_t>(options.jobs), count);
+    for (size_t i = 0; i < workerCount; ++i)
+        workers.emplace_back(work);
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 }  // namespace
@@ -187,33 +260,43 @@ void StartSaveRun(SavePageState& page, PageView& view)
     StartWorkerThread([&page, &view] { SaveWorkerProc(page, view); });
 }
 
-SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClock& clock)
+SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClock& clock,
+                             const SaveRunOptions& options)
 {
     SaveRunReport report;
     const bool isList = page.m_nSourceKind == 2;
     try {
         ProcessRunningFlag().store(1);
-        for (const fs::path& source : SourcesOf(page))
-            report.files.push_back(SaveFileResult{source, {}, SaveOutcome::NotStarted, {}, {}});
+        for (const fs::path& source : SourcesOf(page)) {
+            report.files.emplace_back();
+            report.files.back().source = source;
+        }
         const int count = static_cast<int>(report.files.size());
+        const SaveChoices choices = ReadChoices(view);
         if (isList) {
             view.SetProgressPos(id::kListProgress, 0);
             view.SetProgressRange(id::kListProgress, 0, count);
             view.ShowControl(id::kListProgress, true);
             view.ShowControl(id::kCurrentFile, true);
         }
-        for (int i = 0; i < count && IsProcessRunning(); ++i) {
-            if (isList) {
-                view.SetControlText(id::kCurrentFile, report.files[i].source.string());
-                view.SetProgressPos(id::kListProgress, i);
+        if (isList && options.jobs > 1) {
+            SaveInParallel(page, view, choices, clock, options, report);
+        } else {
+            for (int i = 0; i < count && IsProcessRunning(); ++i) {
+                if (isList) {
+                    view.SetControlText(id::kCurrentFile, report.files[i].source.string());
+                    view.SetProgressPos(id::kListProgress, i);
+                }
+                SaveTimed(page, view, choices, clock, report.files[i]);
+                if (isList)
+                    view.SetProgressPos(id::kListProgress, i + 1);
+                if (options.onFileDone)
+                    options.onFileDone(report.files[i]);
             }
-            SaveOneSource(page, view, clock, report.files[i]);
-            if (isList)
-                view.SetProgressPos(id::kListProgress, i + 1);
         }
         report.stopped = !IsProcessRunning();
         EndSaveRun(view, isList);
-        view.ShowMessage(CompletionMessage(report));
+        view.ShowDetailedMessage(CompletionMessage(report), CompletionDetails(report));
     } catch (...) {
         // Only the page itself can fail here; leave it usable.
         ProcessRunningFlag().store(0);
@@ -229,15 +312,16 @@ RepairResult RunStandardSave(PageView& view, const fs::path& source, const fs::p
     view.SetProgressRange(id::kProgress, 0, 1000);
     view.SetControlText(id::kStatus, kScanningStatus);
     if (!engine->ScanPdfObjects(source))
-        return WithEncryptionShortfall({false, ScanFailureReason(source), {}}, source);
+        return {false, SourceFailureReason(source), {}, {}};
     view.SetProgressPos(id::kProgress, 1000);
     if (!IsProcessRunning())
         return {false, {}, {}};
     view.SetControlText(id::kStatus, kRepairingStatus);
     if (!engine->WriteRepairedPdf(outputFile, source))
-        return {false, WriteFailureReason(outputFile), {}};
+        return {false, WriteFailureReason(outputFile, source), {}, {}};
+    RepairFacts facts = engine->m_facts;
     engine.reset();
-    return WithEncryptionShortfall({true, {}, {}}, source);
+    return WithEncryptionShortfall({true, {}, {}, std::move(facts)}, source);
 }
 
 RepairResult RunAdvancedSave(PageView& view, const fs::path& source, const fs::path& outputFile)
@@ -247,10 +331,11 @@ RepairResult RunAdvancedSave(PageView& view, const fs::path& source, const fs::p
     view.SetProgressPos(id::kProgress, 0);
     view.SetProgressRange(id::kProgress, 0, 1000);
     const bool repaired = engine->Run(source, outputFile) == 1;
+    RepairFacts facts = engine->m_facts;
     engine.reset();
     if (!repaired)
-        return WithEncryptionShortfall({false, WriteFailureReason(outputFile), {}}, source);
-    return WithEncryptionShortfall({true, {}, {}}, source);
+        return {false, WriteFailureReason(outputFile, source), {}, {}};
+    return WithEncryptionShortfall({true, {}, {}, std::move(facts)}, source);
 }
 
 void EnableSaveControls(PageView& view, bool enable)

@@ -11,8 +11,10 @@
 #include "jobs/OutputNaming.h"
 #include "jobs/PageState.h"
 #include "jobs/PageView.h"
+#include "runstate/RepairFacts.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,9 @@ struct SaveFileResult {
     SaveOutcome outcome = SaveOutcome::NotStarted;
     std::string reason;                  // why it failed, when known
     std::vector<std::string> leftOut;    // extras asked for but not saved, with why
+    int mode = 0;                        // 1 Standard, 2 Advanced
+    RepairFacts facts;                   // what the repair found; set when it was repaired
+    double seconds = 0;                  // the time spent on this file
 };
 
 struct SaveRunReport {
@@ -43,18 +48,32 @@ struct SaveRunReport {
     bool Complete() const;
 };
 
-// The message the page shows at the end: the success text only when the run
-// is complete, otherwise which files were not repaired (or lack extras) and
-// why; then where the repaired files were written.
+// The message the page shows at the end, a few lines however long the list:
+// the success text only when the run is complete, otherwise what went wrong
+// and, for a list, how many files ended each way; for a single source, where
+// it was written or why it was not.
 std::string CompletionMessage(const SaveRunReport& report);
+
+// For a list, every file on a line of its own: where it was written and what
+// its repair found, or why it was not repaired. Empty for a single source.
+std::string CompletionDetails(const SaveRunReport& report);
 
 // Starts SaveWorkerProc on a worker thread; state and view must outlive it.
 // The page makes Save unavailable before it calls this.
 void StartSaveRun(SavePageState& page, PageView& view);
 
+// How a save run spreads its files: `jobs` files at once (each on a thread of
+// its own, with the page's progress bar showing files done), and who hears of
+// each file as it ends (from the thread that worked on it, one at a time).
+struct SaveRunOptions {
+    int jobs = 1;
+    std::function<void(const SaveFileResult&)> onFileDone;
+};
+
 // The whole save run, ending with the completion message. Nothing escapes it.
 // The clock stamps the output folders.
-SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClock& clock = SystemClock);
+SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClock& clock = SystemClock,
+                             const SaveRunOptions& options = {});
 
 // The repair of one source into one output file with the page as notify
 // window; they set the save page's progress and status as they go.
@@ -62,6 +81,7 @@ struct RepairResult {
     bool repaired = false;
     std::string reason;                  // why not, when known
     std::vector<std::string> leftOut;    // what a repaired file lacks, with why
+    RepairFacts facts;
 };
 RepairResult RunStandardSave(PageView& view, const std::filesystem::path& source,
                              const std::filesystem::path& outputFile);

@@ -1,5 +1,7 @@
 #include "jobs/SourceCheck.h"
 
+#include "jobs/FailureCause.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,5 +41,7 @@ std::optional<std::string> SourceProblem(const std::filesystem::path& source)
 
 std::string ScanFailureReason(const std::filesystem::path& source)
 {
-    return SourceProblem(source).value_or("no PDF objects were found in it");
+    if (auto problem = SourceProblem(source))
+        return *problem;
+    return FailureCause(source);
 }

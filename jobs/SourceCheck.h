@@ -9,6 +9,6 @@
 // can be read.
 std::optional<std::string> SourceProblem(const std::filesystem::path& source);
 
-// Why a scan of the source found nothing to repair: the source's problem when
-// it has one, otherwise that it holds no PDF objects.
+// Why the source gave no repaired file: the source's problem when it has
+// one, otherwise what its bytes lack.
 std::string ScanFailureReason(const std::filesystem::path& source);

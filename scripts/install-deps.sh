@@ -7,10 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libharfbuzz-dev libjpeg-dev zlib1g-dev libssl-dev
-  qt6-base-dev
+  qt6-base-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth
   qpdf mupdf-tools ghostscript poppler-utils pngcheck python3 time
+  dpkg-dev fakeroot file man-db bsdextrautils desktop-file-utils
 )
 
 missing=()

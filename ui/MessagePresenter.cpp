@@ -18,6 +18,12 @@ public:
         box->exec();
     }
 
+    void ShowDetailedMessage(QWidget* owner, const QString& text, const QString& details) override
+    {
+        std::unique_ptr<QMessageBox> box(BuildDetailedMessageBox(owner, text, details));
+        box->exec();
+    }
+
     bool AskYesNo(QWidget* owner, const QString& text, QMessageBox::Icon icon) override
     {
         std::unique_ptr<QMessageBox> box(BuildMessageBox(owner, text, icon, QMessageBox::Yes | QMessageBox::No));
@@ -56,6 +62,16 @@ QMessageBox* BuildMessageBox(QWidget* owner, const QString& text, QMessageBox::I
     // Messages carry file names, which may look like markup ("<i>draft.pdf"):
     // they are shown as they are, never rendered.
     box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+QMessageBox* BuildDetailedMessageBox(QWidget* owner, const QString& text, const QString& details)
+{
+    QMessageBox* box = BuildMessageBox(owner, text, QMessageBox::Information, QMessageBox::Ok);
+    // The details box scrolls; the text above it stays a few lines, so the
+    // OK button stays on the screen however long the list was.
+    if (!details.isEmpty())
+        box->setDetailedText(details);
     return box;
 }
 

@@ -14,6 +14,12 @@ public:
     virtual ~MessagePresenter() = default;
     // Information icon, one OK button.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+    // Information icon, one OK button, and `details` behind "Show Details..."
+    // in a scrolled box; text and details together where there is no box.
+    virtual void ShowDetailedMessage(QWidget* owner, const QString& text, const QString& details)
+    {
+        ShowMessage(owner, details.isEmpty() ? text : text + '\n' + details);
+    }
     // Yes and No buttons; true means Yes.
     virtual bool AskYesNo(QWidget* owner, const QString& text, QMessageBox::Icon icon) = 0;
     // Information icon, OK and a "Do not show again" box; true when it was ticked.
@@ -30,5 +36,8 @@ void SetMessagePresenter(MessagePresenter* presenter);
 // The message box the default presenter shows (the screenshot tour shows it too).
 QMessageBox* BuildMessageBox(QWidget* owner, const QString& text, QMessageBox::Icon icon,
                              QMessageBox::StandardButtons buttons);
+
+// The same box with `details` behind "Show Details...".
+QMessageBox* BuildDetailedMessageBox(QWidget* owner, const QString& text, const QString& details);
 
 inline constexpr const char* kDoNotShowAgain = "Do not show again";

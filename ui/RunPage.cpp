@@ -97,6 +97,13 @@ bool RunPage::AskYesNo(const std::string& text)
     });
 }
 
+void RunPage::ShowDetailedMessage(const std::string& text, const std::string& details)
+{
+    OnUiThread(this, [&, this] {
+        Messages().ShowDetailedMessage(this, QString::fromStdString(text), QString::fromStdString(details));
+    });
+}
+
 void RunPage::ShowMessage(const std::string& text)
 {
     OnUiThread(this, [&, this] { Messages().ShowMessage(this, QString::fromStdString(text)); });

@@ -32,6 +32,7 @@ public:
 
     bool AskYesNo(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
+    void ShowDetailedMessage(const std::string& text, const std::string& details) override;
     void OpenWithViewer(const std::filesystem::path& file) override;
 
     // Engines report progress often; a value equal to the last one shown is

@@ -79,7 +79,7 @@ TEST_P(BadInput, SaveNamesEachSourceThatCannotBeRepairedAndGoesOn)
         {dir / "missing.pdf", "does not exist"},
         {dir / "folder.pdf", "folder"},
         {dir / "empty.pdf", "empty"},
-        {runtest::WriteNotPdf(dir / "letter.pdf"), GetParam() == "standard" ? "no PDF objects" : "could not rebuild"},
+        {runtest::WriteNotPdf(dir / "letter.pdf"), "not a PDF file"},
         {SparseFile(dir / "huge.pdf", uint64_t{4} << 30), "4 GiB"},
     };
     std::vector<std::string> arguments = {"save", "--mode", GetParam(), "--dest", (dir / "out").string()};

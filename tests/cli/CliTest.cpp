@@ -204,6 +204,12 @@ TEST(Cli, BadUsageExitsWithTwo)
         {"save", "--dest", dir.path().string()},
         {"save", "--dest", (dir / "missing").string(), file},
         {"preview", file},
+        {"save", "--jobs", "0", "--dest", dir.path().string(), file},
+        {"save", "--jobs", "two", "--dest", dir.path().string(), file},
+        {"save", "--jobs=", "--dest", dir.path().string(), file},
+        {"repair", "--jobs", "2", file, "out.pdf"},
+        {"preview", "--report", "-", file, "thumbs"},
+        {"repair", "--report", (dir / "missing" / "report.jsonl").string(), file, (dir / "out.pdf").string()},
     };
     for (const auto& arguments : cases) {
         const CliResult result = RunCli(arguments);
@@ -216,7 +222,7 @@ TEST(Cli, HelpAndVersion)
 {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"repair [--mode standard|advanced] INPUT OUTPUT", "--beside-source", "preview", "--verbose", "SIGTERM",
+    for (const char* text : {"repair [--mode standard|advanced] [--report FILE] INPUT OUTPUT", "--beside-source", "--jobs N", "--report FILE", "preview", "--verbose", "SIGTERM",
                              "128+N stopped by signal N"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     const CliResult version = RunCli({"--version"});

@@ -267,7 +267,7 @@ TEST_P(HostileUse, PreviewFailsLikeRepairOnWhatItCannotUse)
     EXPECT_EQ(preview.exitCode, 1);
     EXPECT_EQ(preview.out, "0\n");
     EXPECT_EQ(preview.err.substr(preview.err.find("pagewright-cli: ")),
-              "pagewright-cli: " + letter.string() + ": not repaired: no PDF objects were found in it\n");
+              "pagewright-cli: " + letter.string() + ": not repaired: not a PDF file: it holds no PDF header and no object\n");
     EXPECT_TRUE(fs::is_empty(dir / "thumbs"));
 }
 

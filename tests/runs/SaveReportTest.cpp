@@ -13,8 +13,20 @@ namespace {
 SaveFileResult File(const std::string& source, SaveOutcome outcome, const std::string& reason = {},
                     std::vector<std::string> leftOut = {})
 {
-    const std::string output = outcome == SaveOutcome::Repaired ? "/out" + source : std::string();
-    return SaveFileResult{source, output, outcome, reason, std::move(leftOut)};
+    SaveFileResult file;
+    file.source = source;
+    file.outputFile = outcome == SaveOutcome::Repaired ? "/out" + source : std::string();
+    file.outcome = outcome;
+    file.reason = reason;
+    file.leftOut = std::move(leftOut);
+    if (outcome == SaveOutcome::Repaired)
+        file.facts.pages = file.facts.pagesDeclared.emplace(3);
+    return file;
+}
+
+size_t LineCount(const std::string& text)
+{
+    return text.empty() ? 0 : static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
 }  // namespace
@@ -23,19 +35,36 @@ TEST(CompletionMessage, SuccessTextOnlyWhenEverythingWasSaved)
 {
     SaveRunReport report;
     report.files = {File("/in/a.pdf", SaveOutcome::Repaired), File("/in/b.pdf", SaveOutcome::Repaired)};
-    EXPECT_EQ(CompletionMessage(report),
-              "Recovery for selected PDF file has been completed successfully.\n"
-              "/in/a.pdf: saved as /out/in/a.pdf\n"
-              "/in/b.pdf: saved as /out/in/b.pdf");
-
+    EXPECT_EQ(CompletionMessage(report), "Recovery for selected PDF file has been completed successfully.");
+    EXPECT_EQ(CompletionDetails(report),
+              "/in/a.pdf: saved as /out/in/a.pdf (3 pages)\n"
+              "/in/b.pdf: saved as /out/in/b.pdf (3 pages)");
     report.files[1].leftOut = {"1 of 2 images could not be extracted", "stopped before the text was extracted"};
     EXPECT_EQ(CompletionMessage(report),
-              "The recovery did not complete. Repaired 2 of 2 PDF files.\n"
-              "/in/a.pdf: saved as /out/in/a.pdf\n"
-              "/in/b.pdf: saved as /out/in/b.pdf, but 1 of 2 images could not be extracted; "
+              "The recovery did not complete. Repaired 2 of 2 PDF files.\n1 saved without every extra.");
+    EXPECT_EQ(CompletionDetails(report),
+              "/in/a.pdf: saved as /out/in/a.pdf (3 pages)\n"
+              "/in/b.pdf: saved as /out/in/b.pdf (3 pages), but 1 of 2 images could not be extracted; "
               "stopped before the text was extracted");
     EXPECT_TRUE(report.EveryFileRepaired());
     EXPECT_FALSE(report.Complete());
+}
+
+TEST(CompletionMessage, DetailsGiveWhatEachRepairFound)
+{
+    SaveRunReport report;
+    report.files = {File("/in/a.pdf", SaveOutcome::Repaired)};
+    const std::vector<std::pair<RepairFacts, std::string>> cases = {
+        {RepairFacts{1, 1, 5, 0, 0, false}, "1 page"},
+        {RepairFacts{12, 14, 90, 3, 0, false}, "12 pages of 14 declared, 3 missing objects"},
+        {RepairFacts{2, std::nullopt, 9, 1, 2, true}, "2 pages, 1 missing object, 2 streams mended, encryption kept"},
+    };
+    for (const auto& [facts, text] : cases) {
+        report.files.front().facts = facts;
+        EXPECT_EQ(CompletionMessage(report), std::string(kSaveSuccessMessage) + "\n/in/a.pdf: saved as /out/in/a.pdf (" +
+                                                 text + ")");
+        EXPECT_EQ(CompletionDetails(report), "");
+    }
 }
 
 TEST(CompletionMessage, NamesEveryFileThatWasNotRepaired)
@@ -46,55 +75,41 @@ TEST(CompletionMessage, NamesEveryFileThatWasNotRepaired)
                     File("/in/b.pdf", SaveOutcome::Repaired), File("/in/c.pdf", SaveOutcome::Stopped),
                     File("/in/d.pdf", SaveOutcome::NotStarted)};
     EXPECT_EQ(CompletionMessage(report),
-              "The recovery was stopped. Repaired 1 of 4 PDF files.\n"
+              "The recovery was stopped. Repaired 1 of 4 PDF files.\n1 not repaired, 1 stopped, 1 not started.");
+    EXPECT_EQ(CompletionDetails(report),
               "/in/a.pdf: not repaired: the file does not exist\n"
-              "/in/b.pdf: saved as /out/in/b.pdf\n"
+              "/in/b.pdf: saved as /out/in/b.pdf (3 pages)\n"
               "/in/c.pdf: not repaired: stopped\n"
               "/in/d.pdf: not started");
-
     SaveRunReport single;
-    single.files = {File("/in/a.pdf", SaveOutcome::Failed, "no PDF objects were found in it")};
+    single.files = {File("/in/a.pdf", SaveOutcome::Failed, "no page object was found in it")};
     EXPECT_EQ(CompletionMessage(single),
-              "The recovery did not complete.\n/in/a.pdf: not repaired: no PDF objects were found in it");
+              "The recovery did not complete.\n/in/a.pdf: not repaired: no page object was found in it");
     EXPECT_FALSE(single.EveryFileRepaired());
-
     EXPECT_EQ(CompletionMessage(SaveRunReport{}), "There was no PDF file to repair.");
 }
 
-TEST(CompletionMessage, LongListCountsTheFilesSavedWholeBeyondTwenty)
+TEST(CompletionMessage, LongListKeepsTheMessageShortAndEveryFileInTheDetails)
 {
-    // Every problem stays listed however long the list; whole saves are counted.
-    SaveRunReport report;
-    for (int i = 0; i < 30; ++i)
-        report.files.push_back(File("/in/" + std::to_string(i) + ".pdf", SaveOutcome::Repaired));
-    report.files.push_back(File("/in/last.pdf", SaveOutcome::Failed, "the file does not exist"));
-    const std::string message = CompletionMessage(report);
-    EXPECT_NE(message.find("\n/in/19.pdf: saved as /out/in/19.pdf\n"), std::string::npos) << message;
-    EXPECT_EQ(message.find("/in/20.pdf"), std::string::npos) << message;
-    EXPECT_NE(message.find("\n/in/last.pdf: not repaired: the file does not exist\n"
-                           "10 more files were saved, each in a folder of its own."),
-              std::string::npos)
-        << message;
-}
-
-TEST(CompletionMessage, ListStoppedEarlyCountsTheFilesNotStarted)
-{
-    // Saved and not-started lines share one budget, so that stopping a long
-    // list still gives a message that fits on the screen; problems stay listed.
+    // 449 files, 46 of them failed and a stop before the last 100: the
+    // message stays two lines, the details name every file once.
     SaveRunReport report;
     report.stopped = true;
-    for (int i = 0; i < 5; ++i)
-        report.files.push_back(File("/in/" + std::to_string(i) + ".pdf", SaveOutcome::Repaired));
-    report.files.push_back(File("/in/5.pdf", SaveOutcome::Stopped));
-    for (int i = 6; i < 449; ++i)
-        report.files.push_back(File("/in/" + std::to_string(i) + ".pdf", SaveOutcome::NotStarted));
+    for (int i = 0; i < 449; ++i) {
+        const std::string name = "/in/" + std::to_string(i) + ".pdf";
+        if (i >= 349)
+            report.files.push_back(File(name, SaveOutcome::NotStarted));
+        else if (i % 7 == 3 && i < 325)
+            report.files.push_back(File(name, SaveOutcome::Failed, "not a PDF file"));
+        else
+            report.files.push_back(File(name, SaveOutcome::Repaired));
+    }
     const std::string message = CompletionMessage(report);
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 22) << message;
-    EXPECT_TRUE(message.starts_with("The recovery was stopped. Repaired 5 of 449 PDF files.\n"
-                                    "/in/0.pdf: saved as /out/in/0.pdf\n"))
-        << message;
-    EXPECT_NE(message.find("\n/in/5.pdf: not repaired: stopped\n/in/6.pdf: not started\n"), std::string::npos);
-    EXPECT_TRUE(message.ends_with("\n/in/20.pdf: not started\n428 more files were not started.")) << message;
+    EXPECT_EQ(message, "The recovery was stopped. Repaired 303 of 449 PDF files.\n46 not repaired, 100 not started.");
+    const std::string details = CompletionDetails(report);
+    EXPECT_EQ(LineCount(details), 449u);
+    EXPECT_NE(details.find("\n/in/3.pdf: not repaired: not a PDF file\n"), std::string::npos);
+    EXPECT_TRUE(details.ends_with("\n/in/448.pdf: not started")) << details.substr(details.size() - 100);
 }
 
 TEST(EnableSaveControls, DestinationFollowsBesideSource)

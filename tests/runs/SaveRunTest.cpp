@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -125,7 +126,7 @@ TEST_P(SaveRunTest, SavesIntoAStampedFolderWithImagesAndText)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2);
 
     EXPECT_EQ(view.Messages(), std::vector<std::string>{std::string(kSuccess) + "\n" + file.source.string() +
-                                                        ": saved as " + file.outputFile.string()});
+                                                        ": saved as " + file.outputFile.string() + " (3 pages)"});
     // Nothing but the output and its extras: no part file is left behind.
     EXPECT_EQ(runtest::NamesMatching(folder, ".*").size(), 4u);
     ExpectIdle();
@@ -183,13 +184,83 @@ TEST_P(SaveRunTest, SameNamesAtOneMomentGetFoldersOfTheirOwn)
     EXPECT_EQ(runtest::PageCount(first), 2);
     EXPECT_EQ(runtest::PageCount(second), 5);
     EXPECT_EQ(view.Messages(), std::vector<std::string>{std::string(kSuccess) + "\n" + a.string() + ": saved as " +
-                                                        first.string() + "\n" + b.string() + ": saved as " +
-                                                        second.string()});
+                                                        first.string() + " (2 pages)\n" + b.string() + ": saved as " +
+                                                        second.string() + " (5 pages)"});
 
     // A later save of the same name at the same moment takes the next number.
     EXPECT_EQ(SaveOne(a).files.front().outputFile,
               output / (StampedFolder("report.pdf") + "(3)") / "report.pdf");
     EXPECT_EQ(runtest::PageCount(second), 5);
+}
+
+TEST_P(SaveRunTest, SeveralAtOnceKeepFoldersOfTheirOwnAndTellOfEachFile)
+{
+    std::vector<fs::path> sources;
+    for (int i = 0; i < 5; ++i) {
+        fs::create_directory(input / std::to_string(i));
+        sources.push_back(runtest::WritePages(input / std::to_string(i) / "report.pdf", 1 + i));
+    }
+    sources.push_back(runtest::WriteNotPdf(input / "notes.pdf"));
+    FileList list(sources);
+    TheRecoveryJob().m_pFileListCtrl = &list;
+    page.m_nSourceKind = 2;
+    std::vector<fs::path> told;
+    SaveRunOptions options{3, [&told](const SaveFileResult& file) { told.push_back(file.source); }};
+    const SaveRunReport report = SaveWorkerProc(page, view, [] { return kMoment; }, options);
+
+    ASSERT_EQ(report.files.size(), sources.size());
+    std::set<fs::path> folders;
+    for (size_t i = 0; i < 5; ++i) {
+        const SaveFileResult& file = report.files[i];
+        EXPECT_EQ(file.source, sources[i]);
+        ASSERT_EQ(file.outcome, SaveOutcome::Repaired) << file.reason;
+        EXPECT_EQ(file.facts.pages, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(runtest::PageCount(file.outputFile), static_cast<int>(i + 1));
+        EXPECT_EQ(file.outputFile.filename(), "report.pdf");
+        folders.insert(file.outputFile.parent_path());
+    }
+    EXPECT_EQ(report.files[5].outcome, SaveOutcome::Failed);
+    // The same names as one at a time: the stamped folder and its first numbered copies.
+    std::set<fs::path> expected = {output / StampedFolder("report.pdf")};
+    for (int copy = 2; copy <= 5; ++copy)
+        expected.insert(output / (StampedFolder("report.pdf") + "(" + std::to_string(copy) + ")"));
+    EXPECT_EQ(folders, expected);
+    std::sort(told.begin(), told.end());
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(told, sources);
+    ExpectIdle();
+}
+
+TEST_P(SaveRunTest, AStopEndsEveryFileOfAParallelSave)
+{
+    std::vector<fs::path> sources;
+    for (int i = 0; i < 8; ++i)
+        sources.push_back(runtest::WritePages(input / ("doc" + std::to_string(i) + ".pdf"), 2));
+    FileList list(sources);
+    TheRecoveryJob().m_pFileListCtrl = &list;
+    page.m_nSourceKind = 2;
+    // The stop comes as the first file ends, while the other worker is busy.
+    SaveRunOptions options{2, [](const SaveFileResult&) { ProcessRunningFlag().store(0); }};
+    const SaveRunReport report = SaveWorkerProc(page, view, [] { return kMoment; }, options);
+
+    EXPECT_TRUE(report.stopped);
+    size_t notStarted = 0;
+    for (const SaveFileResult& file : report.files) {
+        EXPECT_NE(file.outcome, SaveOutcome::Failed) << file.reason;
+        if (file.outcome == SaveOutcome::Repaired) {
+            EXPECT_EQ(runtest::PageCount(file.outputFile), 2);
+        }
+        notStarted += file.outcome == SaveOutcome::NotStarted ? 1 : 0;
+    }
+    EXPECT_GE(notStarted, 6u);
+    // Nothing half-written is left: only folders that hold a finished file.
+    for (const auto& entry : fs::recursive_directory_iterator(output)) {
+        if (entry.is_directory())
+            EXPECT_FALSE(fs::is_empty(entry.path())) << entry.path();
+        else
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+    ExpectIdle();
 }
 
 TEST_P(SaveRunTest, WhatExistedBeforeTheRunIsNeverReplaced)

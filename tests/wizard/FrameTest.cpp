@@ -7,6 +7,7 @@
 #include "app/HelpFile.h"
 #include "app/SingleInstance.h"
 #include "app/WizardFrame.h"
+#include "jobs/SaveRun.h"
 #include "jobs/ScratchFolder.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
 #include "tests/fixtures/PdfFixture.h"
@@ -19,6 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -271,6 +275,38 @@ TEST_F(FrameTest, MessageBoxesShowFileNamesAsTheyAre)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), text);
+}
+
+TEST_F(FrameTest, CompletionOfALongListFitsTheScreenWithEveryFileInTheDetails)
+{
+    SaveRunReport report;
+    for (int i = 0; i < 449; ++i) {
+        SaveFileResult file;
+        file.source = "/scans/batch/" + std::to_string(i) + ".pdf";
+        file.outcome = i % 10 == 0 ? SaveOutcome::Failed : SaveOutcome::Repaired;
+        file.reason = "truncated before the first object: the file holds a PDF header and no object";
+        file.outputFile = "/out/DEC-14-2026(01-27-02-PM)" + std::to_string(i) + ".PDF/" + std::to_string(i) + ".pdf";
+        report.files.push_back(file);
+    }
+    const QString details = QString::fromStdString(CompletionDetails(report));
+    std::unique_ptr<QMessageBox> box(
+        BuildDetailedMessageBox(m_first, QString::fromStdString(CompletionMessage(report)), details));
+    box->show();
+    QPushButton* more = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == QMessageBox::ActionRole)
+            more = qobject_cast<QPushButton*>(button);
+    ASSERT_NE(more, nullptr);
+    more->click();
+    QCoreApplication::processEvents();
+
+    auto* list = box->findChild<QTextEdit*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->toPlainText(), details);
+    EXPECT_LE(box->sizeHint().height(), box->screen()->availableGeometry().height());
+    EXPECT_LE(box->height(), box->screen()->availableGeometry().height());
+    EXPECT_TRUE(box->button(QMessageBox::Ok)->isVisible());
 }
 
 TEST_F(FrameTest, CloseAnsweredYesClearsScratchOpensWebPageAndQuits)

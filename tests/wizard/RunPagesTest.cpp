@@ -197,7 +197,7 @@ TEST_P(SingleFileTest, PreviewListsThumbnailsAndSaveWritesTheOutputFolder)
 
     const std::vector<fs::path> folders = Children(out);
     ASSERT_EQ(folders.size(), 1u);
-    EXPECT_TRUE(message.endsWith(" saved as " + Q(folders[0] / "report.pdf"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(" saved as " + Q(folders[0] / "report.pdf") + " (3 pages)")) << message.toStdString();
     const std::string folder = folders[0].filename().string();
     EXPECT_TRUE(folder.ends_with("REPORT.PDF")) << folder;
     EXPECT_TRUE(fs::exists(folders[0] / "report.pdf"));
@@ -299,7 +299,8 @@ TEST_P(SameNamesTest, ListWithOneNameInSeveralFoldersKeepsEveryOutput)
     for (const QString& line : lines.mid(1)) {
         const qsizetype at = line.indexOf(": saved as ");
         ASSERT_GT(at, 0) << line.toStdString();
-        written[line.left(at).toStdString()] = line.mid(at + 11).toStdString();
+        // "SOURCE: saved as OUTPUT (N pages)"
+        written[line.left(at).toStdString()] = line.mid(at + 11, line.lastIndexOf(" (") - at - 11).toStdString();
     }
     ASSERT_EQ(written.size(), pagesOf.size()) << message.toStdString();
     std::vector<fs::path> expected;

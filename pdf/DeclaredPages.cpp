@@ -1,0 +1,27 @@
+#include "pdf/DeclaredPages.h"
+
+#include "pdf/PdfDictionary.h"
+
+#include <charconv>
+
+namespace pdf {
+
+std::optional<int64_t> TopNodePageCount(std::string_view objectText)
+{
+    const Dictionary dictionary = ReadObjectDictionary(objectText);
+    const DictionaryEntry* count = dictionary.Find("/Count");
+    if (count == nullptr || dictionary.Find("/Parent") != nullptr || dictionary.Find("/Kids") == nullptr)
+        return std::nullopt;
+    std::string_view digits = count->value;
+    while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\r' || digits.back() == '\n' ||
+                               digits.back() == '\t'))
+        digits.remove_suffix(1);
+    int64_t pages = -1;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, pages);
+    if (error != std::errc() || stop != end || pages < 0)
+        return std::nullopt;
+    return pages;
+}
+
+}  // namespace pdf

@@ -1,0 +1,14 @@
+#pragma once
+// What one repair found and did, kept as numbers while the engine works, so
+// that a report never has to read them back out of messages.
+#include <cstdint>
+#include <optional>
+
+struct RepairFacts {
+    int64_t pages = 0;                      // pages in the written file's page tree
+    std::optional<int64_t> pagesDeclared;   // /Count of the source's own top node, when it could be read
+    int64_t objects = 0;                    // objects the written file's table lists
+    int64_t missingObjects = 0;             // numbers up to the highest found or named that have no object
+    int64_t streamsMended = 0;              // streams whose length or data was mended
+    bool encrypted = false;                 // the source's encryption was kept
+};

@@ -1,0 +1,227 @@
+// The recovery report of pagewright-cli end to end: the tool run on
+// generated files, each JSON line read back and checked against what the
+// sources hold.
+#include "tests/cli/CliRunner.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tests/runs/RunTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+std::vector<Json> Lines(const std::string& text)
+{
+    std::vector<Json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(Json::parse(line));
+    return lines;
+}
+
+// Every field, in its type, on every line.
+void ExpectShape(const Json& line)
+{
+    EXPECT_TRUE(line["source"].is_string()) << line;
+    EXPECT_TRUE(line["output"].is_string() || line["output"].is_null()) << line;
+    EXPECT_TRUE(line["reason"].is_string() || line["reason"].is_null()) << line;
+    EXPECT_TRUE(line["pages_declared"].is_number_integer() || line["pages_declared"].is_null()) << line;
+    for (const char* count : {"pages", "objects", "missing_objects", "streams_mended"})
+        EXPECT_TRUE(line[count].is_number_integer() && line[count].get<int64_t>() >= 0) << count << line;
+    EXPECT_TRUE(line["encrypted"].is_boolean()) << line;
+    EXPECT_TRUE(line["seconds"].is_number() && line["seconds"].get<double>() >= 0) << line;
+}
+
+class ReportTest : public ::testing::TestWithParam<std::string> {
+protected:
+    fixture::TempDir dir;
+};
+
+}  // namespace
+
+TEST_P(ReportTest, ParallelSaveReportsEverySourceWithItsPagesAndTheBadOneWithItsReason)
+{
+    fs::create_directories(dir / "out");
+    std::map<std::string, int> pages;   // source -> pages it holds
+    std::vector<std::string> arguments = {"save", "--mode", GetParam(), "--jobs", "2", "--dest",
+                                          (dir / "out").string(), "--report", (dir / "report.jsonl").string()};
+    // Same-named sources in four folders, so that every one needs a folder of its own.
+    for (int i = 0; i < 4; ++i) {
+        fs::create_directories(dir / std::to_string(i));
+        const fs::path source = runtest::WritePages(dir / std::to_string(i) / "scan.pdf", 2 + i);
+        pages[source.string()] = 2 + i;
+        arguments.push_back(source.string());
+    }
+    const fs::path bad = runtest::WriteNotPdf(dir / "minutes.pdf");
+    arguments.push_back(bad.string());
+
+    const CliResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+
+    const std::vector<Json> lines = Lines(fixture::ReadFile(dir / "report.jsonl"));
+    ASSERT_EQ(lines.size(), 5u);
+    std::set<std::string> sources;
+    std::set<std::string> outputs;
+    for (const Json& line : lines) {
+        ExpectShape(line);
+        const std::string source = line["source"];
+        sources.insert(source);
+        EXPECT_EQ(line["mode"], GetParam());
+        if (source == bad.string()) {
+            EXPECT_EQ(line["outcome"], "failed");
+            EXPECT_EQ(line["reason"], "not a PDF file: it holds no PDF header and no object");
+            EXPECT_TRUE(line["output"].is_null());
+            EXPECT_EQ(line["pages"], 0);
+            continue;
+        }
+        ASSERT_EQ(pages.count(source), 1u) << source;
+        EXPECT_EQ(line["outcome"], "repaired") << line;
+        EXPECT_TRUE(line["reason"].is_null()) << line;
+        EXPECT_EQ(line["pages"], pages[source]) << line;
+        EXPECT_EQ(line["pages_declared"], pages[source]) << line;
+        EXPECT_EQ(line["missing_objects"], 0) << line;
+        const std::string output = line["output"];
+        outputs.insert(output);
+        EXPECT_EQ(runtest::PageCount(output), pages[source]) << output;
+    }
+    EXPECT_EQ(sources.size(), 5u);
+    EXPECT_EQ(outputs.size(), 4u);
+    // The terminal lines still name each repaired file and the failure.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 4) << result.out;
+    EXPECT_NE(result.err.find(bad.string() + ": not repaired: not a PDF file"), std::string::npos) << result.err;
+}
+
+TEST_P(ReportTest, NumbersFollowTheDamage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(fixture::PdfFile&)> damage;
+        int pages;
+        std::optional<int> declared;
+        int missing;
+    };
+    const std::vector<Case> cases = {
+        {"whole", [](fixture::PdfFile&) {}, 4, 4, 0},
+        {"lost table", [](fixture::PdfFile& pdf) { fixture::BlankXref(pdf); }, 4, 4, 0},
+        {"lost image", [](fixture::PdfFile& pdf) { fixture::BlankObject(pdf, pdf.images[0]); }, 4, 4, 1},
+        {"two lost pages",
+         [](fixture::PdfFile& pdf) {
+             fixture::BlankObject(pdf, pdf.pages[1]);
+             fixture::BlankObject(pdf, pdf.pages[2]);
+         },
+         2, 4, 2},
+        {"cut in half",
+         [](fixture::PdfFile& pdf) {
+             pdf.bytes = fixture::Truncate(pdf.bytes, pdf.offsets.at(pdf.pages[2]));
+         },
+         2, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::PdfSpec spec;
+        spec.pages = 4;
+        spec.images = {fixture::Image(fixture::ImageKind::Rgb, 20, 20), fixture::Image(fixture::ImageKind::Gray, 8, 8)};
+        fixture::PdfFile pdf = fixture::BuildPdf(spec);
+        c.damage(pdf);
+        const fs::path source = dir / "source.pdf";
+        const fs::path output = dir / "repaired.pdf";
+        fixture::WriteFile(source, pdf.bytes);
+
+        const CliResult result =
+            RunCli({"repair", "--mode", GetParam(), "--report", "-", source.string(), output.string()});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::vector<Json> lines = Lines(result.out);
+        ASSERT_EQ(lines.size(), 1u) << result.out;
+        const Json& line = lines.front();
+        ExpectShape(line);
+        EXPECT_EQ(line["source"], source.string());
+        EXPECT_EQ(line["output"], output.string());
+        EXPECT_EQ(line["outcome"], "repaired");
+        EXPECT_EQ(line["pages"], c.pages) << line;
+        EXPECT_EQ(runtest::PageCount(output), c.pages);
+        EXPECT_EQ(line["pages_declared"], c.declared ? Json(*c.declared) : Json(nullptr)) << line;
+        if (c.missing >= 0)
+            EXPECT_EQ(line["missing_objects"], c.missing) << line;
+        else
+            EXPECT_GT(line["missing_objects"], 0) << line;
+        EXPECT_GE(line["objects"].get<int>() + line["missing_objects"].get<int>(), pdf.highestNumber) << line;
+    }
+}
+
+TEST_P(ReportTest, FailuresNameTheirCause)
+{
+    fixture::PdfSpec spec;
+    spec.pages = 2;
+    const fixture::PdfFile pdf = fixture::BuildPdf(spec);
+    // Every page object made another kind of object, so none is left.
+    std::string noPages = pdf.bytes;
+    for (size_t at = noPages.find("/Type /Page "); at != std::string::npos; at = noPages.find("/Type /Page ", at))
+        noPages.replace(at, 12, "/Type /Note ");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"Minutes of the meeting.\n", "not a PDF file: it holds no PDF header and no object"},
+        {fixture::Truncate(pdf.bytes, pdf.offsets.at(pdf.catalog)),
+         "truncated before the first object: the file holds a PDF header and no object"},
+    };
+    // Standard writes a file without pages (whose images the wizard still
+    // shows), and its report says so.
+    if (GetParam() == "advanced") {
+        cases.emplace_back(noPages, "no page object was found in it");
+    } else {
+        fixture::WriteFile(dir / "no-pages.pdf", noPages);
+        const CliResult result = RunCli({"repair", "--mode", GetParam(), "--report", "-",
+                                         (dir / "no-pages.pdf").string(), (dir / "no-pages-out.pdf").string()});
+        const std::vector<Json> lines = Lines(result.out);
+        ASSERT_EQ(lines.size(), 1u) << result.out;
+        EXPECT_EQ(lines.front()["outcome"], "repaired");
+        EXPECT_EQ(lines.front()["pages"], 0);
+        EXPECT_EQ(lines.front()["pages_declared"], 2);
+    }
+    for (const auto& [bytes, reason] : cases) {
+        SCOPED_TRACE(reason);
+        const fs::path source = dir / "source.pdf";
+        fixture::WriteFile(source, bytes);
+        const CliResult result = RunCli(
+            {"repair", "--mode", GetParam(), "--report", "-", source.string(), (dir / "out.pdf").string()});
+        EXPECT_EQ(result.exitCode, 1);
+        const std::vector<Json> lines = Lines(result.out);
+        ASSERT_EQ(lines.size(), 1u) << result.out;
+        ExpectShape(lines.front());
+        EXPECT_EQ(lines.front()["outcome"], "failed");
+        EXPECT_EQ(lines.front()["reason"], reason);
+        EXPECT_NE(result.err.find("not repaired: " + reason), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+    }
+}
+
+TEST_P(ReportTest, NamesThatAreNotUtf8KeepTheirBytesInHex)
+{
+    const std::string name = "r\xe9sum\xe9.pdf";   // Latin-1
+    const fs::path source = runtest::WritePages(dir / name, 1);
+    const fs::path output = dir / "out.pdf";
+    const CliResult result = RunCli({"repair", "--mode", GetParam(), "--report", "-", source.string(), output.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<Json> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const Json& line = lines.front();
+    std::string hex;
+    for (const unsigned char byte : source.native()) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    EXPECT_EQ(line["source_hex"], hex);
+    EXPECT_EQ(line["source"], (dir / "r\xef\xbf\xbdsum\xef\xbf\xbd.pdf").string());
+    EXPECT_EQ(line["output"], output.string());
+    EXPECT_FALSE(line.contains("output_hex"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReportTest, ::testing::Values("standard", "advanced"));
