@@ -8,6 +8,7 @@
 #include "engine_standard/CrossReference.h"
 #include "engine_standard/PageTreeWalk.h"
 #include "pdf/InheritedAttributes.h"
+#include "pdf/PdfDictionary.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/References.h"
 #include "runstate/RecoveryJob.h"
@@ -45,7 +46,8 @@ int32_t RememberSourceParent(std::vector<std::pair<uint32_t, int32_t>>& parents,
 
 bool IsNode(std::string_view text)
 {
-    return pdf::FoundPastStart(text, "Type /Pages") || pdf::FoundPastStart(text, "Type/Pages");
+    return pdf::FoundPastStart(text, "Type /Pages") || pdf::FoundPastStart(text, "Type/Pages") ||
+           pdf::HasWideTypeEntry(text, "/Pages");
 }
 
 // The one flat node stands in for every old node, so it may only carry a
@@ -153,7 +155,8 @@ void CVarkelAdvanceModeRecCls::PlanPageTreeFromParents()
         if (!IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        if (!pdf::FoundPastStart(text, "Type/Page") && !pdf::FoundPastStart(text, "Type\t/Page"))
+        if (!pdf::FoundPastStart(text, "Type/Page") && !pdf::FoundPastStart(text, "Type\t/Page") &&
+            !pdf::HasWideTypeEntry(text, "/Page"))
             continue;
         const size_t p = text.find("/Parent");
         if (p == std::string_view::npos)
@@ -225,8 +228,10 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         if (!IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        const bool page = pdf::FoundPastStart(text, "Type/Page") || pdf::FoundPastStart(text, "Type /Page");
-        if (!page || pdf::Contains(text, "Type /Pages") || pdf::Contains(text, "Type/Pages"))
+        const bool page = pdf::FoundPastStart(text, "Type/Page") || pdf::FoundPastStart(text, "Type /Page") ||
+                          pdf::HasWideTypeEntry(text, "/Page");
+        if (!page || pdf::Contains(text, "Type /Pages") || pdf::Contains(text, "Type/Pages") ||
+            pdf::HasWideTypeEntry(text, "/Pages"))
             continue;
         ++plan.pageCount;
         // Read before the Parent entry is rewritten, and kept for later writes.

@@ -35,10 +35,12 @@ bool CVarkelAdvanceModeRecCls::WriteFallbackFile(const std::filesystem::path& ou
         if (!IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
+        const bool wideType = pdf::HasWideTypeEntry(text, "/Page") || pdf::HasWideTypeEntry(text, "/Pages");
         if (pdf::FoundPastStart(text, "Type/Page") || pdf::FoundPastStart(text, "Type\t/Page") ||
-            pdf::FoundPastStart(text, "Type\t/Pages") || pdf::FoundPastStart(text, "Type/Pages"))
+            pdf::FoundPastStart(text, "Type\t/Pages") || pdf::FoundPastStart(text, "Type/Pages") || wideType)
             m_removedOrdinals.push_back(ordinal);
-        if (!pdf::Contains(text, "Type/Page") && !pdf::Contains(text, "Type\t/Page") && !pdf::Contains(text, "trailer"))
+        if (!pdf::Contains(text, "Type/Page") && !pdf::Contains(text, "Type\t/Page") && !pdf::Contains(text, "trailer") &&
+            !wideType)
             ++objectCounter;
         // Every catalog does this, so the last one in the file decides.
         if (pdf::FoundPastStart(text, "Pages") && pdf::LooksLikeCatalog(text)) {

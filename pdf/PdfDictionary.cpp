@@ -254,7 +254,26 @@ int32_t ReferencedNumber(std::string_view value)
 
 bool LooksLikeCatalog(std::string_view objectText)
 {
-    return FoundPastStart(objectText, "Type /Catalog") || FoundPastStart(objectText, "Type/Catalog");
+    return FoundPastStart(objectText, "Type /Catalog") || FoundPastStart(objectText, "Type/Catalog") ||
+           HasWideTypeEntry(objectText, "/Catalog");
+}
+
+bool HasWideTypeEntry(std::string_view text, std::string_view name)
+{
+    constexpr std::string_view key = "/Type";
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        const size_t gapStart = at + key.size();
+        const size_t valueAt = SkipWhite(text, gapStart);
+        if (valueAt == kNotRead)
+            return false;   // a comment runs to the end: nothing follows it
+        const size_t gap = valueAt - gapStart;
+        if (gap == 0 || (gap == 1 && (text[gapStart] == ' ' || text[gapStart] == '\t')))
+            continue;
+        const size_t valueEnd = valueAt + name.size();
+        if (text.substr(valueAt, name.size()) == name && (valueEnd == text.size() || !IsRegular(text[valueEnd])))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace pdf

@@ -36,7 +36,14 @@ Dictionary ReadObjectDictionary(std::string_view objectText);
 int32_t ReferencedNumber(std::string_view value);
 
 // The catalog rule both engines share: "Type /Catalog" or "Type/Catalog"
-// past the start of the object's text.
+// past the start of the object's text, or the wide form below.
 bool LooksLikeCatalog(std::string_view objectText);
+
+// "/Type", then a gap wider than one blank or tab (blanks that align a
+// column, a line break, a comment), then `name` ("/Page"), which ends there:
+// "/Pages" is not "/Page". Each rule keeps the narrow forms it has always
+// recognised and accepts this one besides, so an aligned "/Type     /Page"
+// is a page wherever "/Type /Page" would have been.
+bool HasWideTypeEntry(std::string_view text, std::string_view name);
 
 }  // namespace pdf

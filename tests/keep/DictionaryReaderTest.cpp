@@ -80,3 +80,30 @@ TEST(DictionaryReader, StringsAndReferencesAreNamed)
     EXPECT_EQ(pdf::ReferencedNumber(d.entries[0].value), 12);
     EXPECT_EQ(pdf::ReferencedNumber(d.entries[3].value), 0);
 }
+
+// The narrow forms stay with each rule; only a wider gap is accepted here.
+TEST(DictionaryReader, WideTypeEntry)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"<< /Type     /Page >>", "/Page", true},
+        {"<< /Type\r\n/Page >>", "/Page", true},
+        {"<< /Type\n/Catalog >>", "/Catalog", true},
+        {"<< /Type % kind\n/Page >>", "/Page", true},
+        {"<< /Type \t/Pages >>", "/Pages", true},
+        {"<< /Type  /Page>>", "/Page", true},
+        {"<< /Type /Page >>", "/Page", false},
+        {"<< /Type\t/Page >>", "/Page", false},
+        {"<< /Type/Page >>", "/Page", false},
+        {"<< /Type    /Pages >>", "/Page", false},
+        {"<< /Type    /PageLabel >>", "/Page", false},
+        {"<< /Type % comment to the end", "/Page", false},
+        {"<< /Subtype /Image /Type   /XObject >>", "/Page", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pdf::HasWideTypeEntry(c.text, c.name), c.wide) << c.text;
+}
