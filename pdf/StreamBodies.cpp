@@ -174,13 +174,18 @@ std::optional<uint64_t> StreamBodies::FindHeaderAhead(int32_t number, uint64_t f
     const uint64_t size = m_bytes.size();
     while (from < size && m_searchAllowance > 0 && IsProcessRunning()) {
         const uint64_t span = std::min({kSearchChunk, m_searchAllowance, size - from});
-        m_searchAllowance -= span;
         // The window reaches past the span by the needle's length less one,
         // so that a header across two spans is found.
         const std::string_view window = m_bytes.substr(from, span + needle.size() - 1);
-        for (size_t at = window.find(needle); at != std::string_view::npos; at = window.find(needle, at + 1))
-            if (at < span && IsLineStart(m_bytes, from + at))
+        for (size_t at = window.find(needle); at != std::string_view::npos; at = window.find(needle, at + 1)) {
+            if (at < span && IsLineStart(m_bytes, from + at)) {
+                // Only what was read counts: the length object usually
+                // follows its stream closely.
+                m_searchAllowance -= at;
                 return from + at;
+            }
+        }
+        m_searchAllowance -= span;
         from += span;
     }
     if (from >= size)

@@ -58,6 +58,28 @@ TEST(StreamData, LengthThatLandsOnEndstreamMeasuresTheData)
     }
 }
 
+// Every stream of a file names its length object, which follows it: the
+// searches for them all fit in what the searches may read.
+TEST(StreamData, EveryIndirectLengthOfAFileIsFound)
+{
+    std::string file;
+    for (int i = 0; i < 20; ++i) {
+        const std::string data(1000 + i, 'x');
+        file += std::to_string(2 * i + 1) + " 0 obj\n<< /Length " + std::to_string(2 * i + 2) + " 0 R >>\nstream\n" +
+                data + "\nendstream\nendobj\n" + std::to_string(2 * i + 2) + " 0 obj\n" + std::to_string(data.size()) +
+                "\nendobj\n";
+    }
+    fixture::RunningScope running;
+    pdf::StreamBodies bodies(file);
+    for (size_t object = 0, count = 0; (object = file.find(" 0 obj\n<<", object)) != std::string::npos; ++count) {
+        const size_t header = file.rfind('\n', object) + 1;
+        const size_t keyword = file.find("stream", object);
+        const size_t data = keyword + 7;
+        EXPECT_EQ(bodies.MeasuredDataEnd(header, keyword + 6), file.find('\n', data)) << count;
+        object = data;
+    }
+}
+
 TEST(StreamData, StreamKeywordAtTheEndOfALine)
 {
     for (const char* line : {"stream", ">>stream", "<< /Length 3 >> stream"})
