@@ -10,6 +10,7 @@
 // One engine object serves one run; a second Run starts from scratch.
 #include "engine_advanced/OutputFile.h"
 #include "pdf/FileBuffer.h"
+#include "pdf/StreamBodies.h"
 #include "pdf/TableSections.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
@@ -68,7 +69,7 @@ public:
 
     // The building blocks, on the loaded source.
     std::string_view ReadLine(uint64_t position) const;
-    std::string_view ReadObject(uint64_t start);
+    std::string_view ReadObject(uint64_t start, pdf::StreamBodies& bodies);
     int32_t ObjectNumberOf(std::string_view text) const;
     ObjectKind Classify(std::string_view text, int32_t number);
     std::string_view ReadTrailerTail(uint64_t start) const;

@@ -80,7 +80,7 @@ std::string_view CAdvancedRebuildCls::ReadLine(uint64_t position) const
     return m_fileBuffer.view().substr(position, end - position);
 }
 
-std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
+std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodies& bodies)
 {
     if (!IsProcessRunning())
         return {};
@@ -90,6 +90,8 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
     int headerHits = 0;
     bool secondHeader = false;
     bool endSeen = false;
+    bool streamPassed = false;
+    uint64_t dataFrom = 0;   // where measured stream data begins: the searches stop there
     while (line != "endobj" && line != "startxref" && line != "%%EOF" && p < size && line != ">> endobj" &&
            IsProcessRunning()) {
         const std::string_view raw = ReadLine(p);
@@ -101,6 +103,15 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
             break;
         }
         p += raw.size() + 1;   // exactly one terminator byte
+        // Stream data whose /Length lands on "endstream" is passed whole.
+        if (!streamPassed && pdf::EndsWithStreamKeyword(raw)) {
+            streamPassed = true;
+            const uint64_t lineEnd = p - 1;
+            if (const auto dataEnd = bodies.MeasuredDataEnd(start, lineEnd)) {
+                dataFrom = lineEnd - 6;
+                p = *dataEnd;
+            }
+        }
     }
     if (!IsProcessRunning())
         return {};
@@ -111,7 +122,8 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
         return text;   // incomplete: dropped, the scan resumes after it
 
     const int32_t number = ObjectNumberOf(text);
-    const ObjectKind kind = Classify(text, number);
+    const std::string_view searched = dataFrom == 0 ? text : text.substr(0, dataFrom - start);
+    const ObjectKind kind = Classify(searched, number);
     // New objects are numbered above every number found or named: a lost
     // object that pages still name keeps its number.
     m_highestObjectNumber = std::max({m_highestObjectNumber, number, pdf::HighestReferencedNumber(text)});
@@ -119,9 +131,9 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
         AppendObject(text, number);
     } else {
         m_specialRecords.push_back({number, text, kind});
-        const size_t parentAt = text.find("/Parent");
+        const size_t parentAt = searched.find("/Parent");
         if (parentAt != std::string_view::npos)
-            m_nodeParents.try_emplace(number, NumberAfterParent(text, parentAt));
+            m_nodeParents.try_emplace(number, NumberAfterParent(searched, parentAt));
     }
     return text;
 }
@@ -190,6 +202,7 @@ void CAdvancedRebuildCls::RecordWritten(int32_t number, int64_t offset)
 bool CAdvancedRebuildCls::ScanObjects()
 {
     const uint64_t length = m_sourceLength;
+    pdf::StreamBodies bodies(m_fileBuffer.view());
     uint64_t p = 0;
     while (p <= length) {
         if (!IsProcessRunning())
@@ -197,8 +210,10 @@ bool CAdvancedRebuildCls::ScanObjects()
         std::string_view line = ReadLine(p);
         if (line.empty())
             ++p;
-        if (IsHeaderLine(line))
-            line = ReadObject(p);
+        if (IsHeaderLine(line)) {
+            bodies.NoteHeader(LeadingNumber(line.substr(0, line.find(' '))), p);
+            line = ReadObject(p, bodies);
+        }
         if (!IsProcessRunning())
             return false;
         if (IsTrailerLine(line)) {

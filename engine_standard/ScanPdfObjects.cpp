@@ -73,14 +73,19 @@ void CVarkelAdvanceModeRecCls::WalkLines()
     // The header whose first "stream" keyword the walk has passed: the data
     // of a stream walked as lines may hold more of them.
     std::optional<uint32_t> streamHeader;
+    pdf::StreamBodies bodies(m_fileBuffer.view());
+    // Where the walk goes on after a line that ends with "stream": past the
+    // data when its /Length lands on "endstream", else on the next line.
     const auto passStreamKeyword = [&](uint64_t lineEnd) {
         if (m_markers.empty() || m_markers.back().kind != 'S' || streamHeader == m_markers.back().offset)
-            return;
+            return lineEnd;
         const uint32_t header = m_markers.back().offset;
         streamHeader = header;
         const uint64_t keyword = lineEnd - 6;
-        if (pdf::IsStructureStream({data + header, static_cast<size_t>(keyword - header)}))
+        const auto dataEnd = bodies.MeasuredDataEnd(header, lineEnd);
+        if (dataEnd || pdf::IsStructureStream({data + header, static_cast<size_t>(keyword - header)}))
             m_searchViewLengths.insert_or_assign(header, static_cast<uint32_t>(keyword - header));
+        return dataEnd.value_or(lineEnd);
     };
     while (m_scanPosition < size && Running(running)) {
         const uint64_t start = m_scanPosition;
@@ -91,9 +96,13 @@ void CVarkelAdvanceModeRecCls::WalkLines()
         const std::string_view line(data + start, end - start);
         if (!line.empty())
             AddLineMarkers(line, start);
+        // A header line may end its object too ("7 0 obj 120 endobj").
+        for (auto marker = m_markers.rbegin(); marker != m_markers.rend() && marker->offset >= start; ++marker)
+            if (marker->kind == 'S')
+                bodies.NoteHeader(marker->value, start);
         m_scanPosition += line.empty() ? 1 : line.size();
         if (pdf::EndsWithStreamKeyword(line))
-            passStreamKeyword(end);
+            m_scanPosition = passStreamKeyword(end);
         if (m_scanPosition % 10000 == 9999) {
             const float share = static_cast<float>(m_scanPosition) / static_cast<float>(size);
             SendRecoveryProgress(m_pNotifyWnd, static_cast<uint64_t>(share * 1000.0f));

@@ -139,13 +139,18 @@ struct StreamObject {
     bool ended = false;      // the data ends before "endstream", not at the end of the file
 };
 
-// Finds the stream object that holds `typeAt` (a position inside its
-// dictionary). Returns nullopt when the surroundings do not read as one.
-std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t typeAt, pdf::StreamBodies& bodies)
+// The first byte of the "N G obj" header that stands before `at`, within
+// a dictionary's reach; nullopt when there is none.
+std::optional<size_t> HeaderBefore(std::string_view bytes, size_t at)
 {
-    const size_t obj = bytes.rfind(" obj", typeAt);
-    if (obj == std::string_view::npos || typeAt - obj > 4096)
+    // Only the reach is searched: a file without headers is not read back
+    // to its start for every stream.
+    constexpr size_t kReach = 4096;
+    const size_t from = at > kReach ? at - kReach : 0;
+    size_t obj = bytes.substr(from, at - from + 4).rfind(" obj");
+    if (obj == std::string_view::npos)
         return std::nullopt;
+    obj += from;
     // Back over "N G" before " obj".
     size_t begin = obj;
     int fields = 0;
@@ -163,7 +168,29 @@ std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t ty
     }
     if (fields != 2)
         return std::nullopt;
+    return begin;
+}
 
+// The next "stream" keyword at or after `from` that begins stream data.
+size_t NextStreamKeyword(std::string_view bytes, size_t from)
+{
+    for (size_t at = bytes.find("stream", from); at != std::string_view::npos; at = bytes.find("stream", at + 1)) {
+        const size_t lineEnd = at + 6;
+        if (lineEnd < bytes.size() && (bytes[lineEnd] == '\r' || bytes[lineEnd] == '\n') &&
+            pdf::EndsWithStreamKeyword(bytes.substr(0, lineEnd)))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// Finds the stream object that holds `typeAt` (a position inside its
+// dictionary). Returns nullopt when the surroundings do not read as one.
+std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t typeAt, pdf::StreamBodies& bodies)
+{
+    const auto header = HeaderBefore(bytes, typeAt);
+    if (!header)
+        return std::nullopt;
+    const size_t begin = *header;
     const size_t stream = bytes.find("stream", typeAt);
     if (stream == std::string_view::npos)
         return std::nullopt;
@@ -376,8 +403,28 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source, std:
     pdf::FileBuffer out;
     size_t copied = 0;   // source bytes before this position are in `out`
     bool changed = false;
+    // Stream data measured by its /Length holds no object of this file (a
+    // PDF attached as a file holds object and cross-reference streams of its
+    // own). The keywords are found in step with the "/Type" names.
+    size_t keyword = NextStreamKeyword(source, 0);
+    const auto endOfDataHolding = [&](size_t position) -> size_t {
+        while (keyword < position && IsProcessRunning()) {
+            size_t resume = keyword + 6;
+            if (const auto header = HeaderBefore(source, keyword))
+                if (const auto dataEnd = bodies.MeasuredDataEnd(*header, keyword + 6))
+                    resume = static_cast<size_t>(*dataEnd);
+            keyword = NextStreamKeyword(source, resume);
+            if (resume > position)
+                return resume;
+        }
+        return 0;
+    };
     for (size_t at = source.find("/Type"); at != std::string_view::npos && IsProcessRunning();
          at = source.find("/Type", at + 1)) {
+        if (const size_t dataEnd = endOfDataHolding(at); dataEnd != 0) {
+            at = dataEnd - 1;
+            continue;
+        }
         const std::string_view rest = source.substr(at, 64);
         const bool objectStream = HasType(rest, "/ObjStm");
         const bool xrefStream = !objectStream && HasType(rest, "/XRef");

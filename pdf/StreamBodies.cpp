@@ -111,17 +111,19 @@ std::optional<uint64_t> StreamBodies::MeasuredDataEnd(uint64_t objectBegin, uint
     const uint64_t size = m_bytes.size();
     if (objectBegin >= lineEnd || lineEnd >= size)
         return std::nullopt;
-    const auto length = ReadLength(m_bytes.substr(objectBegin, lineEnd - objectBegin));
+    // A head that holds "endobj" is not one object's header and dictionary.
+    const std::string_view head = m_bytes.substr(objectBegin, lineEnd - objectBegin);
+    const auto length = head.find("endobj") == std::string_view::npos ? ReadLength(head) : std::nullopt;
     if (!length)
         return std::nullopt;
 
-    // The data begins after the keyword's line end: CR LF, LF or a lone CR;
-    // or CR CR LF, a CR LF after a text-mode transfer.
-    uint64_t begins[2] = {lineEnd + 1, 0};
-    if (m_bytes.substr(lineEnd, 2) == "\r\n")
-        begins[0] = lineEnd + 2;
+    // The data begins after the keyword's line end: CR CR LF (a CR LF after a
+    // text-mode transfer), CR LF, LF or a lone CR.
+    uint64_t begins[2] = {0, lineEnd + 1};
     if (m_bytes.substr(lineEnd, 3) == "\r\r\n")
-        begins[1] = lineEnd + 3;
+        begins[0] = lineEnd + 3;
+    if (m_bytes.substr(lineEnd, 2) == "\r\n")
+        begins[1] = lineEnd + 2;
     const auto landing = [this, size, &begins](uint64_t value) -> std::optional<uint64_t> {
         for (const uint64_t begin : begins) {
             if (begin == 0 || begin > size || value > size - begin)
@@ -172,13 +174,18 @@ std::optional<uint64_t> StreamBodies::FindHeaderAhead(int32_t number, uint64_t f
     const uint64_t size = m_bytes.size();
     while (from < size && m_searchAllowance > 0 && IsProcessRunning()) {
         const uint64_t span = std::min({kSearchChunk, m_searchAllowance, size - from});
-        m_searchAllowance -= span;
         // The window reaches past the span by the needle's length less one,
         // so that a header across two spans is found.
         const std::string_view window = m_bytes.substr(from, span + needle.size() - 1);
-        for (size_t at = window.find(needle); at != std::string_view::npos; at = window.find(needle, at + 1))
-            if (at < span && IsLineStart(m_bytes, from + at))
+        for (size_t at = window.find(needle); at != std::string_view::npos; at = window.find(needle, at + 1)) {
+            if (at < span && IsLineStart(m_bytes, from + at)) {
+                // Only what was read counts: the length object usually
+                // follows its stream closely.
+                m_searchAllowance -= at;
                 return from + at;
+            }
+        }
+        m_searchAllowance -= span;
         from += span;
     }
     if (from >= size)
