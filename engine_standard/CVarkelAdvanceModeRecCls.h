@@ -91,7 +91,9 @@ public:
 private:
     struct PagesPlan {
         int pageCount = 0;
-        std::string kidsText;
+        std::vector<std::string> kids;   // references in order; empty where a blank page goes
+        // For each blank page: its place among the kids and its MediaBox.
+        std::vector<std::pair<size_t, std::string>> blanks;
         std::string inheritedEntries;   // for the new node, "/Key value" each
     };
 
@@ -129,6 +131,9 @@ private:
     // Writes the span and lists it in the table; returns the bytes written.
     std::string_view WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
+    // Numbers the blank pages and writes their references into `plan`.
+    std::vector<int32_t> NumberBlankPages(PagesPlan& plan);
+    void WriteBlankPages(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers);
     bool CloseBoth();
     // What the source's trailers say about information, encryption and identity.
     standard::TrailerCarryOver SourceTrailer() const;
