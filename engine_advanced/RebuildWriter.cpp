@@ -63,6 +63,13 @@ bool CAdvancedRebuildCls::WriteRebuiltNodes()
             return false;
         AppendObject(node.text, node.number);
     }
+    for (const BlankPage& blank : m_blankPages) {
+        if (!IsProcessRunning())
+            return false;
+        AppendObject(std::to_string(blank.number) + " 0 obj\r<< \r/Type /Page \r/Parent " + std::to_string(blank.parent) +
+                         " 0 R \r/MediaBox " + blank.mediaBox + " \r>> \rendobj\r",
+                     blank.number);
+    }
     return true;
 }
 

@@ -94,8 +94,8 @@ struct PageInFileOrder {
 // The flat node's kids: the pages the source's tree reaches, in its order,
 // with a blank place for each kid that a surviving node lists but that is
 // lost (its node in `lostUnder`), then the pages it does not reach, in file
-// order. A tree that reaches no page at all gets no blank places: they would
-// make a document of nothing but blanks.
+// order. A blank place keeps the numbers of the pages after it; past the
+// last page the tree reaches (a cut file) it would keep nothing.
 std::vector<BlankPlace> KidsInTreeOrder(const std::vector<PageInFileOrder>& pages, PageTreeSource tree,
                                         std::vector<std::string>& references)
 {
@@ -108,18 +108,20 @@ std::vector<BlankPlace> KidsInTreeOrder(const std::vector<PageInFileOrder>& page
         const auto place = firstPlace.find(number);
         return place == firstPlace.end() ? std::nullopt : std::optional<size_t>(place->second);
     };
-    const std::vector<ReachedKid> reached = WalkPageTree(tree, ProcessRunningFlag());
-    const bool anyPage = std::any_of(reached.begin(), reached.end(), [](const ReachedKid& kid) { return kid.lostUnder == 0; });
     std::vector<bool> given(pages.size());
     std::vector<BlankPlace> blanks;
-    for (const ReachedKid& kid : reached) {
+    for (const ReachedKid& kid : WalkPageTree(tree, ProcessRunningFlag())) {
         if (const auto place = firstPlace.find(kid.number); place != firstPlace.end()) {
             references.push_back(pages[place->second].reference);
             given[place->second] = true;
-        } else if (anyPage && kid.lostUnder != 0) {
+        } else if (kid.lostUnder != 0) {
             blanks.push_back({references.size(), kid.lostUnder});
             references.emplace_back();
         }
+    }
+    while (!blanks.empty() && blanks.back().slot + 1 == references.size()) {
+        blanks.pop_back();
+        references.pop_back();
     }
     for (size_t i = 0; i < pages.size(); ++i)
         if (!given[i])

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -172,6 +173,72 @@ TEST(PageOrder, PagesStoredOutOfOrderComeOutInTreeOrderInBothModes)
                 const auto pages = fixture::RenderGreyPages(output, dir / (name + "-" + mode));
                 ASSERT_EQ(pages.size(), expected.size());
                 for (size_t i = 0; i < pages.size(); ++i)
+                    EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1 << " is not the source's";
+            }
+        }
+    }
+}
+
+namespace {
+
+// A grey PGM with nothing drawn: every sample past the header is white.
+bool AllWhite(const std::string& pgm)
+{
+    size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string::npos; ++field)
+        at = pgm.find_first_of(" \n", pgm.find_first_not_of(" \n", at));
+    if (at == std::string::npos)
+        return false;
+    return pgm.find_first_not_of('\xff', at + 1) == std::string::npos;
+}
+
+}  // namespace
+
+// A page or a node lost from the middle of the document: the pages after it
+// keep their numbers, a lost page coming back blank.
+TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
+{
+    struct Case {
+        const char* name;
+        int fanout;
+        bool losePage;   // else the second nested node
+        std::vector<size_t> blank;   // pages (from 0) that come back blank
+    };
+    const Case cases[] = {
+        {"flat-page", 0, true, {2}},
+        {"nested-page", 3, true, {2}},
+        {"nested-node", 3, false, {}},
+    };
+
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const Case& c : cases) {
+        fixture::PdfSpec spec;
+        spec.pages = 7;
+        spec.nodeFanout = c.fanout;
+        spec.pageStorage = fixture::PageStorage::Shuffled;
+        fixture::PdfFile file = fixture::BuildPdf(spec);
+        const auto intact = dir / (std::string(c.name) + "-intact.pdf");
+        fixture::WriteFile(intact, file.bytes);
+        const auto expected = fixture::RenderGreyPages(intact, dir / (std::string(c.name) + "-expected"));
+        fixture::BlankObject(file, c.losePage ? file.pages[2] : file.nodes[2]);
+        const auto source = dir / (std::string(c.name) + ".pdf");
+        fixture::WriteFile(source, file.bytes);
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
+            SCOPED_TRACE(std::string(c.name) + " / " + mode);
+            const auto output = dir / (std::string(c.name) + "-" + mode + "-out.pdf");
+            ASSERT_TRUE(repair(source, output));
+            if (auto check = fixture::QpdfCheck(output)) {
+                EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
+            }
+            if (expected.empty())
+                continue;   // no renderer
+            const auto pages = fixture::RenderGreyPages(output, dir / (std::string(c.name) + "-" + mode));
+            ASSERT_EQ(pages.size(), expected.size());
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (std::find(c.blank.begin(), c.blank.end(), i) != c.blank.end())
+                    EXPECT_TRUE(AllWhite(pages[i])) << "page " << i + 1 << " is not blank";
+                else
                     EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1 << " is not the source's";
             }
         }
