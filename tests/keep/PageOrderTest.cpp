@@ -61,29 +61,33 @@ TEST(PageOrder, TreeWalk)
         std::vector<std::pair<int32_t, standard::WalkedNode>> nodesInFileOrder;
         std::vector<int32_t> pages;
         std::vector<int32_t> lost;
+        std::unordered_map<int32_t, std::vector<int32_t>> pagesByParent;
     };
     const Case cases[] = {
         {"kids in listed order, depth first", 1,
          {{3, {{103, 104}, 1}}, {1, {{2, 105, 3}, 0}}, {2, {{102, 101}, 1}}},
-         {102, 101, 105, 103, 104}, {}},
+         {102, 101, 105, 103, 104}, {}, {}},
         {"catalog's node before other tops", 5,
          {{1, {{101}, 0}}, {5, {{102}, 0}}},
-         {102, 101}, {}},
+         {102, 101}, {}, {}},
         {"tops of lost parents by their first page", 0,
          {{3, {{103}, 2}}, {4, {{104}, 9}}, {2, {{102, 3}, 9}}},
-         {102, 103, 104}, {}},
+         {102, 103, 104}, {}, {}},
         {"lost nodes stood in for by the nodes under them", 9,
          {{3, {{104, 105}, 9}}, {2, {{101, 8, 103}, 9}}, {4, {{102}, 8}}},
-         {101, 102, 103, 104, 105}, {}},
+         {101, 102, 103, 104, 105}, {}, {}},
         {"repeated kid and loop: each page once", 1,
          {{1, {{101, 2, 101}, 0}}, {2, {{1, 102, 2, 101}, 1}}},
-         {101, 102}, {}},
+         {101, 102}, {}, {}},
         {"loop without a top", 0,
          {{1, {{2, 101}, 2}}, {2, {{1, 102}, 1}}},
-         {102, 101}, {}},
+         {102, 101}, {}, {}},
         {"lost kids reported in place, once", 1,
          {{1, {{101, 50, 102, 50}, 0}}},
-         {101, 102}, {50}},
+         {101, 102}, {50}, {}},
+        {"pages naming a lost node stand in for it, by file order", 1,
+         {{1, {{101, 9, 104, 8}, 0}}},
+         {101, 102, 103, 104}, {8}, {{9, {103, 102}}, {1, {105}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +98,7 @@ TEST(PageOrder, TreeWalk)
             tree.nodes[number] = node;
         }
         tree.pagePlace = PlaceOfPage;
+        tree.pagesByParent = c.pagesByParent;
         const auto reached = standard::WalkPageTree(tree, ProcessRunningFlag());
         EXPECT_EQ(Numbers(reached, false), c.pages);
         EXPECT_EQ(Numbers(reached, true), c.lost);
@@ -201,13 +206,23 @@ TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
     struct Case {
         const char* name;
         int fanout;
-        bool losePage;   // else the second nested node
+        fixture::PageStorage storage;
+        std::function<void(fixture::PdfFile&)> damage;
+        size_t pages;                // that come back
         std::vector<size_t> blank;   // pages (from 0) that come back blank
     };
+    const auto losePage = [](fixture::PdfFile& f) { fixture::BlankObject(f, f.pages[2]); };
+    // Blank pages after the last page that came back would keep no number.
+    // Each page's content stream follows it.
+    const auto cutAfterPage = [](fixture::PdfFile& f) {
+        f.bytes = fixture::Truncate(f.bytes, f.ObjectRange(f.pages[3] + 1).second + 1);
+    };
     const Case cases[] = {
-        {"flat-page", 0, true, {2}},
-        {"nested-page", 3, true, {2}},
-        {"nested-node", 3, false, {}},
+        {"flat-page", 0, fixture::PageStorage::Shuffled, losePage, 7, {2}},
+        {"nested-page", 3, fixture::PageStorage::Shuffled, losePage, 7, {2}},
+        {"nested-node", 3, fixture::PageStorage::Shuffled, [](fixture::PdfFile& f) { fixture::BlankObject(f, f.nodes[2]); },
+         7, {}},
+        {"nested-cut", 3, fixture::PageStorage::InOrder, cutAfterPage, 4, {}},
     };
 
     fixture::TempDir dir;
@@ -216,12 +231,13 @@ TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
         fixture::PdfSpec spec;
         spec.pages = 7;
         spec.nodeFanout = c.fanout;
-        spec.pageStorage = fixture::PageStorage::Shuffled;
+        spec.pageStorage = c.storage;
         fixture::PdfFile file = fixture::BuildPdf(spec);
         const auto intact = dir / (std::string(c.name) + "-intact.pdf");
         fixture::WriteFile(intact, file.bytes);
-        const auto expected = fixture::RenderGreyPages(intact, dir / (std::string(c.name) + "-expected"));
-        fixture::BlankObject(file, c.losePage ? file.pages[2] : file.nodes[2]);
+        auto expected = fixture::RenderGreyPages(intact, dir / (std::string(c.name) + "-expected"));
+        expected.resize(std::min(expected.size(), c.pages));
+        c.damage(file);
         const auto source = dir / (std::string(c.name) + ".pdf");
         fixture::WriteFile(source, file.bytes);
         for (const auto& [mode, repair] : fixture::kRepairModes) {
