@@ -2,7 +2,8 @@
 // The Advanced recovery engine. It trusts neither the cross-reference table
 // nor the page tree of the damaged file: every object from a header line
 // ("12 0 obj") to its "endobj" line is cut out as raw text, the page tree is
-// rebuilt bottom-up from the pages' /Parent numbers, and a new file is written
+// rebuilt bottom-up from the pages' /Parent numbers (each node's kids in the
+// order its surviving source node lists them), and a new file is written
 // with a new catalog, placeholders for missing numbers (save long runs of
 // them), a cross-reference table with true offsets and the source's
 // encryption entries.

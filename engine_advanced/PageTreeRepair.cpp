@@ -1,6 +1,6 @@
 // Bottom-up page-tree repair: every parent number the pages name becomes a
-// new node with exactly the kids found for it, level by level, until one top
-// node remains. Kids are grouped per level and nodes found by number, so the
+// new node with the kids found for it, level by level, until one top node
+// remains; kids keep the order of the source node's Kids where it survives. Kids are grouped per level and nodes found by number, so the
 // work grows with the number of pages, not with its square.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 

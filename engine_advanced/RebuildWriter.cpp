@@ -1,4 +1,5 @@
-// The writer: new catalog, kept special records, rebuilt nodes, placeholders
+// The writer: new catalog, kept special records, rebuilt nodes and the blank
+// pages that keep lost pages' places, placeholders
 // for missing numbers, the cross-reference table and the trailer. Every line
 // ends in CR alone; objects are framed by LF. Where the table leaves out a
 // long run of missing numbers, those numbers get no placeholder either.

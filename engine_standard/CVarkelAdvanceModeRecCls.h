@@ -1,8 +1,9 @@
 #pragma once
 // The Standard recovery engine. It reads the whole source into memory, pairs
 // object headers with "endobj" and trailers with "%%EOF" line by line, and
-// writes a rebuilt file around the objects it found: a flat page tree, a new
-// catalog, the surviving objects in source order, a cross-reference table.
+// writes a rebuilt file around the objects it found: a flat page tree (pages
+// in the order of the source's tree where it survives), a new catalog, the
+// surviving objects in source order, a cross-reference table.
 //
 // One engine serves one scan followed by one or more writes in sequence; each
 // write starts from the state the scan and the earlier writes left. The state

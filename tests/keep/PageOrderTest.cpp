@@ -26,6 +26,15 @@ std::vector<int32_t> Numbers(const std::vector<standard::ReachedKid>& reached, b
     return numbers;
 }
 
+fixture::PdfSpec SevenPages(int fanout, fixture::PageStorage storage)
+{
+    fixture::PdfSpec spec;
+    spec.pages = 7;
+    spec.nodeFanout = fanout;
+    spec.pageStorage = storage;
+    return spec;
+}
+
 // Pages are 100 and up, in file order by number; nodes are below 100.
 std::optional<size_t> PlaceOfPage(int32_t number)
 {
@@ -153,15 +162,11 @@ TEST(PageOrder, PagesStoredOutOfOrderComeOutInTreeOrderInBothModes)
     fixture::TempDir dir;
     fixture::RunningScope running;
     for (const Shape& shape : shapes) {
-        fixture::PdfSpec spec;
-        spec.pages = 7;
-        spec.nodeFanout = shape.fanout;
         const auto inOrder = dir / (std::string(shape.name) + "-in-order.pdf");
-        fixture::WriteFile(inOrder, fixture::BuildPdf(spec).bytes);
+        fixture::WriteFile(inOrder, fixture::BuildPdf(SevenPages(shape.fanout, fixture::PageStorage::InOrder)).bytes);
         const auto expected = fixture::RenderGreyPages(inOrder, dir / (std::string(shape.name) + "-expected"));
-        spec.pageStorage = shape.storage;
         for (const Damage& damage : damages) {
-            fixture::PdfFile file = fixture::BuildPdf(spec);
+            fixture::PdfFile file = fixture::BuildPdf(SevenPages(shape.fanout, shape.storage));
             damage.apply(file);
             const std::string name = std::string(shape.name) + "-" + damage.name;
             const auto source = dir / (name + ".pdf");
@@ -228,11 +233,7 @@ TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
     fixture::TempDir dir;
     fixture::RunningScope running;
     for (const Case& c : cases) {
-        fixture::PdfSpec spec;
-        spec.pages = 7;
-        spec.nodeFanout = c.fanout;
-        spec.pageStorage = c.storage;
-        fixture::PdfFile file = fixture::BuildPdf(spec);
+        fixture::PdfFile file = fixture::BuildPdf(SevenPages(c.fanout, c.storage));
         const auto intact = dir / (std::string(c.name) + "-intact.pdf");
         fixture::WriteFile(intact, file.bytes);
         auto expected = fixture::RenderGreyPages(intact, dir / (std::string(c.name) + "-expected"));
