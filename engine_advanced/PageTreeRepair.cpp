@@ -109,10 +109,15 @@ void CAdvancedRebuildCls::ReadSourceKids()
         if (type != nullptr && type->value == "/Pages" && kids != nullptr)
             m_sourceKids.insert_or_assign(record.number, pdf::ReferencedNumbers(kids->value));
     }
+    // A kid listed twice goes to the lowest-numbered node, whatever the
+    // map's order.
     for (const auto& [number, kids] : m_sourceKids)
         for (const int32_t kid : kids)
-            if (!m_nodeParents.contains(kid))
-                m_listedBy.try_emplace(kid, number);
+            if (!m_nodeParents.contains(kid)) {
+                const auto [listing, added] = m_listedBy.try_emplace(kid, number);
+                if (!added && number < listing->second)
+                    listing->second = number;
+            }
 }
 
 bool CAdvancedRebuildCls::BuildLevel()
