@@ -77,7 +77,9 @@ void CAdvancedRebuildCls::Reset()
     m_nodeIndex.clear();
     m_rootKids.clear();
     m_listedKids.clear();
+    m_blankPages.clear();
     m_sourceKids.clear();
+    m_listedBy.clear();
     m_lastOffset = 0;
     m_writtenOffsets.clear();
     m_writtenCount = 0;

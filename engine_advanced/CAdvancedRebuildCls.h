@@ -2,7 +2,8 @@
 // The Advanced recovery engine. It trusts neither the cross-reference table
 // nor the page tree of the damaged file: every object from a header line
 // ("12 0 obj") to its "endobj" line is cut out as raw text, the page tree is
-// rebuilt bottom-up from the pages' /Parent numbers, and a new file is written
+// rebuilt bottom-up from the pages' /Parent numbers (each node's kids in the
+// order its surviving source node lists them), and a new file is written
 // with a new catalog, placeholders for missing numbers (save long runs of
 // them), a cross-reference table with true offsets and the source's
 // encryption entries.
@@ -48,6 +49,13 @@ struct PageTreeNode {
     int32_t parentEntry = 0;     // what the written /Parent names
 };
 
+// A page that a source node lists but that is gone, kept as a blank page.
+struct BlankPage {
+    int32_t number = 0;
+    int32_t parent = 0;
+    std::string mediaBox;
+};
+
 struct XrefEntry {
     int64_t offset = 0;
     int32_t number = 0;
@@ -91,8 +99,11 @@ private:
     bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
     void AddListedKid(int32_t number, int32_t kid);
     bool IsAncestor(int32_t candidate, int32_t number) const;
+    void PlaceLostKids();
+    void DropTrailingBlanks();
     void CountAndWriteNodes();
     int32_t ParentOrRoot(int32_t number) const;
+    int32_t KnownParentOf(int32_t number) const;
     void FixUpRoot();
     void CarryInheritedAttributes();
     void ReadSourceCatalogEntries();
@@ -129,8 +140,11 @@ private:
     std::unordered_map<int32_t, size_t> m_nodeIndex;   // node number -> m_rebuiltNodes index
     std::unordered_set<int32_t> m_rootKids;
     std::unordered_set<int32_t> m_listedKids;   // every kid of a rebuilt node
+    std::vector<BlankPage> m_blankPages;
     // Each surviving source node's Kids, by node number (its last definition).
     std::unordered_map<int32_t, std::vector<int32_t>> m_sourceKids;
+    // For a kid whose own record names no parent: the source node listing it.
+    std::unordered_map<int32_t, int32_t> m_listedBy;
 
     // Output.
     OutputFile m_outputFile;

@@ -1,10 +1,11 @@
 // Bottom-up page-tree repair: every parent number the pages name becomes a
-// new node with exactly the kids found for it, level by level, until one top
-// node remains. Kids are grouped per level and nodes found by number, so the
+// new node with the kids found for it, level by level, until one top node
+// remains; kids keep the order of the source node's Kids where it survives. Kids are grouped per level and nodes found by number, so the
 // work grows with the number of pages, not with its square.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/InheritedAttributes.h"
+#include "pdf/ObjectNumberRange.h"
 #include "pdf/References.h"
 #include "runstate/RecoveryJob.h"
 
@@ -43,8 +44,18 @@ int32_t CAdvancedRebuildCls::NodeParentOf(int32_t number) const
 // The parent a node hangs under on the next level; H + 1 stands for "unknown".
 int32_t CAdvancedRebuildCls::ParentOrRoot(int32_t number) const
 {
-    const int32_t parent = NodeParentOf(number);
+    const int32_t parent = KnownParentOf(number);
     return parent == 0 ? m_highestObjectNumber + 1 : parent;
+}
+
+// A node rebuilt in place of a lost one names no parent, but the source
+// node that lists it among its kids is its parent all the same.
+int32_t CAdvancedRebuildCls::KnownParentOf(int32_t number) const
+{
+    if (const int32_t parent = NodeParentOf(number); parent != 0)
+        return parent;
+    const auto listing = m_listedBy.find(number);
+    return listing == m_listedBy.end() ? 0 : listing->second;
 }
 
 // False when there is nothing to rebuild, or on a stop.
@@ -79,6 +90,8 @@ bool CAdvancedRebuildCls::RepairPageTree()
             sinceCheckpoint = 0;
         }
     }
+    PlaceLostKids();
+    DropTrailingBlanks();
     CountAndWriteNodes();
     return !m_rebuiltNodes.empty() && IsProcessRunning();
 }
@@ -96,6 +109,15 @@ void CAdvancedRebuildCls::ReadSourceKids()
         if (type != nullptr && type->value == "/Pages" && kids != nullptr)
             m_sourceKids.insert_or_assign(record.number, pdf::ReferencedNumbers(kids->value));
     }
+    // A kid listed twice goes to the lowest-numbered node, whatever the
+    // map's order.
+    for (const auto& [number, kids] : m_sourceKids)
+        for (const int32_t kid : kids)
+            if (!m_nodeParents.contains(kid)) {
+                const auto [listing, added] = m_listedBy.try_emplace(kid, number);
+                if (!added && number < listing->second)
+                    listing->second = number;
+            }
 }
 
 bool CAdvancedRebuildCls::BuildLevel()
@@ -139,7 +161,7 @@ bool CAdvancedRebuildCls::BuildNode(int32_t number, const std::vector<int32_t>& 
         node.kids.push_back(kid);
     }
 
-    node.parentEntry = NodeParentOf(number);
+    node.parentEntry = KnownParentOf(number);
     if (node.parentEntry == 0)
         node.parentEntry = number == root ? 0 : root;
     node.parent = number == node.parentEntry ? 0 : node.parentEntry;
@@ -177,6 +199,83 @@ bool CAdvancedRebuildCls::IsAncestor(int32_t candidate, int32_t number) const
         number = m_rebuiltNodes[at->second].parent;
     }
     return false;
+}
+
+// A kid that a source node lists and that no rebuilt node holds keeps its
+// place: a page that names no parent as itself, anything else as a blank
+// page (numbered above the new catalog), so that later pages keep their
+// numbers.
+void CAdvancedRebuildCls::PlaceLostKids()
+{
+    std::unordered_set<int32_t> pages;
+    for (const ObjectRecord& record : m_specialRecords)
+        if (record.kind == ObjectKind::Page)
+            pages.insert(record.number);
+    for (PageTreeNode& node : m_rebuiltNodes) {
+        if (!IsProcessRunning())
+            return;
+        const auto source = m_sourceKids.find(node.number);
+        if (source == m_sourceKids.end())
+            continue;
+        std::unordered_map<int32_t, int32_t> blankFor;
+        std::vector<int32_t> kids = node.kids;
+        for (const int32_t kid : source->second) {
+            if (m_listedKids.contains(kid) || m_nodeIndex.contains(kid) || IsAncestor(kid, node.number))
+                continue;
+            const int64_t blank = int64_t{m_highestObjectNumber} + 11 + static_cast<int64_t>(m_blankPages.size());
+            if (!pages.contains(kid)) {
+                if (blank > pdf::kHighestObjectNumber)
+                    continue;
+                blankFor.emplace(kid, static_cast<int32_t>(blank));
+                m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}});
+            }
+            m_listedKids.insert(kid);
+            kids.push_back(kid);
+        }
+        if (kids.size() == node.kids.size())
+            continue;
+        node.kids.clear();
+        for (const int32_t kid : InSourceOrder(kids, source->second)) {
+            const auto blank = blankFor.find(kid);
+            node.kids.push_back(blank == blankFor.end() ? kid : blank->second);
+        }
+    }
+}
+
+// A blank page keeps the numbers of the pages after it; past the last page
+// of the document (a cut file) it would keep nothing. The document's order
+// is the top node's, depth first.
+void CAdvancedRebuildCls::DropTrailingBlanks()
+{
+    if (m_blankPages.empty() || m_rebuiltNodes.empty())
+        return;
+    std::unordered_set<int32_t> blanks;
+    for (const BlankPage& blank : m_blankPages)
+        blanks.insert(blank.number);
+    std::unordered_set<int32_t> trailing;
+    std::unordered_set<int32_t> entered = {m_rebuiltNodes.back().number};
+    std::vector<std::pair<const PageTreeNode*, size_t>> stack = {{&m_rebuiltNodes.back(), 0}};
+    while (!stack.empty() && IsProcessRunning()) {
+        auto& [node, next] = stack.back();
+        if (next == node->kids.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const int32_t kid = node->kids[next++];
+        if (const auto built = m_nodeIndex.find(kid); built != m_nodeIndex.end()) {
+            if (entered.insert(kid).second)
+                stack.emplace_back(&m_rebuiltNodes[built->second], 0);   // invalidates `node`
+        } else if (blanks.contains(kid)) {
+            trailing.insert(kid);
+        } else {
+            trailing.clear();
+        }
+    }
+    if (trailing.empty() || !IsProcessRunning())
+        return;
+    for (PageTreeNode& node : m_rebuiltNodes)
+        std::erase_if(node.kids, [&trailing](int32_t kid) { return trailing.contains(kid); });
+    std::erase_if(m_blankPages, [&trailing](const BlankPage& blank) { return trailing.contains(blank.number); });
 }
 
 // Counts the pages below each rebuilt node, kids before their node (without
@@ -302,6 +401,10 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
             if (values[k])
                 lines += std::string(pdf::kInheritableKeys[k]) + " " + std::string(*values[k]) + " \r";
         node.text.insert(node.text.rfind(">> \rendobj\r"), lines);
+    }
+    for (BlankPage& blank : m_blankPages) {
+        const std::optional<std::string_view> mediaBox = inheritance.Below(blank.parent)[0];
+        blank.mediaBox = mediaBox ? *mediaBox : "[0 0 612 792]";
     }
 }
 

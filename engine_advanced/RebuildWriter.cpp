@@ -1,4 +1,5 @@
-// The writer: new catalog, kept special records, rebuilt nodes, placeholders
+// The writer: new catalog, kept special records, rebuilt nodes and the blank
+// pages that keep lost pages' places, placeholders
 // for missing numbers, the cross-reference table and the trailer. Every line
 // ends in CR alone; objects are framed by LF. Where the table leaves out a
 // long run of missing numbers, those numbers get no placeholder either.
@@ -62,6 +63,13 @@ bool CAdvancedRebuildCls::WriteRebuiltNodes()
         if (!IsProcessRunning())
             return false;
         AppendObject(node.text, node.number);
+    }
+    for (const BlankPage& blank : m_blankPages) {
+        if (!IsProcessRunning())
+            return false;
+        AppendObject(std::to_string(blank.number) + " 0 obj\r<< \r/Type /Page \r/Parent " + std::to_string(blank.parent) +
+                         " 0 R \r/MediaBox " + blank.mediaBox + " \r>> \rendobj\r",
+                     blank.number);
     }
     return true;
 }

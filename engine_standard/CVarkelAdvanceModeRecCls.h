@@ -1,8 +1,9 @@
 #pragma once
 // The Standard recovery engine. It reads the whole source into memory, pairs
 // object headers with "endobj" and trailers with "%%EOF" line by line, and
-// writes a rebuilt file around the objects it found: a flat page tree, a new
-// catalog, the surviving objects in source order, a cross-reference table.
+// writes a rebuilt file around the objects it found: a flat page tree (pages
+// in the order of the source's tree where it survives), a new catalog, the
+// surviving objects in source order, a cross-reference table.
 //
 // One engine serves one scan followed by one or more writes in sequence; each
 // write starts from the state the scan and the earlier writes left. The state
@@ -98,7 +99,9 @@ public:
 private:
     struct PagesPlan {
         int pageCount = 0;
-        std::string kidsText;
+        std::vector<std::string> kids;   // references in order; empty where a blank page goes
+        // For each blank page: its place among the kids and its MediaBox.
+        std::vector<std::pair<size_t, std::string>> blanks;
         std::string inheritedEntries;   // for the new node, "/Key value" each
     };
 
@@ -136,6 +139,9 @@ private:
     // Writes the span and lists it in the table; returns the bytes written.
     std::string_view WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
+    // Numbers the blank pages and writes their references into `plan`.
+    std::vector<int32_t> NumberBlankPages(PagesPlan& plan);
+    void WriteBlankPages(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers);
     bool CloseBoth();
     // What the source's trailers say about information, encryption and identity.
     standard::TrailerCarryOver SourceTrailer() const;

@@ -82,30 +82,53 @@ private:
     std::array<bool, pdf::kInheritableKeys.size()> m_disagree{};
 };
 
+struct BlankPlace {
+    size_t slot = 0;        // among the kids
+    int32_t lostUnder = 0;  // the node that lists the lost kid
+};
+
+struct PageInFileOrder {
+    int32_t number = 0;
+    std::string reference;
+    int32_t parent = 0;   // as the source had it
+};
+
 // The flat node's kids: the pages the source's tree reaches, in its order,
-// then the pages it does not reach, in file order. `pages` holds each page's
-// number and reference text in file order.
-std::string KidsInTreeOrder(const std::vector<std::pair<int32_t, std::string>>& pages, PageTreeSource tree)
+// with a blank place for each kid that a surviving node lists but that is
+// lost (its node in `lostUnder`), then the pages it does not reach, in file
+// order. A blank place keeps the numbers of the pages after it; past the
+// last page the tree reaches (a cut file) it would keep nothing.
+std::vector<BlankPlace> KidsInTreeOrder(const std::vector<PageInFileOrder>& pages, PageTreeSource tree,
+                                        std::vector<std::string>& references)
 {
     std::unordered_map<int32_t, size_t> firstPlace;
-    for (size_t i = 0; i < pages.size(); ++i)
-        firstPlace.try_emplace(pages[i].first, i);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (firstPlace.try_emplace(pages[i].number, i).second)
+            tree.pagesByParent[pages[i].parent].push_back(pages[i].number);
+    }
     tree.pagePlace = [&firstPlace](int32_t number) -> std::optional<size_t> {
         const auto place = firstPlace.find(number);
         return place == firstPlace.end() ? std::nullopt : std::optional<size_t>(place->second);
     };
     std::vector<bool> given(pages.size());
-    std::string text;
-    for (const ReachedKid& reached : WalkPageTree(tree, ProcessRunningFlag())) {
-        if (const auto place = firstPlace.find(reached.number); place != firstPlace.end()) {
-            text += pages[place->second].second;
+    std::vector<BlankPlace> blanks;
+    for (const ReachedKid& kid : WalkPageTree(tree, ProcessRunningFlag())) {
+        if (const auto place = firstPlace.find(kid.number); place != firstPlace.end()) {
+            references.push_back(pages[place->second].reference);
             given[place->second] = true;
+        } else if (kid.lostUnder != 0) {
+            blanks.push_back({references.size(), kid.lostUnder});
+            references.emplace_back();
         }
+    }
+    while (!blanks.empty() && blanks.back().slot + 1 == references.size()) {
+        blanks.pop_back();
+        references.pop_back();
     }
     for (size_t i = 0; i < pages.size(); ++i)
         if (!given[i])
-            text += pages[i].second;
-    return text;
+            references.push_back(pages[i].reference);
+    return blanks;
 }
 
 }  // namespace
@@ -223,7 +246,7 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         },
         SourceTrailer().encrypted);
     CommonInheritance common;
-    std::vector<std::pair<int32_t, std::string>> pages;   // number and reference, in file order
+    std::vector<PageInFileOrder> pages;
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
@@ -248,9 +271,13 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
             if (d != std::string_view::npos)
                 pdf::RewriteInPlace(m_fileBuffer.data() + span.offset + p, d + 1, m_parentEntryText);
         }
-        pages.emplace_back(span.number, kid);
+        pages.push_back({span.number, kid, sourceParent});
     }
-    plan.kidsText = KidsInTreeOrder(pages, SourcePageTree());
+    // A blank page takes the size its lost place would have inherited.
+    for (const BlankPlace& blank : KidsInTreeOrder(pages, SourcePageTree(), plan.kids)) {
+        const std::optional<std::string_view> mediaBox = inheritance.Below(blank.lostUnder)[0];
+        plan.blanks.emplace_back(blank.slot, mediaBox ? *mediaBox : "[0 0 612 792]");
+    }
     plan.inheritedEntries = common.EntriesText();
     return plan;
 }

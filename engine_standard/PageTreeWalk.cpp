@@ -93,17 +93,23 @@ private:
         }
     }
 
-    // The surviving nodes that name the lost node `number` as their parent,
-    // in its place; false when there are none.
+    // The surviving nodes and the pages that name the lost node `number` as
+    // their parent, in its place; false when there are none.
     bool StandIn(int32_t number, size_t depth)
     {
         const auto orphans = m_orphans.find(number);
-        if (orphans == m_orphans.end() || !m_entered.insert(number).second)
+        const auto pages = m_source.pagesByParent.find(number);
+        if ((orphans == m_orphans.end() && pages == m_source.pagesByParent.end()) || !m_entered.insert(number).second)
             return false;
         std::vector<Group> groups;
-        for (const int32_t orphan : orphans->second)
-            if (!m_entered.contains(orphan))
-                groups.push_back(Apart(orphan, depth + 1));
+        if (orphans != m_orphans.end())
+            for (const int32_t orphan : orphans->second)
+                if (!m_entered.contains(orphan))
+                    groups.push_back(Apart(orphan, depth + 1));
+        if (pages != m_source.pagesByParent.end())
+            for (const int32_t page : pages->second)
+                if (const std::optional<size_t> place = m_source.pagePlace(page); place && m_given.insert(page).second)
+                    groups.push_back({*place, {{page, 0}}});
         Append(std::move(groups));
         return true;
     }

@@ -22,6 +22,8 @@ struct PageTreeSource {
     int32_t root = 0;                        // the catalog's node; 0 when unknown
     std::vector<int32_t> nodesInFileOrder;   // every surviving node
     std::unordered_map<int32_t, WalkedNode> nodes;
+    // The pages that name each number as their parent, in file order.
+    std::unordered_map<int32_t, std::vector<int32_t>> pagesByParent;
     // A page's place in file order; nullopt for a number that is no page.
     std::function<std::optional<size_t>(int32_t number)> pagePlace;
 };
@@ -35,7 +37,8 @@ struct ReachedKid {
 
 // Depth first from the catalog's node. A lost node, where a surviving node
 // lists it or the catalog names it, is stood in for by the surviving nodes
-// that name it as their parent. The surviving nodes no walk reached follow,
+// and the pages that name it as their parent. The surviving nodes no walk
+// reached follow,
 // each walked on its own; those groups, and the nodes that stand in for one
 // lost node, go in the file order of their first page, as nothing else tells
 // their order. A node is entered once and a page given once, so repeated

@@ -4,6 +4,7 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
 #include "pdf/DeclaredPages.h"
+#include "pdf/ObjectNumberRange.h"
 
 #include <algorithm>
 #include "runstate/RecoveryJob.h"
@@ -51,7 +52,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
         return false;
     GiveFreshPageTreeNumberIfNone();
     PlanCatalog();
-    const PagesPlan pages = PlanPagesAndParents();
+    PagesPlan pages = PlanPagesAndParents();
     if (!IsProcessRunning())
         return false;
     m_facts = {};
@@ -66,9 +67,13 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     // like both a node and a catalog.
     if (rootText == m_pageTreeNumberText)
         rootText = std::to_string(++m_highestObjectNumber);
+    const std::vector<int32_t> blankNumbers = NumberBlankPages(pages);
+    std::string kidsText;
+    for (const std::string& kid : pages.kids)
+        kidsText += kid;
     const NewObjects placed =
-        WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount),
-                                                         pages.kidsText, pages.inheritedEntries);
+        WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount + blankNumbers.size()),
+                                  kidsText, pages.inheritedEntries);
     if (!IsProcessRunning())
         return false;
     RemoveDroppedOrdinals();
@@ -91,6 +96,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     }
     m_outputFile.Write(fillers);
     m_extGStateNumbers.clear();
+    WriteBlankPages(xref, pages, blankNumbers);
     if (!IsProcessRunning())
         return false;
 
@@ -99,4 +105,27 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     const int32_t highest = static_cast<int32_t>(std::min<uint32_t>(highestFound, INT32_MAX));
     m_facts.missingObjects = highest - xref.Count(highest);
     return CloseBoth();
+}
+
+// Fresh numbers, above every number the rest of the output uses.
+std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberBlankPages(PagesPlan& plan)
+{
+    std::vector<int32_t> numbers;
+    for (const auto& [slot, mediaBox] : plan.blanks) {
+        if (m_highestObjectNumber >= pdf::kHighestObjectNumber)
+            break;
+        numbers.push_back(static_cast<int32_t>(++m_highestObjectNumber));
+        plan.kids[slot] = std::to_string(numbers.back()) + " 0 R ";
+    }
+    return numbers;
+}
+
+void CVarkelAdvanceModeRecCls::WriteBlankPages(CrossReference& xref, const PagesPlan& plan,
+                                               const std::vector<int32_t>& numbers)
+{
+    for (size_t i = 0; i < numbers.size() && IsProcessRunning(); ++i) {
+        xref.Define(numbers[i], m_outputFile.Written());
+        m_outputFile.Write(std::to_string(numbers[i]) + " 0 obj\r\n<</Type/Page/Parent " + m_pageTreeNumberText +
+                           " 0 R/MediaBox " + plan.blanks[i].second + ">>\r\nendobj\r\n");
+    }
 }

@@ -61,13 +61,13 @@ TEST(AdvancedFixtures, RebuiltFilesPassTheCheckers)
         {"blank root node", Pages(4), [](PdfFile& f) { fixture::BlankObject(f, f.rootNode); return f.bytes; }, 4},
         {"nested, blank root node", Pages(12, 3),
          [](PdfFile& f) { fixture::BlankObject(f, f.rootNode); return f.bytes; }, 12},
-        // Pages under a lost inner node hang under H + 1, which the top node
-        // (the last one built) does not reach. Nodes are numbered root first,
-        // then upper levels: the leaves of 12 pages by 3 are the last four.
+        // Pages under a lost inner node come back under the node that lists
+        // it. Nodes are numbered root first, then upper levels: the leaves of
+        // 12 pages by 3 are the last four.
         {"nested, blank the first leaf node", Pages(12, 3),
-         [](PdfFile& f) { fixture::BlankObject(f, f.nodes.back()); return f.bytes; }, 9},
+         [](PdfFile& f) { fixture::BlankObject(f, f.nodes.back()); return f.bytes; }, 12},
         {"nested, blank the last leaf node", Pages(12, 3),
-         [](PdfFile& f) { fixture::BlankObject(f, f.nodes[f.nodes.size() - 4]); return f.bytes; }, 9},
+         [](PdfFile& f) { fixture::BlankObject(f, f.nodes[f.nodes.size() - 4]); return f.bytes; }, 12},
         {"inherited attributes", inherit, Whole, 2},
         {"CR LF after the fact", Pages(3), [](PdfFile& f) { return fixture::ToCrlf(f.bytes); }, 3},
         {"nested CR LF, no xref", Pages(10, 4),

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -23,6 +24,15 @@ std::vector<int32_t> Numbers(const std::vector<standard::ReachedKid>& reached, b
         if ((kid.lostUnder != 0) == lost)
             numbers.push_back(kid.number);
     return numbers;
+}
+
+fixture::PdfSpec SevenPages(int fanout, fixture::PageStorage storage)
+{
+    fixture::PdfSpec spec;
+    spec.pages = 7;
+    spec.nodeFanout = fanout;
+    spec.pageStorage = storage;
+    return spec;
 }
 
 // Pages are 100 and up, in file order by number; nodes are below 100.
@@ -60,29 +70,33 @@ TEST(PageOrder, TreeWalk)
         std::vector<std::pair<int32_t, standard::WalkedNode>> nodesInFileOrder;
         std::vector<int32_t> pages;
         std::vector<int32_t> lost;
+        std::unordered_map<int32_t, std::vector<int32_t>> pagesByParent;
     };
     const Case cases[] = {
         {"kids in listed order, depth first", 1,
          {{3, {{103, 104}, 1}}, {1, {{2, 105, 3}, 0}}, {2, {{102, 101}, 1}}},
-         {102, 101, 105, 103, 104}, {}},
+         {102, 101, 105, 103, 104}, {}, {}},
         {"catalog's node before other tops", 5,
          {{1, {{101}, 0}}, {5, {{102}, 0}}},
-         {102, 101}, {}},
+         {102, 101}, {}, {}},
         {"tops of lost parents by their first page", 0,
          {{3, {{103}, 2}}, {4, {{104}, 9}}, {2, {{102, 3}, 9}}},
-         {102, 103, 104}, {}},
+         {102, 103, 104}, {}, {}},
         {"lost nodes stood in for by the nodes under them", 9,
          {{3, {{104, 105}, 9}}, {2, {{101, 8, 103}, 9}}, {4, {{102}, 8}}},
-         {101, 102, 103, 104, 105}, {}},
+         {101, 102, 103, 104, 105}, {}, {}},
         {"repeated kid and loop: each page once", 1,
          {{1, {{101, 2, 101}, 0}}, {2, {{1, 102, 2, 101}, 1}}},
-         {101, 102}, {}},
+         {101, 102}, {}, {}},
         {"loop without a top", 0,
          {{1, {{2, 101}, 2}}, {2, {{1, 102}, 1}}},
-         {102, 101}, {}},
+         {102, 101}, {}, {}},
         {"lost kids reported in place, once", 1,
          {{1, {{101, 50, 102, 50}, 0}}},
-         {101, 102}, {50}},
+         {101, 102}, {50}, {}},
+        {"pages naming a lost node stand in for it, by file order", 1,
+         {{1, {{101, 9, 104, 8}, 0}}},
+         {101, 102, 103, 104}, {8}, {{9, {103, 102}}, {1, {105}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +107,7 @@ TEST(PageOrder, TreeWalk)
             tree.nodes[number] = node;
         }
         tree.pagePlace = PlaceOfPage;
+        tree.pagesByParent = c.pagesByParent;
         const auto reached = standard::WalkPageTree(tree, ProcessRunningFlag());
         EXPECT_EQ(Numbers(reached, false), c.pages);
         EXPECT_EQ(Numbers(reached, true), c.lost);
@@ -147,15 +162,11 @@ TEST(PageOrder, PagesStoredOutOfOrderComeOutInTreeOrderInBothModes)
     fixture::TempDir dir;
     fixture::RunningScope running;
     for (const Shape& shape : shapes) {
-        fixture::PdfSpec spec;
-        spec.pages = 7;
-        spec.nodeFanout = shape.fanout;
         const auto inOrder = dir / (std::string(shape.name) + "-in-order.pdf");
-        fixture::WriteFile(inOrder, fixture::BuildPdf(spec).bytes);
+        fixture::WriteFile(inOrder, fixture::BuildPdf(SevenPages(shape.fanout, fixture::PageStorage::InOrder)).bytes);
         const auto expected = fixture::RenderGreyPages(inOrder, dir / (std::string(shape.name) + "-expected"));
-        spec.pageStorage = shape.storage;
         for (const Damage& damage : damages) {
-            fixture::PdfFile file = fixture::BuildPdf(spec);
+            fixture::PdfFile file = fixture::BuildPdf(SevenPages(shape.fanout, shape.storage));
             damage.apply(file);
             const std::string name = std::string(shape.name) + "-" + damage.name;
             const auto source = dir / (name + ".pdf");
@@ -172,6 +183,79 @@ TEST(PageOrder, PagesStoredOutOfOrderComeOutInTreeOrderInBothModes)
                 const auto pages = fixture::RenderGreyPages(output, dir / (name + "-" + mode));
                 ASSERT_EQ(pages.size(), expected.size());
                 for (size_t i = 0; i < pages.size(); ++i)
+                    EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1 << " is not the source's";
+            }
+        }
+    }
+}
+
+namespace {
+
+// A grey PGM with nothing drawn: every sample past the header is white.
+bool AllWhite(const std::string& pgm)
+{
+    size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string::npos; ++field)
+        at = pgm.find_first_of(" \n", pgm.find_first_not_of(" \n", at));
+    if (at == std::string::npos)
+        return false;
+    return pgm.find_first_not_of('\xff', at + 1) == std::string::npos;
+}
+
+}  // namespace
+
+// A page or a node lost from the middle of the document: the pages after it
+// keep their numbers, a lost page coming back blank.
+TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
+{
+    struct Case {
+        const char* name;
+        int fanout;
+        fixture::PageStorage storage;
+        std::function<void(fixture::PdfFile&)> damage;
+        size_t pages;                // that come back
+        std::vector<size_t> blank;   // pages (from 0) that come back blank
+    };
+    const auto losePage = [](fixture::PdfFile& f) { fixture::BlankObject(f, f.pages[2]); };
+    // Blank pages after the last page that came back would keep no number.
+    // Each page's content stream follows it.
+    const auto cutAfterPage = [](fixture::PdfFile& f) {
+        f.bytes = fixture::Truncate(f.bytes, f.ObjectRange(f.pages[3] + 1).second + 1);
+    };
+    const Case cases[] = {
+        {"flat-page", 0, fixture::PageStorage::Shuffled, losePage, 7, {2}},
+        {"nested-page", 3, fixture::PageStorage::Shuffled, losePage, 7, {2}},
+        {"nested-node", 3, fixture::PageStorage::Shuffled, [](fixture::PdfFile& f) { fixture::BlankObject(f, f.nodes[2]); },
+         7, {}},
+        {"nested-cut", 3, fixture::PageStorage::InOrder, cutAfterPage, 4, {}},
+    };
+
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const Case& c : cases) {
+        fixture::PdfFile file = fixture::BuildPdf(SevenPages(c.fanout, c.storage));
+        const auto intact = dir / (std::string(c.name) + "-intact.pdf");
+        fixture::WriteFile(intact, file.bytes);
+        auto expected = fixture::RenderGreyPages(intact, dir / (std::string(c.name) + "-expected"));
+        expected.resize(std::min(expected.size(), c.pages));
+        c.damage(file);
+        const auto source = dir / (std::string(c.name) + ".pdf");
+        fixture::WriteFile(source, file.bytes);
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
+            SCOPED_TRACE(std::string(c.name) + " / " + mode);
+            const auto output = dir / (std::string(c.name) + "-" + mode + "-out.pdf");
+            ASSERT_TRUE(repair(source, output));
+            if (auto check = fixture::QpdfCheck(output)) {
+                EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
+            }
+            if (expected.empty())
+                continue;   // no renderer
+            const auto pages = fixture::RenderGreyPages(output, dir / (std::string(c.name) + "-" + mode));
+            ASSERT_EQ(pages.size(), expected.size());
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (std::find(c.blank.begin(), c.blank.end(), i) != c.blank.end())
+                    EXPECT_TRUE(AllWhite(pages[i])) << "page " << i + 1 << " is not blank";
+                else
                     EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1 << " is not the source's";
             }
         }
