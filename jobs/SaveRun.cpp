@@ -195,6 +195,10 @@ void SaveTimed(const SavePageState& page, PageView& view, const SaveChoices& cho
     } catch (const std::exception& error) {
         result.outcome = SaveOutcome::Failed;
         result.reason = std::string("the save ended with an error: ") + error.what();
+    } catch (...) {
+        // On a worker of its own, nothing may escape: one file fails, not the run.
+        result.outcome = SaveOutcome::Failed;
+        result.reason = "the save ended with an unknown error";
     }
     if (result.outcome != SaveOutcome::Repaired)
         result.facts = {};
