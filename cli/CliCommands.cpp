@@ -92,12 +92,31 @@ ReportLine LineOf(const SaveFileResult& file)
     return line;
 }
 
+bool SamePlace(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    if (fs::equivalent(a, b, error))
+        return true;
+    const fs::path left = fs::weakly_canonical(fs::absolute(a, error), error);
+    const fs::path right = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !left.empty() && left == right;
+}
+
 // Opens the report the request names; false, after saying why, when it
 // cannot be written.
 bool OpenReport(const CliRequest& request, CliOutput& out, RecoveryReport& report)
 {
     if (!request.report)
         return true;
+    // Opening empties the file: never a source.
+    const std::vector<fs::path> sources = request.command == CliCommand::Save ? request.files
+                                                                               : std::vector<fs::path>{request.input};
+    for (const fs::path& source : sources) {
+        if (*request.report != "-" && SamePlace(*request.report, source)) {
+            Error(*request.report, "is a source; the report never replaces one");
+            return false;
+        }
+    }
     const std::optional<std::string> problem = report.Open(*request.report, out.results);
     if (problem)
         Error(*request.report, *problem);
@@ -108,16 +127,6 @@ bool OpenReport(const CliRequest& request, CliOutput& out, RecoveryReport& repor
 void StartRunning()
 {
     ProcessRunningFlag().store(StopWasRequested() ? 0 : 1);
-}
-
-bool SamePlace(const fs::path& a, const fs::path& b)
-{
-    std::error_code error;
-    if (fs::equivalent(a, b, error))
-        return true;
-    const fs::path left = fs::weakly_canonical(fs::absolute(a, error), error);
-    const fs::path right = fs::weakly_canonical(fs::absolute(b, error), error);
-    return !left.empty() && left == right;
 }
 
 class FileList : public FileListSource {
@@ -160,19 +169,27 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
     ProgressDisplay& display = out.display;
     const fs::path& input = request.input;
     const fs::path& output = request.output;
-    if (const auto problem = SourceProblem(input)) {
-        Error(input, *problem);
-        return kExitNotRepaired;
-    }
-    if (SamePlace(input, output)) {
-        Error(output, "is the source itself; the source is never overwritten");
+    RecoveryReport report;
+    if (!OpenReport(request, out, report))
         return kExitUsage;
-    }
+    const auto start = std::chrono::steady_clock::now();
+    auto seconds = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Whatever keeps the source from being repaired gives its report line.
+    auto refuse = [&](const fs::path& named, const std::string& problem, int status) {
+        Error(named, problem);
+        const std::string reason = named == input ? problem : QuotedName(named.native()) + " " + problem;
+        report.Write({input, {}, "failed", reason, request.recoveryMode, {}, seconds()});
+        return status;
+    };
+    if (const auto problem = SourceProblem(input))
+        return refuse(input, *problem, kExitNotRepaired);
+    if (SamePlace(input, output))
+        return refuse(output, "is the source itself; the source is never overwritten", kExitUsage);
     const OutputPlace target = ResolveOutputFile(output);
-    if (target.path.empty()) {
-        Error(output, target.problem);
-        return target.badArgument ? kExitUsage : kExitNotRepaired;
-    }
+    if (target.path.empty())
+        return refuse(output, target.problem, target.badArgument ? kExitUsage : kExitNotRepaired);
     fs::path part;
     int cause = 0;
     {
@@ -181,21 +198,8 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         cause = errno;
         SetFileToRemoveOnQuit(part);
     }
-    if (part.empty()) {
-        Error(output, std::string("cannot be written: ") + std::strerror(cause));
-        return kExitNotRepaired;
-    }
-    RecoveryReport report;
-    if (!OpenReport(request, out, report)) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        SetFileToRemoveOnQuit({});
-        return kExitUsage;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    auto seconds = [&start] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
+    if (part.empty())
+        return refuse(output, std::string("cannot be written: ") + std::strerror(cause), kExitNotRepaired);
 
     CliPageView view(display);
     display.SetFile(input.native());

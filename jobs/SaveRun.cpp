@@ -63,23 +63,6 @@ RepairResult WithEncryptionShortfall(RepairResult result, const fs::path& source
     return result;
 }
 
-// What the page's controls ask of every file, read once before the work.
-struct SaveChoices {
-    bool besideSource = false;
-    std::string destination;
-    bool images = false;
-    bool text = false;
-};
-
-SaveChoices ReadChoices(PageView& view)
-{
-    SaveChoices choices;
-    choices.besideSource = view.IsChecked(id::kBesideSource);
-    choices.destination = choices.besideSource ? std::string() : view.GetControlText(id::kDestination);
-    choices.images = view.IsChecked(id::kImages);
-    choices.text = view.IsChecked(id::kText);
-    return choices;
-}
 
 std::vector<fs::path> SourcesOf(const SavePageState& page)
 {
@@ -167,11 +150,12 @@ void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult
 }
 
 // Steps of one source: its folder, the repair and the extras.
-void SaveOneSource(const SavePageState& page, PageView& view, const SaveChoices& choices, const StampClock& clock,
-                   SaveFileResult& result)
+void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& clock, SaveFileResult& result)
 {
     const fs::path& source = result.source;
-    const std::string destination = SaveDestination(choices.besideSource, choices.destination, source);
+    const bool besideSource = view.IsChecked(id::kBesideSource);
+    const std::string destination =
+        SaveDestination(besideSource, besideSource ? std::string() : view.GetControlText(id::kDestination), source);
     const std::string name = FileNameOf(source);
 
     if (const auto problem = SourceProblem(source)) {
@@ -197,25 +181,28 @@ void SaveOneSource(const SavePageState& page, PageView& view, const SaveChoices&
         if (problem)
             result.leftOut.push_back(*problem);
     };
-    if (choices.images)
+    if (view.IsChecked(id::kImages))
         note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder.path)
                                 : std::optional<std::string>("stopped before the images were extracted"));
-    if (choices.text)
+    if (view.IsChecked(id::kText))
         note(IsProcessRunning() ? SaveExtractedText(result.outputFile, folder.path / TextFileName(name))
                                 : std::optional<std::string>("stopped before the text was extracted"));
 }
 
 // One source, timed, with the facts the report gives for it.
-void SaveTimed(const SavePageState& page, PageView& view, const SaveChoices& choices, const StampClock& clock,
-               SaveFileResult& result)
+void SaveTimed(const SavePageState& page, PageView& view, const StampClock& clock, SaveFileResult& result)
 {
     const auto start = std::chrono::steady_clock::now();
     result.mode = page.m_nRecoveryMode;
     try {
-        SaveOneSource(page, view, choices, clock, result);
+        SaveOneSource(page, view, clock, result);
     } catch (const std::exception& error) {
         result.outcome = SaveOutcome::Failed;
         result.reason = std::string("the save ended with an error: ") + error.what();
+    } catch (...) {
+        // On a worker of its own, nothing may escape: one file fails, not the run.
+        result.outcome = SaveOutcome::Failed;
+        result.reason = "the save ended with an unknown error";
     }
     if (result.outcome != SaveOutcome::Repaired)
         result.facts = {};
@@ -224,9 +211,15 @@ void SaveTimed(const SavePageState& page, PageView& view, const SaveChoices& cho
 
 // Several files at once. Each worker takes the next file not yet started
 // until none is left or the run is stopped; the page shows files done.
-void SaveInParallel(const SavePageState& page, PageView& view, const SaveChoices& choices, const StampClock& clock,
-                    const SaveRunOptions& options, SaveRunReport& report)
+void SaveInParallel(const SavePageState& page, PageView& view, const StampClock& clock, const SaveRunOptions& options,
+                    SaveRunReport& report)
 {
+    // The page's choices, read once: the workers' views answer with them.
+    SilentPageView choices;
+    for (const int option : {id::kBesideSource, id::kImages, id::kText})
+        choices.SetChecked(option, view.IsChecked(option));
+    if (!choices.IsChecked(id::kBesideSource))
+        choices.SetControlText(id::kDestination, view.GetControlText(id::kDestination));
     const size_t count = report.files.size();
     std::atomic<size_t> next{0};
     std::mutex doneMutex;
@@ -234,9 +227,9 @@ void SaveInParallel(const SavePageState& page, PageView& view, const SaveChoices
     ShowSaveRunning(view);
     view.SetControlText(id::kStatus, "Please wait while the pdf files are repairing....");
     auto work = [&] {
-        SilentPageView silent;
+        SilentPageView silent = choices;
         for (size_t i = next++; i < count && IsProcessRunning(); i = next++) {
-            SaveTimed(page, silent, choices, clock, report.files[i]);
+            SaveTimed(page, silent, clock, report.files[i]);
             const std::lock_guard lock(doneMutex);
             view.SetProgressPos(id::kListProgress, ++done);
             if (options.onFileDone)
@@ -272,7 +265,6 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClo
             report.files.back().source = source;
         }
         const int count = static_cast<int>(report.files.size());
-        const SaveChoices choices = ReadChoices(view);
         if (isList) {
             view.SetProgressPos(id::kListProgress, 0);
             view.SetProgressRange(id::kListProgress, 0, count);
@@ -280,14 +272,14 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClo
             view.ShowControl(id::kCurrentFile, true);
         }
         if (isList && options.jobs > 1) {
-            SaveInParallel(page, view, choices, clock, options, report);
+            SaveInParallel(page, view, clock, options, report);
         } else {
             for (int i = 0; i < count && IsProcessRunning(); ++i) {
                 if (isList) {
                     view.SetControlText(id::kCurrentFile, report.files[i].source.string());
                     view.SetProgressPos(id::kListProgress, i);
                 }
-                SaveTimed(page, view, choices, clock, report.files[i]);
+                SaveTimed(page, view, clock, report.files[i]);
                 if (isList)
                     view.SetProgressPos(id::kListProgress, i + 1);
                 if (options.onFileDone)

@@ -1,15 +1,20 @@
 #pragma once
 // A page that shows nothing: the view of a file saved beside others at the
-// same time, whose own progress no control could show.
+// same time, whose own progress no control could show. It answers with the
+// choices copied into it before the work starts.
 #include "jobs/PageView.h"
+
+#include <map>
 
 class SilentPageView : public PageView {
 public:
+    void SetChecked(int id, bool checked) { m_checked[id] = checked; }
+
     void ShowControl(int, bool) override {}
     void EnableControl(int, bool) override {}
-    void SetControlText(int, const std::string&) override {}
-    std::string GetControlText(int) override { return {}; }
-    bool IsChecked(int) override { return false; }
+    void SetControlText(int id, const std::string& text) override { m_texts[id] = text; }
+    std::string GetControlText(int id) override { return m_texts[id]; }
+    bool IsChecked(int id) override { return m_checked[id]; }
     void SetProgressRange(int, int, int) override {}
     void SetProgressPos(int, int) override {}
     void DeleteAllListItems() override {}
@@ -22,4 +27,8 @@ public:
     bool AskYesNo(const std::string&) override { return false; }
     void ShowMessage(const std::string&) override {}
     void OpenWithViewer(const std::filesystem::path&) override {}
+
+private:
+    std::map<int, bool> m_checked;
+    std::map<int, std::string> m_texts;
 };

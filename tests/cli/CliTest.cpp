@@ -192,6 +192,7 @@ TEST(Cli, BadUsageExitsWithTwo)
 {
     fixture::TempDir dir;
     const std::string file = WriteDamaged(dir / "a.pdf").string();
+    const std::string bytes = fixture::ReadFile(file);
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"mend", file},
@@ -210,12 +211,16 @@ TEST(Cli, BadUsageExitsWithTwo)
         {"repair", "--jobs", "2", file, "out.pdf"},
         {"preview", "--report", "-", file, "thumbs"},
         {"repair", "--report", (dir / "missing" / "report.jsonl").string(), file, (dir / "out.pdf").string()},
+        {"repair", "--report", file, file, (dir / "out.pdf").string()},
+        {"save", "--report", file, "--dest", dir.path().string(), file},
     };
     for (const auto& arguments : cases) {
         const CliResult result = RunCli(arguments);
         EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(arguments);
         EXPECT_EQ(result.err.rfind("pagewright-cli: ", 0), 0u) << result.err;
     }
+    // A report named like the source never empties it.
+    EXPECT_EQ(fixture::ReadFile(file), bytes);
 }
 
 TEST(Cli, HelpAndVersion)

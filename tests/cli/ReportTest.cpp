@@ -171,6 +171,8 @@ TEST_P(ReportTest, FailuresNameTheirCause)
         {fixture::Truncate(pdf.bytes, pdf.offsets.at(pdf.catalog)),
          "truncated before the first object: the file holds a PDF header and no object"},
     };
+    // A source that cannot even be read has its line as well.
+    cases.emplace_back(std::string(), "the file does not exist");
     // Standard writes a file without pages (whose images the wizard still
     // shows), and its report says so.
     if (GetParam() == "advanced") {
@@ -188,7 +190,9 @@ TEST_P(ReportTest, FailuresNameTheirCause)
     for (const auto& [bytes, reason] : cases) {
         SCOPED_TRACE(reason);
         const fs::path source = dir / "source.pdf";
-        fixture::WriteFile(source, bytes);
+        fs::remove(source);
+        if (!bytes.empty())
+            fixture::WriteFile(source, bytes);
         const CliResult result = RunCli(
             {"repair", "--mode", GetParam(), "--report", "-", source.string(), (dir / "out.pdf").string()});
         EXPECT_EQ(result.exitCode, 1);
@@ -197,7 +201,7 @@ TEST_P(ReportTest, FailuresNameTheirCause)
         ExpectShape(lines.front());
         EXPECT_EQ(lines.front()["outcome"], "failed");
         EXPECT_EQ(lines.front()["reason"], reason);
-        EXPECT_NE(result.err.find("not repaired: " + reason), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(dir / "out.pdf"));
     }
 }
