@@ -130,6 +130,6 @@ private:
 
     // The span's bytes, cut at the end of the data.
     std::string_view SpanBytes(const ObjectSpan& span) const;
-    // The span's bytes up to the first NUL: what every search looks at.
+    // The span's bytes up to the first NUL outside a string: what every search looks at.
     std::string_view ObjectText(const ObjectSpan& span) const;
 };

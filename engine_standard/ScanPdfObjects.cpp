@@ -175,5 +175,5 @@ std::string_view CVarkelAdvanceModeRecCls::SpanBytes(const ObjectSpan& span) con
 
 std::string_view CVarkelAdvanceModeRecCls::ObjectText(const ObjectSpan& span) const
 {
-    return pdf::CutAtNul(SpanBytes(span));
+    return pdf::CutAtNulOutsideStrings(SpanBytes(span));
 }

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct Layout {
     const char* name;
     std::function<void(fixture::PdfSpec&)> apply;
@@ -28,6 +30,8 @@ const Layout kLayouts[] = {
      }},
     {"type-on-next-line", [](fixture::PdfSpec& s) { s.typeGap = "\n"; }},
     {"type-after-comment", [](fixture::PdfSpec& s) { s.typeGap = " % kind\n"; }},
+    {"nul-in-text-string-before-type",
+     [](fixture::PdfSpec& s) { s.pageLeadingEntries = "/LastModified (\xFE\xFF\0D\0:\0002\0\\)) "s; }},
 };
 
 }  // namespace
