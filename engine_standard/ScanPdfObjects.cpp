@@ -6,6 +6,7 @@
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "pdf/References.h"
+#include "pdf/SplitHeaders.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         m_inputFile.ReadAll(m_fileBuffer.data(), length);
         if (length == 0)
             return false;
+        pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
         // Objects packed in object streams become plain objects the scan can see.
         if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)}))
             m_fileBuffer = std::move(*expanded);

@@ -30,6 +30,16 @@ const Layout kLayouts[] = {
      }},
     {"type-on-next-line", [](fixture::PdfSpec& s) { s.typeGap = "\n"; }},
     {"type-after-comment", [](fixture::PdfSpec& s) { s.typeGap = " % kind\n"; }},
+    {"header-tokens-on-lines",
+     [](fixture::PdfSpec& s) {
+         s.headerGap = "\n";
+         s.typeGap = "\n";
+     }},
+    {"header-tokens-on-lines-crlf",
+     [](fixture::PdfSpec& s) {
+         s.headerGap = "\r\n";
+         s.eol = "\r\n";
+     }},
     {"nul-in-text-string-before-type",
      [](fixture::PdfSpec& s) { s.pageLeadingEntries = "/LastModified (\xFE\xFF\0D\0:\0002\0\\)) "s; }},
 };
