@@ -80,8 +80,9 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start)
     int headerHits = 0;
     bool secondHeader = false;
     bool endSeen = false;
-    while (line != "endobj" && line != "startxref" && line != "%%EOF" && p < size && line != ">> endobj" &&
-           IsProcessRunning()) {
+    // A line that ends with "endobj" ends the object, also when the whole
+    // object stands on it ("1 0 obj<<...>>endobj"), as some writers put it.
+    while (!line.ends_with("endobj") && line != "startxref" && line != "%%EOF" && p < size && IsProcessRunning()) {
         const std::string_view raw = ReadLine(p);
         line = TrimTrailingSpace(raw);
         if (Contains(line, "endobj"))

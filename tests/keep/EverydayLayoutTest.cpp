@@ -40,6 +40,7 @@ const Layout kLayouts[] = {
          s.headerGap = "\r\n";
          s.eol = "\r\n";
      }},
+    {"one-line-objects", [](fixture::PdfSpec& s) { s.oneLineObjects = true; }},
     {"nul-in-text-string-before-type",
      [](fixture::PdfSpec& s) { s.pageLeadingEntries = "/LastModified (\xFE\xFF\0D\0:\0002\0\\)) "s; }},
 };
