@@ -128,16 +128,18 @@ ObjectKind CAdvancedRebuildCls::Classify(std::string_view text, int32_t number)
 {
     if (!IsProcessRunning())
         return ObjectKind::Ordinary;
-    if (Contains(text, "/Page")) {
+    // Stream data is not looked at: a page's content may show the text "/Catalog".
+    const std::string_view said = pdf::BeforeStreamData(text);
+    if (Contains(said, "/Page")) {
         // A catalog names "/Pages" too, so it lands here as a page-tree node.
-        if (Contains(text, "/Pages"))
+        if (Contains(said, "/Pages"))
             return ObjectKind::PageTree;
         const size_t parentAt = text.find("/Parent");
         if (parentAt != std::string_view::npos)
             m_levelPairs.push_back({number, NumberAfterParent(text, parentAt)});
         return ObjectKind::Page;
     }
-    if (Contains(text, "/Catalog"))
+    if (Contains(said, "/Catalog"))
         return ObjectKind::Catalog;
     return ObjectKind::Ordinary;
 }

@@ -77,6 +77,18 @@ bool Contains(std::string_view text, std::string_view needle)
     return text.find(needle) != std::string_view::npos;
 }
 
+std::string_view BeforeStreamData(std::string_view text)
+{
+    const auto isWhite = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; };
+    for (size_t at = text.find("stream"); at != std::string_view::npos; at = text.find("stream", at + 1)) {
+        const bool keywordStart = at > 0 && (isWhite(text[at - 1]) || text[at - 1] == '>');
+        const size_t end = at + 6;
+        if (keywordStart && (end == text.size() || text[end] == '\r' || text[end] == '\n'))
+            return text.substr(0, at);
+    }
+    return text;
+}
+
 std::string_view SafeSub(std::string_view text, size_t from, size_t count)
 {
     if (from >= text.size())

@@ -27,6 +27,10 @@ bool FoundPastStart(std::string_view text, std::string_view needle);
 
 bool Contains(std::string_view text, std::string_view needle);
 
+// The text up to the "stream" keyword that begins stream data, all of it
+// when there is none: what an object says, not the data it carries.
+std::string_view BeforeStreamData(std::string_view text);
+
 // text.substr(from, count) that yields an empty view when from is past the end.
 std::string_view SafeSub(std::string_view text, size_t from, size_t count = std::string_view::npos);
 

@@ -1,5 +1,6 @@
 #include "pdf/References.h"
 
+#include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
 #include "runstate/RecoveryJob.h"
 
@@ -24,18 +25,6 @@ bool IsDelimiter(char c)
 {
     return IsWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')' ||
            c == '{' || c == '}' || c == '%';
-}
-
-// The text up to the "stream" keyword that begins stream data.
-std::string_view BeforeStreamData(std::string_view text)
-{
-    for (size_t at = text.find("stream"); at != std::string_view::npos; at = text.find("stream", at + 1)) {
-        const bool keywordStart = at > 0 && (IsWhite(text[at - 1]) || text[at - 1] == '>');
-        const size_t end = at + 6;
-        if (keywordStart && (end == text.size() || text[end] == '\r' || text[end] == '\n'))
-            return text.substr(0, at);
-    }
-    return text;
 }
 
 // Steps back over white space from `at` (one past the last byte looked at);
@@ -83,7 +72,7 @@ namespace pdf {
 
 int32_t HighestReferencedNumber(std::string_view text)
 {
-    text = BeforeStreamData(text);
+    text = pdf::BeforeStreamData(text);
     int64_t highest = 0;
     for (size_t r = text.find('R'); r != std::string_view::npos && IsProcessRunning(); r = text.find('R', r + 1)) {
         const int64_t number = ReferenceAt(text, r);

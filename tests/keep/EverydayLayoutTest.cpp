@@ -1,7 +1,7 @@
 // Intact files laid out as everyday writers lay them out (aligned entries,
 // tokens on lines of their own, whole objects on one line, text strings
-// holding NUL bytes): every page comes back and renders as before, in both
-// modes.
+// holding NUL bytes, content that shows type names): every page comes back
+// and renders as before, in both modes.
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairModes.h"
@@ -41,6 +41,8 @@ const Layout kLayouts[] = {
          s.eol = "\r\n";
      }},
     {"one-line-objects", [](fixture::PdfSpec& s) { s.oneLineObjects = true; }},
+    {"content-shows-type-names",
+     [](fixture::PdfSpec& s) { s.pageContent = "BT /F1 14 Tf 72 600 Td (a /Catalog of /Pages) Tj ET\n"; }},
     {"nul-in-text-string-before-type",
      [](fixture::PdfSpec& s) { s.pageLeadingEntries = "/LastModified (\xFE\xFF\0D\0:\0002\0\\)) "s; }},
 };
