@@ -3,6 +3,7 @@
 #include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
+#include "pdf/SplitHeaders.h"
 #include "runstate/RecoveryJob.h"
 
 #include <fcntl.h>
@@ -119,6 +120,7 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
             break;
     }
     m_fileBuffer.Shrink(static_cast<size_t>(held));
+    pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
     // Objects packed in object streams become plain objects the scan can see.
     if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
         m_fileBuffer = std::move(*expanded);

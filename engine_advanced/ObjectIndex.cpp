@@ -92,8 +92,9 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     bool endSeen = false;
     bool streamPassed = false;
     uint64_t dataFrom = 0;   // where measured stream data begins: the searches stop there
-    while (line != "endobj" && line != "startxref" && line != "%%EOF" && p < size && line != ">> endobj" &&
-           IsProcessRunning()) {
+    // A line that ends with "endobj" ends the object, also when the whole
+    // object stands on it ("1 0 obj<<...>>endobj"), as some writers put it.
+    while (!line.ends_with("endobj") && line != "startxref" && line != "%%EOF" && p < size && IsProcessRunning()) {
         const std::string_view raw = ReadLine(p);
         line = TrimTrailingSpace(raw);
         if (Contains(line, "endobj"))
@@ -150,20 +151,21 @@ ObjectKind CAdvancedRebuildCls::Classify(std::string_view text, int32_t number)
     if (!IsProcessRunning())
         return ObjectKind::Ordinary;
     // An object or cross-reference stream holds other objects' text; it is
-    // never a page, a node or a catalog itself.
-    const bool special = Contains(text, "/Page") || Contains(text, "/Catalog");
-    if (!special || pdf::IsStructureStream(pdf::TextBeforeStreamData(text)))
+    // never a page, a node or a catalog itself. Stream data is not looked at:
+    // a page's content may show the text "/Catalog".
+    const std::string_view said = pdf::TextBeforeStreamData(text);
+    if (pdf::IsStructureStream(said))
         return ObjectKind::Ordinary;
-    if (Contains(text, "/Page")) {
+    if (Contains(said, "/Page")) {
         // A catalog names "/Pages" too, so it lands here as a page-tree node.
-        if (Contains(text, "/Pages"))
+        if (Contains(said, "/Pages"))
             return ObjectKind::PageTree;
         const size_t parentAt = text.find("/Parent");
         if (parentAt != std::string_view::npos)
             m_levelPairs.push_back({number, NumberAfterParent(text, parentAt)});
         return ObjectKind::Page;
     }
-    if (Contains(text, "/Catalog"))
+    if (Contains(said, "/Catalog"))
         return ObjectKind::Catalog;
     return ObjectKind::Ordinary;
 }

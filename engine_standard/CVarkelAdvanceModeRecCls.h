@@ -148,7 +148,8 @@ private:
 
     // The span's bytes, cut at the end of the data.
     std::string_view SpanBytes(const ObjectSpan& span) const;
-    // What every search looks at: the span's bytes up to the first NUL, and
-    // before the stream data of an object listed in m_searchViewLengths.
+    // What every search looks at: the span's bytes up to the first NUL
+    // outside a string, and before the stream data of an object listed in
+    // m_searchViewLengths.
     std::string_view ObjectText(const ObjectSpan& span) const;
 };

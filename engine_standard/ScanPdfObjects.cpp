@@ -7,6 +7,7 @@
 #include "pdf/ObjectStreams.h"
 #include "pdf/References.h"
 #include "pdf/StreamBodies.h"
+#include "pdf/SplitHeaders.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         m_inputFile.ReadAll(m_fileBuffer.data(), length);
         if (length == 0)
             return false;
+        pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
         // Objects packed in object streams become plain objects the scan can see.
         if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)}))
             m_fileBuffer = std::move(*expanded);
@@ -200,7 +202,7 @@ std::string_view CVarkelAdvanceModeRecCls::SpanBytes(const ObjectSpan& span) con
 
 std::string_view CVarkelAdvanceModeRecCls::ObjectText(const ObjectSpan& span) const
 {
-    const std::string_view text = pdf::CutAtNul(SpanBytes(span));
+    const std::string_view text = pdf::CutAtNulOutsideStrings(SpanBytes(span));
     const auto view = m_searchViewLengths.find(span.offset);
     return view == m_searchViewLengths.end() ? text : text.substr(0, std::min<size_t>(view->second, text.size()));
 }

@@ -38,6 +38,34 @@ std::string_view CutAtNul(std::string_view bytes)
     return bytes.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - bytes.data()));
 }
 
+std::string_view CutAtNulOutsideStrings(std::string_view bytes)
+{
+    int depth = 0;   // nesting of "(" in a literal string
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (depth > 0) {
+            if (c == '\\')
+                ++i;   // the escaped byte is the string's own
+            else if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+        } else if (c == '\0') {
+            return bytes.substr(0, i);
+        } else if (c == '(') {
+            depth = 1;
+        } else if (c == '%') {
+            // A comment may hold an unbalanced parenthesis: it runs to the line end.
+            while (i + 1 < bytes.size() && bytes[i + 1] != '\r' && bytes[i + 1] != '\n' && bytes[i + 1] != '\0')
+                ++i;
+        } else if (bytes.compare(i, 6, "stream") == 0) {
+            return bytes.substr(0, i + CutAtNul(bytes.substr(i)).size());
+        }
+    }
+    // A string that never closes reads like binary bytes: the first NUL ends it.
+    return depth > 0 ? CutAtNul(bytes) : bytes;
+}
+
 bool FoundPastStart(std::string_view text, std::string_view needle)
 {
     const size_t at = text.find(needle);

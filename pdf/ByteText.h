@@ -17,6 +17,11 @@ int32_t LeadingNumber(std::string_view text);
 // Bytes up to, not including, the first NUL.
 std::string_view CutAtNul(std::string_view bytes);
 
+// Bytes up to the first NUL that stands outside a literal string: text
+// strings (UTF-16 titles, page piece data) hold NUL bytes in intact files.
+// From the "stream" keyword on, any NUL ends the text, as data is not syntax.
+std::string_view CutAtNulOutsideStrings(std::string_view bytes);
+
 // True when needle stands in text at an index greater than 0.
 bool FoundPastStart(std::string_view text, std::string_view needle);
 

@@ -1,7 +1,7 @@
 // Intact files laid out as everyday writers lay them out (aligned entries,
 // tokens on lines of their own, whole objects on one line, text strings
-// holding NUL bytes): every page comes back and renders as before, in both
-// modes.
+// holding NUL bytes, content that shows type names): every page comes back
+// and renders as before, in both modes.
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairModes.h"
@@ -13,6 +13,8 @@
 #include <string>
 
 namespace {
+
+using namespace std::string_literals;
 
 struct Layout {
     const char* name;
@@ -28,6 +30,21 @@ const Layout kLayouts[] = {
      }},
     {"type-on-next-line", [](fixture::PdfSpec& s) { s.typeGap = "\n"; }},
     {"type-after-comment", [](fixture::PdfSpec& s) { s.typeGap = " % kind\n"; }},
+    {"header-tokens-on-lines",
+     [](fixture::PdfSpec& s) {
+         s.headerGap = "\n";
+         s.typeGap = "\n";
+     }},
+    {"header-tokens-on-lines-crlf",
+     [](fixture::PdfSpec& s) {
+         s.headerGap = "\r\n";
+         s.eol = "\r\n";
+     }},
+    {"one-line-objects", [](fixture::PdfSpec& s) { s.oneLineObjects = true; }},
+    {"content-shows-type-names",
+     [](fixture::PdfSpec& s) { s.pageContent = "BT /F1 14 Tf 72 600 Td (a /Catalog of /Pages) Tj ET\n"; }},
+    {"nul-in-text-string-before-type",
+     [](fixture::PdfSpec& s) { s.pageLeadingEntries = "/LastModified (\xFE\xFF\0D\0:\0002\0\\)) "s; }},
 };
 
 }  // namespace
