@@ -3,6 +3,7 @@
 #include "jobs/PreviewExport.h"
 #include "jobs/PreviewRun.h"
 #include "jobs/ScratchFolder.h"
+#include "pages/BatchedListFill.h"
 #include "pages/ThumbnailList.h"
 #include "runstate/RecoveryJob.h"
 #include "ui/FileChooser.h"
@@ -48,6 +49,7 @@ CVarkelPDFFilePreviewDlg::CVarkelPDFFilePreviewDlg(QWidget* owner)
     // Every item is a 200 x 200 thumbnail over a short label: one size, so
     // the list lays out a hundred thousand items without asking each.
     m_pList->setUniformItemSizes(true);
+    m_fill = std::make_unique<BatchedListFill>(m_pList);
 
     AddProgressBar(kProgress, Dlu(8, 220, 415, 10))->hide();
     AddLabel(kTotalLabel, "Total images found:", Dlu(9, 223, 64, 8))->hide();
@@ -65,6 +67,8 @@ CVarkelPDFFilePreviewDlg::CVarkelPDFFilePreviewDlg(QWidget* owner)
 
     StartRun();
 }
+
+CVarkelPDFFilePreviewDlg::~CVarkelPDFFilePreviewDlg() = default;
 
 void CVarkelPDFFilePreviewDlg::StartRun()
 {
@@ -102,7 +106,7 @@ void CVarkelPDFFilePreviewDlg::OnBack()
     if (RefusedWhileBusy())
         return;
     ClearScratchFolder();
-    m_pList->clear();
+    m_fill->Clear();
     emit BackRequested();
 }
 
@@ -119,12 +123,16 @@ void CVarkelPDFFilePreviewDlg::OnNext()
 
 void CVarkelPDFFilePreviewDlg::DeleteAllListItems()
 {
-    OnUiThread(this, [this] { m_pList->clear(); });
+    OnUiThread(this, [this] { m_fill->Clear(); });
 }
 
 int CVarkelPDFFilePreviewDlg::GetListItemCount()
 {
-    return OnUiThread(this, [this] { return m_pList->count(); });
+    // A run reads the count last of all: the list it shows is then whole.
+    return OnUiThread(this, [this] {
+        m_fill->Flush();
+        return m_fill->Count();
+    });
 }
 
 void CVarkelPDFFilePreviewDlg::InsertListItem(int index, const std::string& text, int image)
@@ -134,7 +142,7 @@ void CVarkelPDFFilePreviewDlg::InsertListItem(int index, const std::string& text
         auto* item = m_bImageListAttached && image >= 0 && image < m_imageList->Count()
                          ? new ThumbnailItem(label, m_imageList, image)
                          : new QListWidgetItem(label);
-        m_pList->insertItem(index, item);
+        m_fill->Insert(index, item);
     });
 }
 

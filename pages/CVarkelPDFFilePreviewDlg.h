@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class BatchedListFill;
 class QListWidget;
 class ThumbnailList;
 
@@ -15,6 +16,7 @@ class CVarkelPDFFilePreviewDlg : public RunPage, public PreviewPageState {
     Q_OBJECT
 public:
     explicit CVarkelPDFFilePreviewDlg(QWidget* owner);
+    ~CVarkelPDFFilePreviewDlg() override;
 
     // Starts a fresh preview run on this page.
     void StartRun();
@@ -42,6 +44,7 @@ private:
     void OnNext();
 
     QListWidget* m_pList = nullptr;
+    std::unique_ptr<BatchedListFill> m_fill;
     std::shared_ptr<ThumbnailList> m_imageList;
     bool m_bImageListAttached = false;
 };

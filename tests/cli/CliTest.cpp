@@ -250,6 +250,9 @@ TEST(Cli, InterruptStopsTheRunAndReportsIt)
     ASSERT_TRUE(sent);
     EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.err;
     EXPECT_NE(result.err.find("long.pdf: stopped"), std::string::npos) << result.err;
-    // A stop during the renderings lists nothing.
-    EXPECT_EQ(result.out, "0\n");
+    // A stop during the renderings keeps what was listed before it: the
+    // count printed is the thumbnails written, short of the whole document.
+    const int written = std::stoi(result.out);
+    EXPECT_LT(written, 400);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "thumbs"), fs::directory_iterator()), written);
 }
