@@ -208,7 +208,7 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
     try {
         result = request.recoveryMode == 2 ? RunAdvancedSave(view, input, part) : RunStandardSave(view, input, part);
     } catch (const std::exception& exception) {
-        result = {false, std::string("the repair ended with an error: ") + exception.what(), {}};
+        result = {false, std::string("the repair ended with an error: ") + exception.what(), {}, {}};
     }
     const bool stopped = StopWasRequested() || !IsProcessRunning();
     ProcessRunningFlag().store(0);

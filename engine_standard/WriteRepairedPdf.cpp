@@ -56,7 +56,6 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     if (!IsProcessRunning())
         return false;
     m_facts = {};
-    m_facts.pages = pages.pageCount;
     for (const auto& [number, span] : m_leftOutNodes)
         if (const auto declared = pdf::TopNodePageCount(ObjectText(span)))
             m_facts.pagesDeclared = std::max(m_facts.pagesDeclared.value_or(0), *declared);
@@ -68,6 +67,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     if (rootText == m_pageTreeNumberText)
         rootText = std::to_string(++m_highestObjectNumber);
     const std::vector<int32_t> blankNumbers = NumberBlankPages(pages);
+    m_facts.pages = pages.pageCount + static_cast<int>(blankNumbers.size());
     std::string kidsText;
     for (const std::string& kid : pages.kids)
         kidsText += kid;

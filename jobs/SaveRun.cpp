@@ -110,11 +110,11 @@ RepairResult RepairOne(int mode, PageView& view, const fs::path& source, const f
             return RunStandardSave(view, source, outputFile);
         if (mode == 2)
             return RunAdvancedSave(view, source, outputFile);
-        return {false, "no recovery mode was chosen", {}};
+        return {false, "no recovery mode was chosen", {}, {}};
     } catch (const std::exception& error) {
-        return {false, std::string("the repair ended with an error: ") + error.what(), {}};
+        return {false, std::string("the repair ended with an error: ") + error.what(), {}, {}};
     } catch (...) {
-        return {false, "the repair ended with an unknown error", {}};
+        return {false, "the repair ended with an unknown error", {}, {}};
     }
 }
 
@@ -307,7 +307,7 @@ RepairResult RunStandardSave(PageView& view, const fs::path& source, const fs::p
         return {false, SourceFailureReason(source), {}, {}};
     view.SetProgressPos(id::kProgress, 1000);
     if (!IsProcessRunning())
-        return {false, {}, {}};
+        return {false, {}, {}, {}};
     view.SetControlText(id::kStatus, kRepairingStatus);
     if (!engine->WriteRepairedPdf(outputFile, source))
         return {false, WriteFailureReason(outputFile, source), {}, {}};

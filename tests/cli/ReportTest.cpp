@@ -113,12 +113,13 @@ TEST_P(ReportTest, NumbersFollowTheDamage)
         {"whole", [](fixture::PdfFile&) {}, 4, 4, 0},
         {"lost table", [](fixture::PdfFile& pdf) { fixture::BlankXref(pdf); }, 4, 4, 0},
         {"lost image", [](fixture::PdfFile& pdf) { fixture::BlankObject(pdf, pdf.images[0]); }, 4, 4, 1},
+        // The lost pages keep their places as blank pages.
         {"two lost pages",
          [](fixture::PdfFile& pdf) {
              fixture::BlankObject(pdf, pdf.pages[1]);
              fixture::BlankObject(pdf, pdf.pages[2]);
          },
-         2, 4, 2},
+         4, 4, 2},
         {"cut in half",
          [](fixture::PdfFile& pdf) {
              pdf.bytes = fixture::Truncate(pdf.bytes, pdf.offsets.at(pdf.pages[2]));
