@@ -160,6 +160,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
         return 0;
     FixUpRoot();
     m_facts.pages = m_rebuiltNodes.back().count;
+    m_facts.encrypted = !m_encryptionText.empty();
     for (const ObjectRecord& record : m_specialRecords)
         if (const auto declared = record.kind == ObjectKind::PageTree ? pdf::TopNodePageCount(record.text) : std::nullopt)
             m_facts.pagesDeclared = std::max(m_facts.pagesDeclared.value_or(0), *declared);

@@ -84,6 +84,7 @@ void CVarkelAdvanceModeRecCls::WriteTableAndTrailer(CrossReference& xref, const 
 {
     // Entries the source's trailer names count only when the body holds them.
     const std::string extras = TrailerExtraEntries(SourceTrailer(), xref);
+    m_facts.encrypted = extras.find("/Encrypt ") != std::string::npos;
     xref.Define(placed.nodeNumber, placed.nodeOffset);
     // The old catalog keeps the root when its Pages entry was rewritten in
     // full: it still holds the source's outlines, forms and names.

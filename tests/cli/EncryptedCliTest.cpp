@@ -57,7 +57,8 @@ TEST(EncryptedCli, PasswordOpensTheFileAndItsLackIsNamed)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(mode) + ", " + c.name);
             const fs::path output = dir / (std::string(mode) + "-" + c.name + ".pdf");
-            std::vector<std::string> arguments = {"repair", "--mode", mode};
+            const fs::path report = dir / "report.jsonl";
+            std::vector<std::string> arguments = {"repair", "--mode", mode, "--report", report.string()};
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
             arguments.insert(arguments.end(), {source.string(), output.string()});
             std::optional<EnvironmentPassword> environment;
@@ -72,6 +73,7 @@ TEST(EncryptedCli, PasswordOpensTheFileAndItsLackIsNamed)
                 continue;
             }
             ASSERT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_NE(fixture::ReadFile(report).find("\"encrypted\":true"), std::string::npos);
             const fixture::ToolResult check = fixture::RunTool(
                 {QPDF_EXECUTABLE, std::string("--password=") + kUserPassword, "--check", output.string()});
             EXPECT_TRUE(fixture::QpdfCheckClean(check)) << check.output;
