@@ -24,7 +24,6 @@ namespace {
 constexpr std::chrono::milliseconds kStopPoll{20};
 // Pages a worker may run ahead of the caller, per worker.
 constexpr int kAheadPerWorker = 4;
-constexpr unsigned kMaxWorkers = 16;
 
 // The pages handed out to the workers and the thumbnails they made, waiting
 // for their turn.
@@ -146,10 +145,11 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-unsigned WorkerCount(int pages)
+// One worker until sessions drawing side by side are shown free of a heap
+// corruption seen under load; the queue and listing work the same.
+unsigned WorkerCount(int)
 {
-    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxWorkers));
-    return std::min(cores, static_cast<unsigned>(std::max(pages, 1)));
+    return 1;
 }
 
 }  // namespace
