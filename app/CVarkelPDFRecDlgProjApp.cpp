@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 
 namespace {
@@ -26,6 +27,16 @@ QFont WizardFont()
     return font;
 }
 
+// The files the program was opened with (a file manager's "Open with"), as
+// absolute paths: the wizard's own folder is no one's working folder.
+QStringList GivenFiles(const QStringList& arguments)
+{
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        files << QFileInfo(arguments[i]).absoluteFilePath();
+    return files;
+}
+
 }  // namespace
 
 int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanceLock& lock)
@@ -36,7 +47,7 @@ int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanc
         return 0;
     }
     WizardFrame wizard;
-    wizard.Start();
+    wizard.Start(GivenFiles(QApplication::arguments()));
     return app.exec();
 }
 

@@ -9,6 +9,7 @@
 #include "runstate/RecoveryJob.h"
 
 #include <exception>
+#include <utility>
 
 WizardFrame::WizardFrame()
 {
@@ -21,9 +22,12 @@ WizardFrame::~WizardFrame()
     delete m_pages.front().data();
 }
 
-void WizardFrame::Start()
+void WizardFrame::Start(const QStringList& files)
 {
+    if (files.size() > 1)
+        m_givenFiles = files;
     m_pages.front()->show();
+    FirstPage()->StartWith(files);
 }
 
 CVarkelPDFRecDlgProjDlg* WizardFrame::FirstPage() const
@@ -86,6 +90,8 @@ void WizardFrame::OnDone(WizardPage* page)
         return;
     Adopt(next);
     Replace(page, next);
+    if (auto* list = qobject_cast<CVarkelMultiplePDFFilesDlg*>(next); list && !m_givenFiles.isEmpty())
+        list->AddGivenFiles(std::exchange(m_givenFiles, {}));
 }
 
 void WizardFrame::OnBack(WizardPage* page)

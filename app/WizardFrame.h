@@ -5,6 +5,7 @@
 // file list, mode) lies in the job, where the next page and the runs read it.
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <vector>
 
@@ -17,8 +18,9 @@ public:
     WizardFrame();
     ~WizardFrame() override;
 
-    // Shows the first page.
-    void Start();
+    // Shows the first page, started with `files` when the program was
+    // opened with some (several go on to the list page, filled with them).
+    void Start(const QStringList& files = {});
 
     CVarkelPDFRecDlgProjDlg* FirstPage() const;
     // The newest page on the way from the first page (shown unless Home hid it).
@@ -42,4 +44,6 @@ private:
     // The first page, then each page that followed; each page is the Qt
     // owner of the one after it.
     std::vector<QPointer<WizardPage>> m_pages;
+    // Files the program was opened with, until the list page takes them.
+    QStringList m_givenFiles;
 };

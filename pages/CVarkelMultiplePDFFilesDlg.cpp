@@ -400,5 +400,10 @@ void CVarkelMultiplePDFFilesDlg::dropEvent(QDropEvent* event)
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
+    AddGivenFiles(files);
+}
+
+void CVarkelMultiplePDFFilesDlg::AddGivenFiles(const QStringList& files)
+{
     StartListWorker(QString::fromLatin1(ListTexts::kAddRefusal), [this, files] { AddFilesWorker(files); });
 }

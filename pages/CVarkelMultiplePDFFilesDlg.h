@@ -32,6 +32,10 @@ public:
     int GetItemCount() const override;
     std::string GetItemText(int index) const override;
 
+    // Adds files handed over from outside (dropped, or the files the program
+    // was opened with) as Add files would, on the page's worker.
+    void AddGivenFiles(const QStringList& files);
+
     // True while an add or search worker lives (from its start to its end).
     bool IsListBusy() const { return m_nListRunning.load() == 1 || m_bWorkerAlive.load(); }
 

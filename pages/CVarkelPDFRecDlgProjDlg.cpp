@@ -35,6 +35,17 @@ CVarkelPDFRecDlgProjDlg::CVarkelPDFRecDlgProjDlg(QWidget* owner) : WizardPage(10
     connect(Control<QPushButton>(CommonId::kNext), &QPushButton::clicked, this, &CVarkelPDFRecDlgProjDlg::OnNext);
 }
 
+void CVarkelPDFRecDlgProjDlg::StartWith(const QStringList& files)
+{
+    if (files.size() == 1) {
+        OnSingleFile();
+        Control<QLineEdit>(kPathEdit)->setText(files.front());
+    } else if (files.size() > 1) {
+        OnMultipleFiles();
+        OnNext();
+    }
+}
+
 void CVarkelPDFRecDlgProjDlg::OnSingleFile()
 {
     Control<QRadioButton>(kSingleRadio)->setChecked(true);

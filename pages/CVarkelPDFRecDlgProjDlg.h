@@ -3,6 +3,8 @@
 // whole process; Next records the choice in the job and reports Done.
 #include "ui/WizardPage.h"
 
+#include <QStringList>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +15,10 @@ public:
     enum Id { kSingleRadio = 1000, kMultipleRadio = 1001, kPathEdit = 1002, kBrowse = 1009 };
 
     explicit CVarkelPDFRecDlgProjDlg(QWidget* owner = nullptr);
+
+    // The files the program was opened with: one fills the single-file
+    // choice; several choose the list and go on to it.
+    void StartWith(const QStringList& files);
 
 private:
     void OnSingleFile();

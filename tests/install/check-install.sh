@@ -54,7 +54,8 @@ for size in 16 32 48 256; do
 done
 
 desktop="$root/usr/share/applications/pagewright.desktop"
-grep -qx 'Exec=pagewright.*' "$desktop" || fail "the desktop entry starts something else"
+grep -qx 'Exec=pagewright %F' "$desktop" || fail "the desktop entry does not hand its files to the wizard"
+grep -qx 'MimeType=application/pdf;' "$desktop" || fail "the desktop entry does not offer to open PDF files"
 grep -qx 'Icon=pagewright' "$desktop" || fail "the desktop entry names another icon"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "the desktop entry is not valid"

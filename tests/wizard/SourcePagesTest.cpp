@@ -3,6 +3,7 @@
 // worker runs, Stop, and the hand-over between the pages.
 #include "tests/wizard/WizardTestSupport.h"
 
+#include "app/WizardFrame.h"
 #include "jobs/ScratchFolder.h"
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 #include "pages/CVarkelPDFRecDlgProjDlg.h"
@@ -112,6 +113,31 @@ TEST_F(SourcePagesTest, RadioButtonsSwitchTheEditAndKeepItsText)
     FakeChooser().sourceFile = "/chosen/by/dialog.pdf";
     Click(m_first, 1009);
     EXPECT_EQ(edit->text(), "/chosen/by/dialog.pdf");
+}
+
+// A file manager's "Open with": one file fills the single-file choice,
+// several go straight to the list, filled with them in their order.
+TEST_F(SourcePagesTest, StartedWithFilesBeginsWithThemChosen)
+{
+    const QStringList files{Q(m_dir / "b.pdf"), Q(m_dir / "a.pdf"), Q(m_dir / "c.pdf")};
+    for (const QString& file : files)
+        Touch(fs::path(file.toStdString()));
+    m_first->hide();
+    {
+        WizardFrame single;
+        single.Start({files[1]});
+        EXPECT_EQ(VisiblePage(), single.FirstPage());
+        EXPECT_TRUE(Find<QRadioButton>(single.FirstPage(), 1000)->isChecked());
+        EXPECT_EQ(TextOf(single.FirstPage(), 1002), files[1]);
+    }
+    WizardFrame several;
+    several.Start(files);
+    auto* list = qobject_cast<CVarkelMultiplePDFFilesDlg*>(several.LastPage());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(VisiblePage(), list);
+    WaitIdle(list);
+    EXPECT_EQ(Entries(list), files);
+    EXPECT_EQ(TheRecoveryJob().m_nSourceKind, 2);
 }
 
 TEST_F(SourcePagesTest, SingleFileLeadsToTheModePageAndBack)
