@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -40,13 +42,21 @@ void PrintRepaired(std::FILE* results, const fs::path& file)
     std::fprintf(results, "Repaired: %s\n", QuotedName(file.native()).c_str());
 }
 
-// Written through the path's bytes, so that any file name works.
-bool SavePng(const QImage& image, const fs::path& file)
+// Written through the path's bytes, so that any file name works; a stored
+// thumbnail is copied as it is.
+bool SavePng(const CliPageView::Thumbnail& thumbnail, const fs::path& file)
 {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return false;
+    if (!thumbnail.stored.empty()) {
+        std::ifstream in(thumbnail.stored, std::ios::binary);
+        bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+        if (!in || bytes.isEmpty())
+            return false;
+    } else {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !thumbnail.image.save(&buffer, "PNG"))
+            return false;
+    }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.constData(), bytes.size());
     out.close();

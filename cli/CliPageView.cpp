@@ -63,6 +63,11 @@ void CliPageView::SetProgressPos(int id, int pos)
         m_display.SetListPosition(pos, m_listTotal);
 }
 
+void CliPageView::AddStoredImage(const QImage& thumbnail, const std::filesystem::path& stored)
+{
+    m_images.push_back(stored.empty() ? Thumbnail{thumbnail, {}} : Thumbnail{QImage(), stored});
+}
+
 void CliPageView::InsertListItem(int index, const std::string& text, int image)
 {
     index = std::clamp(index, 0, static_cast<int>(m_items.size()));

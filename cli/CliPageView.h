@@ -1,7 +1,9 @@
 #pragma once
 // The page that the runs drive when they run in the terminal: the controls
 // are plain values, the progress and status go to a ProgressDisplay, and the
-// list keeps its thumbnails so that the preview can write them out.
+// list keeps its thumbnails so that the preview can write them out: as the
+// file the run stored when there is one, so that a long document's
+// thumbnails wait on disk rather than in memory.
 #include "cli/ProgressDisplay.h"
 #include "jobs/PageView.h"
 
@@ -28,7 +30,8 @@ public:
     void InsertListItem(int index, const std::string& text, int image) override;
     void ClearImageList() override { m_images.clear(); }
     int GetImageCount() override { return static_cast<int>(m_images.size()); }
-    void AddImage(const QImage& thumbnail) override { m_images.push_back(thumbnail); }
+    void AddImage(const QImage& thumbnail) override { m_images.push_back({thumbnail, {}}); }
+    void AddStoredImage(const QImage& thumbnail, const std::filesystem::path& stored) override;
     void AttachImageList() override {}
 
     bool AskYesNo(const std::string&) override { return false; }
@@ -39,8 +42,13 @@ public:
         std::string text;
         int image = 0;
     };
+    // A thumbnail: its stored file, or the image itself when none was stored.
+    struct Thumbnail {
+        QImage image;
+        std::filesystem::path stored;
+    };
     const std::vector<Item>& Items() const { return m_items; }
-    const std::vector<QImage>& Images() const { return m_images; }
+    const std::vector<Thumbnail>& Images() const { return m_images; }
     const std::vector<std::string>& Messages() const { return m_messages; }
 
 private:
@@ -51,6 +59,6 @@ private:
     std::map<int, std::string> m_texts;
     int m_listTotal = 0;
     std::vector<Item> m_items;
-    std::vector<QImage> m_images;
+    std::vector<Thumbnail> m_images;
     std::vector<std::string> m_messages;
 };
