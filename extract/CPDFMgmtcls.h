@@ -29,9 +29,9 @@ public:
     bool OpenDocument(const std::filesystem::path& file);
     // The password that opens an encrypted file; it is never logged.
     void SetPassword(std::string password) { m_strPassword = std::move(password); }
-    // Opens `file` again (usually the file `other` has open) on a context
-    // cloned from `other`'s, with its settings. `other` must stay open
-    // until this session closes, and must not be in use during this call.
+    // Opens `file` again (usually the file `other` has open) with `other`'s
+    // settings, on a context of its own with a quarter of the usual store,
+    // so that the two can draw on two threads at once.
     bool OpenDocumentBeside(const CPDFMgmtcls& other, const std::filesystem::path& file);
     // Frees the document and the context; safe on an empty session.
     void CloseDocument();

@@ -15,9 +15,9 @@ std::mutex& ContextMutex()
 
 void DiscardMessage(void*, const char*) {}
 
-// One set of locks for every context: a clone shares its base's caches, and
-// the library guards them with these. Unrelated contexts sharing the set
-// only wait on each other briefly.
+// The library's locks, one set for every context: it guards what a
+// context's own parts share with these. Contexts only wait on each other
+// briefly.
 std::mutex g_libraryLocks[FZ_LOCK_MAX];
 
 void LockLibrary(void*, int lock)
@@ -34,22 +34,11 @@ const fz_locks_context kLibraryLocks{nullptr, LockLibrary, UnlockLibrary};
 
 }  // namespace
 
-fz_context* NewSessionContext(RefusalWatch& watch)
+fz_context* NewSessionContext(RefusalWatch& watch, size_t storeBytes)
 {
     const fz_alloc_context allocator = LimitedAllocator(watch);
     std::lock_guard<std::mutex> lock(ContextMutex());
-    return fz_new_context(&allocator, &kLibraryLocks, FZ_STORE_DEFAULT);
-}
-
-fz_context* CloneSessionContext(fz_context* base, RefusalWatch& watch)
-{
-    std::lock_guard<std::mutex> lock(ContextMutex());
-    fz_context* clone = fz_clone_context(base);
-    // The clone copies its base's allocator; every block carries its own
-    // size, so only where refusals are reported changes.
-    if (clone)
-        clone->alloc = LimitedAllocator(watch);
-    return clone;
+    return fz_new_context(&allocator, &kLibraryLocks, storeBytes);
 }
 
 void DropSessionContext(fz_context* ctx)

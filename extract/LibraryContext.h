@@ -1,23 +1,20 @@
 #pragma once
 // The session's MuPDF context: creation and release one at a time (two
-// contexts created at once race inside the library), clones for other
-// threads, where its messages go, and errors raised and caught the
-// library's way.
+// contexts created at once race inside the library), where its messages go,
+// and errors raised and caught the library's way.
 #include "extract/MemoryLimit.h"
 
 #include <mupdf/fitz.h>
 
 namespace extract {
 
-// A fresh context with the default store on the bounded allocator (the
+// A fresh context with a store of `storeBytes` on the bounded allocator (the
 // context keeps a copy of it), or nullptr when out of memory. Refusals go to
-// `watch`, which must outlive the context.
-// Every context is made with the library's locks, so that it can be cloned.
-fz_context* NewSessionContext(RefusalWatch& watch);
-// A context for another thread that shares `base`'s caches and memory
-// allowance but reports its own refusals to `watch`; nullptr when out of
-// memory. `base` must not be in use on another thread during the call.
-fz_context* CloneSessionContext(fz_context* base, RefusalWatch& watch);
+// `watch`, which must outlive the context. Contexts share nothing of the
+// library but the one memory allowance: threads that draw side by side
+// each use one of their own, as the library's shared font and glyph caches
+// are not all guarded against use from several threads.
+fz_context* NewSessionContext(RefusalWatch& watch, size_t storeBytes = FZ_STORE_DEFAULT);
 void DropSessionContext(fz_context* ctx);
 
 // Warnings and errors to standard error (shown) or nowhere. No user pointer

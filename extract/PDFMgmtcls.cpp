@@ -53,7 +53,7 @@ bool CPDFMgmtcls::OpenDocumentBeside(const CPDFMgmtcls& other, const std::filesy
     m_nMaxPixels = other.m_nMaxPixels;
     m_nPngLevel = other.m_nPngLevel;
     m_strPassword = other.m_strPassword;
-    return Open(file, [this, &other] { return extract::CloneSessionContext(other.m_pContext, m_memory); });
+    return Open(file, [this] { return extract::NewSessionContext(m_memory, FZ_STORE_DEFAULT / 4); });
 }
 
 template <typename MakeContext>

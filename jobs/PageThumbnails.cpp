@@ -145,11 +145,12 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// One worker until sessions drawing side by side are shown free of a heap
-// corruption seen under load; the queue and listing work the same.
-unsigned WorkerCount(int)
+// One worker per core, at most 8 (each keeps a document and a store of its
+// own), and never more than there are pages.
+unsigned WorkerCount(int pages)
 {
-    return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({cores, 8u, static_cast<unsigned>(pages)});
 }
 
 }  // namespace

@@ -218,8 +218,7 @@ TEST(DocumentSession, SessionsOnSeveralThreads)
     EXPECT_EQ(rendered, std::vector<int>(4, 5));
 }
 
-// Sessions opened beside one share its caches, yet draw on threads of their
-// own at the same time: every page comes out byte for byte as the first
+// Sessions opened beside one draw on threads of their own at the same time: every page comes out byte for byte as the first
 // session draws it alone, also at the fast compression, whose pixels are
 // the same.
 TEST(DocumentSession, SessionsBesideOneDrawTheSamePagesOnTheirOwnThreads)
