@@ -23,11 +23,6 @@ bool IsWhite(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
 }
 
-bool OnlyWhiteFrom(std::string_view bytes, size_t at)
-{
-    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at, bytes.size())), bytes.end(), IsWhite);
-}
-
 // The line ends of `bytes` outside stream data: false as soon as a lone LF
 // shows; CR CR LF counts as one CR LF.
 bool CountLineEnds(std::string_view bytes, uint64_t& crlf, uint64_t& loneCr)
@@ -158,35 +153,49 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
         --trueEnd;
 
     const bool flate = !m_facts.encrypted && FlateFirst(ReadObjectDictionary(head));
+    const bool undoTextMode = m_facts.textModeTransfer && !m_facts.encrypted;
+    const auto measured = m_bodies.MeasuredData(objectBegin, objectBegin + lineEnd);
+    bool framingMended = false;
     size_t dataEnd = trueEnd;
-    std::optional<std::string> data;
-    bool lengthChanges = true;
-    if (const auto measured = m_bodies.MeasuredData(objectBegin, objectBegin + lineEnd)) {
-        // The length lands: only a doubled CR before the data, or compressed
-        // data damaged part-way, is mended.
+    if (measured) {
         if (measured->end > objectBegin + text.size())
             return std::nullopt;
         const size_t dataBegin = static_cast<size_t>(measured->begin - objectBegin);
         dataEnd = static_cast<size_t>(measured->end - objectBegin);
-        const bool framingMended = doubledCr && dataBegin == start;
+        framingMended = doubledCr && dataBegin == start;
         if (!framingMended && dataBegin != start)
             return std::nullopt;
+    }
+    std::optional<std::string> data;
+    bool lengthChanges = true;
+    // Text-mode damage where the length misses "endstream", or lands only
+    // across white space the data ends with (the transfer made the data
+    // longer): with each CR LF turned back into LF, the body has its
+    // declared length exactly (or one more, the CR of a CR CR LF line end).
+    if (undoTextMode && (!measured || dataEnd != trueEnd)) {
+        const std::string restored = LineFeedsRestored(text.substr(start, trueEnd - start));
+        const auto declared = restored.size() == trueEnd - start
+                                  ? std::nullopt
+                                  : m_bodies.FirstLengthThat(objectBegin, objectBegin + lineEnd, [&restored](uint64_t value) {
+                                        return value == restored.size() ||
+                                               (value + 1 == restored.size() && restored.back() == '\r');
+                                    });
+        if (declared) {
+            data = restored.substr(0, static_cast<size_t>(*declared));
+            dataEnd = trueEnd;
+            lengthChanges = false;
+        }
+    }
+    if (!data && measured) {
+        // The length lands: only a doubled CR before the data, or compressed
+        // data damaged part-way, is mended.
         if (flate)
             data = FlateMended(text.substr(start, dataEnd - start), false);
         if (!data && !framingMended)
             return std::nullopt;
         lengthChanges = data.has_value();
-    } else {
-        if (m_facts.textModeTransfer && !m_facts.encrypted) {
-            const std::string restored = LineFeedsRestored(text.substr(start, endstream - start));
-            const auto declared = m_bodies.FirstLengthThat(objectBegin, objectBegin + lineEnd, [&restored](uint64_t value) {
-                return value <= restored.size() && OnlyWhiteFrom(restored, static_cast<size_t>(value));
-            });
-            if (declared)
-                data = restored.substr(0, static_cast<size_t>(*declared));
-        }
-        if (!data && flate)
-            data = FlateMended(text.substr(start, trueEnd - start), m_facts.textModeTransfer);
+    } else if (!data && flate) {
+        data = FlateMended(text.substr(start, trueEnd - start), undoTextMode);
     }
     const std::string_view body = text.substr(start, dataEnd - start);
     const std::string_view newBody = data ? std::string_view(*data) : body;
