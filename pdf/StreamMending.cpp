@@ -126,7 +126,8 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
 {
     const auto base = reinterpret_cast<uintptr_t>(m_source.data());
     const auto at = reinterpret_cast<uintptr_t>(text.data());
-    if (text.empty() || at < base || at - base > m_source.size() - text.size() || !IsProcessRunning())
+    if (text.empty() || text.size() > m_source.size() || at < base || at - base > m_source.size() - text.size() ||
+        !IsProcessRunning())
         return std::nullopt;
     const uint64_t objectBegin = at - base;
     // Length objects before a stream are known by the objects copied before it.

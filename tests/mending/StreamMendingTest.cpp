@@ -3,6 +3,7 @@
 // compressed data with a block written over. Both modes write them whole, a
 // strict reader accepts the output, and pages render as the source's did
 // wherever the data is whole again.
+#include "pdf/FlateData.h"
 #include "pdf/StreamMending.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
@@ -13,7 +14,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,4 +240,45 @@ TEST(StreamMending, TextTransferIsReadFromLineEndsOutsideStreamData)
     fixture::RunningScope running;
     for (const auto& c : cases)
         EXPECT_EQ(pdf::ReadSourceFacts(c.bytes).textModeTransfer, c.textMode) << c.name;
+}
+
+// An encrypted source's stream data is ciphertext: its CR LFs and its
+// inflation say nothing, and only the length is made true.
+TEST(StreamMending, EncryptedSourcesGetTheTrueLengthAlone)
+{
+    const std::string sentAsText = "1 0 obj\r\n<< /Length 3 >>\r\nstream\r\na\r\nb\r\nendstream\r\nendobj\r\n";
+    std::string content;
+    for (int i = 0; i < 200; ++i)
+        content += "0 0 1 rg " + std::to_string(i) + " 20 10 10 re f\n";
+    std::string zeroed = pdf::Deflate(content);
+    fixture::ZeroRange(zeroed, zeroed.size() / 2, zeroed.size() / 2 + 16);
+    const std::string compressed = "2 0 obj\n<< /Filter /FlateDecode /Length " + std::to_string(zeroed.size()) +
+                                   " >>\nstream\n" + zeroed + "\nendstream\nendobj\n";
+    const struct {
+        const char* name;
+        const std::string& object;
+        bool encrypted;
+        std::optional<std::string> expected;   // nullopt: whole as it stands
+    } cases[] = {
+        {"sent as text", sentAsText, false, "1 0 obj\r\n<< /Length 3 >>\r\nstream\r\na\nb\r\nendstream\r\nendobj\r\n"},
+        {"sent as text, encrypted", sentAsText, true,
+         "1 0 obj\r\n<< /Length 4 >>\r\nstream\r\na\r\nb\r\nendstream\r\nendobj\r\n"},
+        {"zeroed, encrypted", compressed, true, std::nullopt},
+    };
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        pdf::StreamMending mending(c.object, pdf::SourceFacts{true, c.encrypted});
+        EXPECT_EQ(mending.Mended(c.object), c.expected) << c.name;
+    }
+    // The same compressed data in a source that is not encrypted comes back
+    // as the part that inflates, which now ends properly.
+    pdf::StreamMending mending(compressed, pdf::SourceFacts{false, false});
+    const auto mended = mending.Mended(compressed);
+    ASSERT_TRUE(mended.has_value());
+    const size_t data = mended->find("stream\n") + 7;
+    bool complete = false;
+    const std::string part = pdf::Inflate(mended->substr(data, mended->rfind("\nendstream") - data), 1 << 20, complete);
+    EXPECT_TRUE(complete);
+    EXPECT_FALSE(part.empty());
+    EXPECT_EQ(content.substr(0, std::min<size_t>(part.size(), 100)), part.substr(0, 100));
 }
