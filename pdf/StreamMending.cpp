@@ -175,13 +175,12 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     // declared length exactly (or one more, the CR of a CR CR LF line end).
     if (undoTextMode && (!measured || dataEnd != trueEnd)) {
         const std::string restored = LineFeedsRestored(text.substr(start, trueEnd - start));
-        const auto declared = restored.size() == trueEnd - start
-                                  ? std::nullopt
-                                  : m_bodies.FirstLengthThat(objectBegin, objectBegin + lineEnd, [&restored](uint64_t value) {
-                                        return value == restored.size() ||
-                                               (value + 1 == restored.size() && restored.back() == '\r');
-                                    });
-        if (declared) {
+        const auto fits = [&restored](uint64_t value) {
+            return value == restored.size() || (value + 1 == restored.size() && restored.back() == '\r');
+        };
+        const bool changed = restored.size() != trueEnd - start;
+        if (const auto declared = changed ? m_bodies.FirstLengthThat(objectBegin, objectBegin + lineEnd, fits)
+                                          : std::nullopt) {
             data = restored.substr(0, static_cast<size_t>(*declared));
             dataEnd = trueEnd;
             lengthChanges = false;
