@@ -155,7 +155,13 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
 
     const bool flate = !m_facts.encrypted && FlateFirst(ReadObjectDictionary(head));
     const bool undoTextMode = m_facts.textModeTransfer && !m_facts.encrypted;
-    const auto measured = m_bodies.MeasuredData(objectBegin, objectBegin + lineEnd);
+    auto measured = m_bodies.MeasuredData(objectBegin, objectBegin + lineEnd);
+    if (!measured && !m_everyHeaderNoted) {
+        // A length object may stand before the stream, unseen by the objects
+        // copied so far (an expanded object stream's objects), or far ahead.
+        NoteEveryHeader();
+        measured = m_bodies.MeasuredData(objectBegin, objectBegin + lineEnd);
+    }
     bool framingMended = false;
     size_t dataEnd = trueEnd;
     if (measured) {
@@ -209,6 +215,24 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     *out += text.substr(dataEnd);
     ++m_mended;
     return out;
+}
+
+// Every "N G obj" that begins a line, once for the source, the last
+// definition of each number counting.
+void StreamMending::NoteEveryHeader()
+{
+    m_everyHeaderNoted = true;
+    const auto headerChar = [](char c) { return (c >= '0' && c <= '9') || c == ' '; };
+    for (size_t line = 0; line < m_source.size() && IsProcessRunning();) {
+        const std::string_view head = m_source.substr(line, 24);
+        const size_t obj = head.find(" obj");
+        if (obj != std::string_view::npos && obj > 0 && std::all_of(head.begin(), head.begin() + obj, headerChar))
+            m_bodies.NoteHeader(LeadingNumber(head), line);
+        const size_t end = m_source.find_first_of("\r\n", line);
+        if (end == std::string_view::npos)
+            break;
+        line = end + 1;
+    }
 }
 
 // Compressed data that does not inflate to its end: with each CR LF turned

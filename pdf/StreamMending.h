@@ -46,12 +46,14 @@ public:
 
 private:
     struct Inflation;
+    void NoteEveryHeader();
     std::optional<std::string> FlateMended(std::string_view data, bool mayUndoTextMode);
     Inflation Inflate(std::string_view data, bool keep);
 
     std::string_view m_source;
     SourceFacts m_facts;
     StreamBodies m_bodies;
+    bool m_everyHeaderNoted = false;
     uint64_t m_inflateAllowance = 0;
     int64_t m_mended = 0;
 };
