@@ -14,45 +14,35 @@ namespace {
 
 // No stream is inflated past this, whatever it claims.
 constexpr uint64_t kMaxDecodedStream = uint64_t{256} << 20;
-// CR LF line ends outside stream data outnumber lone CRs at least this many
-// times in a file sent as text.
-constexpr uint64_t kTextModeMajority = 4;
 
 bool IsWhite(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
 }
 
-// The line ends of `bytes` outside stream data: false as soon as a lone LF
-// shows; CR CR LF counts as one CR LF.
-bool CountLineEnds(std::string_view bytes, uint64_t& crlf, uint64_t& loneCr)
+// False as soon as `bytes` show a lone LF; counts the CR LFs.
+bool OnlyCrLfs(std::string_view bytes, uint64_t& crlf)
 {
-    for (size_t at = bytes.find_first_of("\r\n"); at != std::string_view::npos;
-         at = bytes.find_first_of("\r\n", at + 1)) {
-        if (bytes[at] == '\n')
+    for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+        if (at == 0 || bytes[at - 1] != '\r')
             return false;
-        if (bytes.substr(at, 3) == "\r\r\n") {
-            ++crlf;
-            at += 2;
-        } else if (bytes.substr(at, 2) == "\r\n") {
-            ++crlf;
-            ++at;
-        } else {
-            ++loneCr;
-        }
+        ++crlf;
     }
     return true;
 }
 
+// A transfer as text leaves no lone LF: every one became CR LF, whatever
+// the writer's own line ends were (CR LF, LF, or CR alone, which the
+// transfer keeps). Stream data is not looked at: it may hold lone LFs of
+// its own where the transfer did not reach it.
 bool ShowsTextModeTransfer(std::string_view source)
 {
     uint64_t crlf = 0;
-    uint64_t loneCr = 0;
     size_t at = 0;
     while (at < source.size() && IsProcessRunning()) {
         const size_t keyword = pdf::NextStreamKeyword(source, at);
         const size_t stop = keyword == std::string_view::npos ? source.size() : keyword + 6;
-        if (!CountLineEnds(source.substr(at, stop - at), crlf, loneCr))
+        if (!OnlyCrLfs(source.substr(at, stop - at), crlf))
             return false;
         if (keyword == std::string_view::npos)
             break;
@@ -61,7 +51,7 @@ bool ShowsTextModeTransfer(std::string_view source)
             break;
         at = end + 9;
     }
-    return crlf > 0 && crlf >= kTextModeMajority * loneCr;
+    return crlf > 0;
 }
 
 // FlateDecode alone, or first of a chain: the data as it stands is zlib.

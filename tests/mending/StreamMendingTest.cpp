@@ -235,7 +235,9 @@ TEST(StreamMending, TextTransferIsReadFromLineEndsOutsideStreamData)
         {"sent as text", fixture::ToCrlf(lf), true},
         {"a lone LF outside the data", crlfWithLoneLf, false},
         {"a lone LF inside the data", crlfDataWithLf, true},
-        {"CR line ends", "1 0 obj\r<< >>\rendobj\r\r\n", false},
+        {"CR line ends", "1 0 obj\r<< >>\rendobj\r", false},
+        // The transfer keeps lone CRs and turns the writer's CR LFs into CR CR LF.
+        {"CR line ends sent as text", "1 0 obj\r<< >>\rendobj\r\r\n%%EOF\r", true},
     };
     fixture::RunningScope running;
     for (const auto& c : cases)
