@@ -167,26 +167,29 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     bool lengthChanges = true;
     // Text-mode damage where the length misses "endstream", or lands only
     // across white space the data ends with (the transfer made the data
-    // longer): with each CR LF turned back into LF, the body has its
-    // declared length exactly (or one more, the CR of a CR CR LF line end).
+    // longer): with each CR LF turned back into LF, the data up to
+    // "endstream" has its declared length exactly, with or without the line
+    // end before the keyword.
     if (undoTextMode && (!measured || dataEnd != trueEnd)) {
-        const std::string restored = LineFeedsRestored(text.substr(start, trueEnd - start));
+        const std::string restored = LineFeedsRestored(text.substr(start, endstream - start));
         const auto fits = [&restored](uint64_t value) {
-            return value == restored.size() || (value + 1 == restored.size() && restored.back() == '\r');
+            const std::string_view rest = std::string_view(restored).substr(std::min<uint64_t>(value, restored.size()));
+            return value <= restored.size() && (rest.empty() || rest == "\n" || rest == "\r\n");
         };
-        const bool changed = restored.size() != trueEnd - start;
+        const bool changed = restored.size() != endstream - start;
         if (const auto declared = changed ? m_bodies.FirstLengthThat(objectBegin, objectBegin + lineEnd, fits)
                                           : std::nullopt) {
             data = restored.substr(0, static_cast<size_t>(*declared));
-            dataEnd = trueEnd;
+            dataEnd = *declared == restored.size() ? endstream : trueEnd;
             lengthChanges = false;
         }
     }
     if (!data && measured) {
         // The length lands: only a doubled CR before the data, or compressed
-        // data damaged part-way, is mended.
+        // data that does not inflate (its own LFs turned into CR LF while the
+        // length still lands, or damaged part-way), is mended.
         if (flate)
-            data = FlateMended(text.substr(start, dataEnd - start), false);
+            data = FlateMended(text.substr(start, dataEnd - start), undoTextMode);
         if (!data && !framingMended)
             return std::nullopt;
         lengthChanges = data.has_value();

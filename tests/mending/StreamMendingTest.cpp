@@ -47,9 +47,26 @@ std::string FontProgram()
     return bytes + "\r\n\n\x0a\x0d";
 }
 
+// Compressed data holding exactly one LF, whose /Length counts the line
+// end before "endstream" too: sent as text, that length still lands on
+// "endstream", and only the inflation tells the damage.
+std::string StreamCountingItsLineEnd()
+{
+    for (int seed = 0;; ++seed) {
+        std::string text;
+        for (int i = 0; i < 30; ++i)
+            text += std::to_string(seed * 7 + i * 13) + " 0 m\n";
+        const std::string data = pdf::Deflate(text);
+        if (std::count(data.begin(), data.end(), '\n') == 1)
+            return "<< /Filter /FlateDecode /Length " + std::to_string(data.size() + 1) + " >>\nstream\n" + data +
+                   "\nendstream";
+    }
+}
+
 // Two pages of text over an uncompressed grey image, a DCT image and a
-// compressed colour image, a font program, and one spare object for a
-// length. `configure` shapes the spec before the build.
+// compressed colour image, a font program, a stream whose length counts its
+// line end, and one spare object for a length. `configure` shapes the spec
+// before the build.
 PdfFile Document(const std::function<void(fixture::PdfSpec&)>& configure, const std::string& lengthObject = "0")
 {
     fixture::PdfSpec spec;
@@ -65,8 +82,10 @@ PdfFile Document(const std::function<void(fixture::PdfSpec&)>& configure, const 
         spec.pageContent += "0 0 1 rg " + std::to_string(10 + line * 14) + " 20 10 " + std::to_string(100 + line * 9) +
                             " re f\n";
     const std::string font = FontProgram();
-    spec.extraObjects = {lengthObject, "<< /Length1 " + std::to_string(font.size()) + " /Length " +
-                                           std::to_string(font.size()) + " >>\nstream\n" + font + "\nendstream"};
+    spec.extraObjects = {lengthObject,
+                         "<< /Length1 " + std::to_string(font.size()) + " /Length " + std::to_string(font.size()) +
+                             " >>\nstream\n" + font + "\nendstream",
+                         StreamCountingItsLineEnd()};
     configure(spec);
     return fixture::BuildPdf(spec);
 }
@@ -76,6 +95,7 @@ std::vector<std::string> StreamData(const PdfFile& file)
 {
     std::vector<int> streams(file.images);
     streams.push_back(file.extras[1]);
+    streams.push_back(file.extras[2]);
     for (const int page : file.pages)
         streams.push_back(page + 1);   // each page's content follows it
     std::vector<std::string> data;
@@ -197,8 +217,12 @@ TEST(StreamMending, DamagedStreamsComeBackWholeInBothModes)
             }
             const std::string written = fixture::ReadFile(output);
             if (d.dataWhole) {
-                for (size_t i = 0; i < data.size(); ++i)
-                    EXPECT_NE(written.find(data[i]), std::string::npos) << "stream " << i << " is not whole";
+                // A length that counted the line end before "endstream" may
+                // lose it: the data is whole without it.
+                for (size_t i = 0; i < data.size(); ++i) {
+                    const std::string whole = data[i].ends_with('\n') ? data[i].substr(0, data[i].size() - 1) : data[i];
+                    EXPECT_NE(written.find(whole), std::string::npos) << "stream " << i << " is not whole";
+                }
                 if (expectedPages.empty())
                     continue;   // no renderer installed
                 const auto pages = fixture::RenderGreyPages(output, dir / (std::string(d.name) + "-" + mode));
