@@ -65,7 +65,7 @@ std::string StreamCountingItsLineEnd()
 
 // Two pages of text over an uncompressed grey image, a DCT image and a
 // compressed colour image, a font program, a stream whose length counts its
-// line end, and one spare object for a length. `configure` shapes the spec
+// line end, and one spare object for a length. `configure` adjusts the PdfSpec
 // before the build.
 PdfFile Document(const std::function<void(fixture::PdfSpec&)>& configure, const std::string& lengthObject = "0")
 {
