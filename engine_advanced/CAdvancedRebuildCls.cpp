@@ -64,6 +64,8 @@ void CAdvancedRebuildCls::Reset()
     m_facts = {};
     m_fileBuffer.Release();
     m_sourceLength = 0;
+    m_sourceFacts = {};
+    m_streamMending.reset();
     m_highestObjectNumber = 0;
     m_specialRecords.clear();
     m_nodeParents.clear();
@@ -121,6 +123,7 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
     }
     m_fileBuffer.Shrink(static_cast<size_t>(held));
     pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
+    m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
     // Objects packed in object streams become plain objects the scan can see.
     if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
         m_fileBuffer = std::move(*expanded);
@@ -136,6 +139,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!m_outputFile.Create(output))
         return 0;
     m_outputFile.Write("%PDF-1.4\r");
+    m_streamMending.emplace(m_fileBuffer.view(), m_sourceFacts);
 
     if (!ScanObjects())
         return 0;
@@ -180,5 +184,6 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     const auto found = std::count_if(m_writtenOffsets.begin(), m_writtenOffsets.end(),
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
+    m_facts.streamsMended = m_streamMending->MendedCount();
     return 1;
 }

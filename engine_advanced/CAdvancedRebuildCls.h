@@ -12,12 +12,14 @@
 #include "engine_advanced/OutputFile.h"
 #include "pdf/FileBuffer.h"
 #include "pdf/StreamBodies.h"
+#include "pdf/StreamMending.h"
 #include "pdf/TableSections.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,6 +124,8 @@ private:
     // Source.
     pdf::FileBuffer m_fileBuffer;
     uint64_t m_sourceLength = 0;
+    // What the source showed before its object streams were expanded.
+    pdf::SourceFacts m_sourceFacts;
 
     // Scan results.
     int32_t m_highestObjectNumber = 0;   // H
@@ -148,6 +152,7 @@ private:
 
     // Output.
     OutputFile m_outputFile;
+    std::optional<pdf::StreamMending> m_streamMending;   // every object written passes through it
     int64_t m_lastOffset = 0;
     std::unordered_map<int32_t, int64_t> m_writtenOffsets;
     int64_t m_writtenCount = 0;              // W: every write, duplicates included

@@ -187,7 +187,8 @@ void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number)
 {
     m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
     m_outputFile.Write("\n");
-    m_outputFile.Write(text);
+    const auto mended = m_streamMending ? m_streamMending->Mended(text) : std::nullopt;
+    m_outputFile.Write(mended ? std::string_view(*mended) : text);
     m_outputFile.Write("\n");
     RecordWritten(number, m_lastOffset);
 }

@@ -10,6 +10,7 @@
 // is public so that runs and tests can inspect what a scan found.
 #include "engine_standard/EngineFile.h"
 #include "pdf/FileBuffer.h"
+#include "pdf/StreamMending.h"
 #include "engine_standard/SpansInFileOrder.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
@@ -62,6 +63,10 @@ public:
     RepairFacts m_facts;
 
     pdf::FileBuffer m_fileBuffer;
+    // What the source showed before its object streams were expanded, and
+    // the mending of the streams a write copies (one per write).
+    pdf::SourceFacts m_sourceFacts;
+    std::optional<pdf::StreamMending> m_streamMending;
     uint64_t m_scanPosition = 0;
     // What the line walk found. Only the scan reads it; the first write
     // releases it. Blocks, not one array: no copy while it grows.
@@ -136,7 +141,8 @@ private:
     NewObjects WriteHeaderCatalogAndNode(const std::string& rootText, const std::string& nodeText,
                                          const std::string& count, const std::string& kids,
                                          const std::string& nodeEntries);
-    // Writes the span and lists it in the table; returns the bytes written.
+    // Writes the span (its streams mended) and lists it in the table;
+    // returns the span's bytes as the source has them.
     std::string_view WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
     // Numbers the blank pages and writes their references into `plan`.

@@ -24,6 +24,7 @@ bool CVarkelAdvanceModeRecCls::OpenOutputAndSource(const std::filesystem::path& 
     if (!m_outputFile.Create(output))
         return false;
     m_inputFile.Close();
+    m_streamMending.emplace(m_fileBuffer.view(), m_sourceFacts);
     return m_inputFile.OpenForReading(source);
 }
 
@@ -67,7 +68,8 @@ std::string_view CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, c
             ++blanks;
         xref.Define(span.number, m_outputFile.Written() + blanks);
     }
-    m_outputFile.Write(bytes);
+    const auto mended = m_streamMending->Mended(bytes);
+    m_outputFile.Write(mended ? std::string_view(*mended) : bytes);
     return bytes;
 }
 

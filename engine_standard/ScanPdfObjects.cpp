@@ -52,6 +52,7 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         if (length == 0)
             return false;
         pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
+        m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
         // Objects packed in object streams become plain objects the scan can see.
         if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)}))
             m_fileBuffer = std::move(*expanded);

@@ -84,6 +84,16 @@ std::string_view SafeSub(std::string_view text, size_t from, size_t count)
     return text.substr(from, count);
 }
 
+std::string LineFeedsRestored(std::string_view bytes)
+{
+    std::string restored;
+    restored.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+            restored += bytes[i];
+    return restored;
+}
+
 bool RewriteInPlace(char* at, size_t space, std::string_view entry)
 {
     size_t meaningful = entry.size();

@@ -30,6 +30,10 @@ bool Contains(std::string_view text, std::string_view needle);
 // text.substr(from, count) that yields an empty view when from is past the end.
 std::string_view SafeSub(std::string_view text, size_t from, size_t count = std::string_view::npos);
 
+// The bytes with every CR that stands before an LF left out: what a
+// text-mode transfer, which turns each LF into CR LF, had been given.
+std::string LineFeedsRestored(std::string_view bytes);
+
 // Overwrites the `space` bytes at `at` with `entry` (blank-padded or cut to
 // that space), but only when the entry's text without its padding fits:
 // a reference is never cut in half.

@@ -1,13 +1,13 @@
 #include "pdf/ObjectStreams.h"
 
+#include "pdf/ByteText.h"
 #include "pdf/Ciphers.h"
 #include "pdf/FileKey.h"
+#include "pdf/FlateData.h"
 #include "pdf/ObjectCipher.h"
 #include "pdf/PdfStrings.h"
 #include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -171,18 +171,6 @@ std::optional<size_t> HeaderBefore(std::string_view bytes, size_t at)
     return begin;
 }
 
-// The next "stream" keyword at or after `from` that begins stream data.
-size_t NextStreamKeyword(std::string_view bytes, size_t from)
-{
-    for (size_t at = bytes.find("stream", from); at != std::string_view::npos; at = bytes.find("stream", at + 1)) {
-        const size_t lineEnd = at + 6;
-        if (lineEnd < bytes.size() && (bytes[lineEnd] == '\r' || bytes[lineEnd] == '\n') &&
-            pdf::EndsWithStreamKeyword(bytes.substr(0, lineEnd)))
-            return at;
-    }
-    return std::string_view::npos;
-}
-
 // Finds the stream object that holds `typeAt` (a position inside its
 // dictionary). Returns nullopt when the surroundings do not read as one.
 std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t typeAt, pdf::StreamBodies& bodies)
@@ -224,36 +212,6 @@ std::optional<StreamObject> StreamObjectAround(std::string_view bytes, size_t ty
     return object;
 }
 
-// Inflates what can be inflated, up to about `cap` bytes; `complete` tells
-// whether the stream ended properly. Polls the running flag between chunks.
-std::string Inflate(std::string_view data, uint64_t cap, bool& complete)
-{
-    complete = false;
-    std::string out;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return out;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(std::min<size_t>(data.size(), std::numeric_limits<uInt>::max()));
-    char chunk[65536];
-    while (IsProcessRunning()) {
-        zs.next_out = reinterpret_cast<Bytef*>(chunk);
-        zs.avail_out = sizeof chunk;
-        const int status = inflate(&zs, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - zs.avail_out);
-        if (status == Z_STREAM_END) {
-            complete = true;
-            break;
-        }
-        if (status != Z_OK || out.size() > cap)
-            break;
-        if (zs.avail_in == 0 && zs.avail_out != 0)
-            break;
-    }
-    inflateEnd(&zs);
-    return out;
-}
-
 // A file sent through a text-mode transfer has every LF turned into CR LF,
 // compressed data included; when the data does not inflate as it stands, the
 // conversion is undone and the longer result kept. Each attempt's output is
@@ -263,17 +221,13 @@ std::string InflateTolerant(std::string_view data, uint64_t cap, uint64_t& allow
     const auto take = [&allowance](const std::string& decoded) {
         allowance -= std::min<uint64_t>(allowance, decoded.size());
     };
-    std::string decoded = Inflate(data, std::min(cap, allowance), complete);
+    std::string decoded = pdf::Inflate(data, std::min(cap, allowance), complete);
     take(decoded);
     if (complete || data.find("\r\n") == std::string_view::npos || allowance == 0)
         return decoded;
-    std::string restored;
-    restored.reserve(data.size());
-    for (size_t i = 0; i < data.size(); ++i)
-        if (!(data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n'))
-            restored += data[i];
+    const std::string restored = pdf::LineFeedsRestored(data);
     bool restoredComplete = false;
-    std::string second = Inflate(restored, std::min(cap, allowance), restoredComplete);
+    std::string second = pdf::Inflate(restored, std::min(cap, allowance), restoredComplete);
     take(second);
     if (restoredComplete || second.size() > decoded.size()) {
         complete = restoredComplete;
@@ -406,14 +360,14 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source, std:
     // Stream data measured by its /Length holds no object of this file (a
     // PDF attached as a file holds object and cross-reference streams of its
     // own). The keywords are found in step with the "/Type" names.
-    size_t keyword = NextStreamKeyword(source, 0);
+    size_t keyword = pdf::NextStreamKeyword(source, 0);
     const auto endOfDataHolding = [&](size_t position) -> size_t {
         while (keyword < position && IsProcessRunning()) {
             size_t resume = keyword + 6;
             if (const auto header = HeaderBefore(source, keyword))
                 if (const auto dataEnd = bodies.MeasuredDataEnd(*header, keyword + 6))
                     resume = static_cast<size_t>(*dataEnd);
-            keyword = NextStreamKeyword(source, resume);
+            keyword = pdf::NextStreamKeyword(source, resume);
             if (resume > position)
                 return resume;
         }

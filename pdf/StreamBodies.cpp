@@ -91,6 +91,17 @@ bool EndsWithStreamKeyword(std::string_view line)
     return at == 0 || IsWhite(line[at - 1]) || line[at - 1] == '>';
 }
 
+size_t NextStreamKeyword(std::string_view bytes, size_t from)
+{
+    for (size_t at = bytes.find("stream", from); at != std::string_view::npos; at = bytes.find("stream", at + 1)) {
+        const size_t lineEnd = at + 6;
+        if (lineEnd < bytes.size() && (bytes[lineEnd] == '\r' || bytes[lineEnd] == '\n') &&
+            EndsWithStreamKeyword(bytes.substr(0, lineEnd)))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 bool IsStructureStream(std::string_view head)
 {
     const Dictionary dictionary = ReadObjectDictionary(head);
@@ -108,15 +119,15 @@ void StreamBodies::NoteHeader(int32_t number, uint64_t offset)
 
 std::optional<uint64_t> StreamBodies::MeasuredDataEnd(uint64_t objectBegin, uint64_t lineEnd)
 {
-    const uint64_t size = m_bytes.size();
-    if (objectBegin >= lineEnd || lineEnd >= size)
-        return std::nullopt;
-    // A head that holds "endobj" is not one object's header and dictionary.
-    const std::string_view head = m_bytes.substr(objectBegin, lineEnd - objectBegin);
-    const auto length = head.find("endobj") == std::string_view::npos ? ReadLength(head) : std::nullopt;
-    if (!length)
-        return std::nullopt;
+    const auto data = MeasuredData(objectBegin, lineEnd);
+    return data ? std::optional<uint64_t>(data->end) : std::nullopt;
+}
 
+std::optional<StreamBodies::Data> StreamBodies::MeasuredData(uint64_t objectBegin, uint64_t lineEnd)
+{
+    const uint64_t size = m_bytes.size();
+    if (lineEnd >= size)
+        return std::nullopt;
     // The data begins after the keyword's line end: CR CR LF (a CR LF after a
     // text-mode transfer), CR LF, LF or a lone CR.
     uint64_t begins[2] = {0, lineEnd + 1};
@@ -124,28 +135,42 @@ std::optional<uint64_t> StreamBodies::MeasuredDataEnd(uint64_t objectBegin, uint
         begins[0] = lineEnd + 3;
     if (m_bytes.substr(lineEnd, 2) == "\r\n")
         begins[1] = lineEnd + 2;
-    const auto landing = [this, size, &begins](uint64_t value) -> std::optional<uint64_t> {
+    std::optional<Data> landed;
+    FirstLengthThat(objectBegin, lineEnd, [this, size, &begins, &landed](uint64_t value) {
         for (const uint64_t begin : begins) {
             if (begin == 0 || begin > size || value > size - begin)
                 continue;
             const size_t after = SkipWhite(m_bytes, static_cast<size_t>(begin + value));
-            if (m_bytes.substr(after, 9) == "endstream")
-                return begin + value;
+            if (m_bytes.substr(after, 9) == "endstream") {
+                landed = Data{begin, begin + value};
+                return true;
+            }
         }
+        return false;
+    });
+    return landed;
+}
+
+std::optional<uint64_t> StreamBodies::FirstLengthThat(uint64_t objectBegin, uint64_t lineEnd,
+                                                      const std::function<bool(uint64_t)>& accepts)
+{
+    if (objectBegin >= lineEnd || lineEnd >= m_bytes.size())
         return std::nullopt;
-    };
+    // A head that holds "endobj" is not one object's header and dictionary.
+    const std::string_view head = m_bytes.substr(objectBegin, lineEnd - objectBegin);
+    const auto length = head.find("endobj") == std::string_view::npos ? ReadLength(head) : std::nullopt;
+    if (!length)
+        return std::nullopt;
     if (length->lengthObject == 0)
-        return landing(length->value);
+        return accepts(length->value) ? std::optional<uint64_t>(length->value) : std::nullopt;
 
     if (const auto seen = m_headers.find(length->lengthObject); seen != m_headers.end())
-        if (const auto value = LengthObjectValue(seen->second))
-            if (const auto end = landing(*value))
-                return end;
+        if (const auto value = LengthObjectValue(seen->second); value && accepts(*value))
+            return value;
     for (auto header = FindHeaderAhead(length->lengthObject, lineEnd); header;
          header = FindHeaderAhead(length->lengthObject, *header + 1))
-        if (const auto value = LengthObjectValue(*header))
-            if (const auto end = landing(*value))
-                return end;
+        if (const auto value = LengthObjectValue(*header); value && accepts(*value))
+            return value;
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 // searches for pages, nodes and catalogs never look into it. A stream whose
 // length is missing, wrong or unreadable is walked as any other bytes.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,10 @@ std::string_view TextBeforeStreamData(std::string_view text);
 // True when `line` (without its terminator) ends with the keyword "stream"
 // that begins stream data, rather than with "endstream" or a longer word.
 bool EndsWithStreamKeyword(std::string_view line);
+
+// The next "stream" keyword at or after `from` that begins stream data
+// (followed by its line end); npos when there is none.
+size_t NextStreamKeyword(std::string_view bytes, size_t from);
 
 // True when the text before an object's stream data names /Type /ObjStm or
 // /Type /XRef: such an object is never a page, a node or a catalog.
@@ -42,6 +47,19 @@ public:
     // data then runs up to the line end before "endstream". nullopt when the
     // object's /Length is missing or unreadable, or does not land there.
     std::optional<uint64_t> MeasuredDataEnd(uint64_t objectBegin, uint64_t lineEnd);
+
+    // Where that data begins and ends, for a length that lands.
+    struct Data {
+        uint64_t begin = 0;
+        uint64_t end = 0;
+    };
+    std::optional<Data> MeasuredData(uint64_t objectBegin, uint64_t lineEnd);
+
+    // The first value the object's /Length gives (direct, or each readable
+    // definition of its length object, as above) that `accepts`; nullopt
+    // when none does.
+    std::optional<uint64_t> FirstLengthThat(uint64_t objectBegin, uint64_t lineEnd,
+                                            const std::function<bool(uint64_t)>& accepts);
 
 private:
     std::optional<uint64_t> LengthObjectValue(uint64_t header) const;

@@ -108,6 +108,7 @@ TEST_P(ReportTest, NumbersFollowTheDamage)
         int pages;
         std::optional<int> declared;
         int missing;
+        int mended = 0;   // streams whose length or data the repair mended
     };
     const std::vector<Case> cases = {
         {"whole", [](fixture::PdfFile&) {}, 4, 4, 0},
@@ -125,6 +126,16 @@ TEST_P(ReportTest, NumbersFollowTheDamage)
              pdf.bytes = fixture::Truncate(pdf.bytes, pdf.offsets.at(pdf.pages[2]));
          },
          2, 4, -1},
+        // Sent as text: each page's content and the grey samples hold LFs
+        // that became CR LF; the colour samples hold none.
+        {"sent as text", [](fixture::PdfFile& pdf) { pdf.bytes = fixture::ToCrlf(pdf.bytes); }, 4, 4, 0, 5},
+        // One content length made too long.
+        {"wrong length",
+         [](fixture::PdfFile& pdf) {
+             const auto [begin, end] = pdf.DataRange(pdf.pages[1] + 1);
+             fixture::SetLength(pdf, pdf.pages[1] + 1, std::to_string(end - begin + 5));
+         },
+         4, 4, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +166,7 @@ TEST_P(ReportTest, NumbersFollowTheDamage)
         else
             EXPECT_GT(line["missing_objects"], 0) << line;
         EXPECT_GE(line["objects"].get<int>() + line["missing_objects"].get<int>(), pdf.highestNumber) << line;
+        EXPECT_EQ(line["streams_mended"], c.mended) << line;
     }
 }
 

@@ -1,0 +1,274 @@
+#include "pdf/StreamMending.h"
+
+#include "pdf/ByteText.h"
+#include "pdf/EncryptionDictionary.h"
+#include "pdf/FlateData.h"
+#include "pdf/ObjectStreams.h"
+#include "pdf/PdfDictionary.h"
+#include "runstate/RecoveryJob.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// No stream is inflated past this, whatever it claims.
+constexpr uint64_t kMaxDecodedStream = uint64_t{256} << 20;
+
+bool IsWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+// False as soon as `bytes` show a lone LF; counts the CR LFs.
+bool OnlyCrLfs(std::string_view bytes, uint64_t& crlf)
+{
+    for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+        if (at == 0 || bytes[at - 1] != '\r')
+            return false;
+        ++crlf;
+    }
+    return true;
+}
+
+// A transfer as text leaves no lone LF: every one became CR LF, whatever
+// the writer's own line ends were (CR LF, LF, or CR alone, which the
+// transfer keeps). Stream data is not looked at: it may hold lone LFs of
+// its own where the transfer did not reach it.
+bool ShowsTextModeTransfer(std::string_view source)
+{
+    uint64_t crlf = 0;
+    size_t at = 0;
+    while (at < source.size() && IsProcessRunning()) {
+        const size_t keyword = pdf::NextStreamKeyword(source, at);
+        const size_t stop = keyword == std::string_view::npos ? source.size() : keyword + 6;
+        if (!OnlyCrLfs(source.substr(at, stop - at), crlf))
+            return false;
+        if (keyword == std::string_view::npos)
+            break;
+        const size_t end = source.find("endstream", stop);
+        if (end == std::string_view::npos)
+            break;
+        at = end + 9;
+    }
+    return crlf > 0;
+}
+
+// FlateDecode alone, or first of a chain: the data as it stands is zlib.
+bool FlateFirst(const pdf::Dictionary& dictionary)
+{
+    const pdf::DictionaryEntry* filter = dictionary.Find("/Filter");
+    if (filter == nullptr)
+        return false;
+    std::string_view value = filter->value;
+    if (value.starts_with('[')) {
+        value.remove_prefix(1);
+        while (!value.empty() && IsWhite(value.front()))
+            value.remove_prefix(1);
+    }
+    constexpr std::string_view flate = "/FlateDecode";
+    return value.starts_with(flate) &&
+           (value.size() == flate.size() || IsWhite(value[flate.size()]) || value[flate.size()] == ']' ||
+            value[flate.size()] == '/');
+}
+
+// The head (header and dictionary, up to "stream") with its /Length made
+// `length`; nullopt when the entry is not there to rewrite or add.
+std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
+{
+    const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(head);
+    const std::string number = std::to_string(length);
+    if (const pdf::DictionaryEntry* entry = dictionary.Find("/Length")) {
+        const size_t at = static_cast<size_t>(entry->value.data() - head.data());
+        return std::string(head.substr(0, at)) + number + std::string(head.substr(at + entry->value.size()));
+    }
+    if (!dictionary.complete)
+        return std::nullopt;
+    const size_t open = head.find("<<", head.find("obj"));
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    return std::string(head.substr(0, open + 2)) + "/Length " + number + " " + std::string(head.substr(open + 2));
+}
+
+}  // namespace
+
+namespace pdf {
+
+SourceFacts ReadSourceFacts(std::string_view source)
+{
+    SourceFacts facts;
+    facts.encrypted = NamesEncryption(source) || ReadEncryptionDictionary(source).has_value();
+    facts.textModeTransfer = ShowsTextModeTransfer(source);
+    return facts;
+}
+
+struct StreamMending::Inflation {
+    InflateEnd end = InflateEnd::Unfinished;
+    std::string bytes;   // when kept
+};
+
+StreamMending::StreamMending(std::string_view source, SourceFacts facts)
+    : m_source(source), m_facts(facts), m_bodies(source), m_inflateAllowance(ExpansionBudget(source.size()))
+{
+}
+
+std::optional<std::string> StreamMending::Mended(std::string_view text)
+{
+    const auto base = reinterpret_cast<uintptr_t>(m_source.data());
+    const auto at = reinterpret_cast<uintptr_t>(text.data());
+    if (text.empty() || text.size() > m_source.size() || at < base || at - base > m_source.size() - text.size() ||
+        !IsProcessRunning())
+        return std::nullopt;
+    const uint64_t objectBegin = at - base;
+    // Length objects before a stream are known by the objects copied before it.
+    m_bodies.NoteHeader(LeadingNumber(text.substr(0, text.find(' '))), objectBegin);
+
+    const std::string_view head = TextBeforeStreamData(text);
+    const size_t lineEnd = head.size() + 6;
+    if (head.size() == text.size() || lineEnd >= text.size())
+        return std::nullopt;
+    // CR CR LF is a CR LF after a text-mode transfer.
+    const bool doubledCr = text.substr(lineEnd, 3) == "\r\r\n";
+    size_t start = lineEnd + 1;
+    if (doubledCr)
+        start = lineEnd + 3;
+    else if (text.substr(lineEnd, 2) == "\r\n")
+        start = lineEnd + 2;
+    const size_t endstream = text.rfind("endstream");
+    if (endstream == std::string_view::npos || endstream < start)
+        return std::nullopt;
+    size_t trueEnd = endstream;   // before the line end that precedes "endstream"
+    if (trueEnd >= start + 2 && text.substr(trueEnd - 2, 2) == "\r\n")
+        trueEnd -= 2;
+    else if (trueEnd > start && (text[trueEnd - 1] == '\n' || text[trueEnd - 1] == '\r'))
+        --trueEnd;
+
+    const bool flate = !m_facts.encrypted && FlateFirst(ReadObjectDictionary(head));
+    const bool undoTextMode = m_facts.textModeTransfer && !m_facts.encrypted;
+    auto measured = m_bodies.MeasuredData(objectBegin, objectBegin + lineEnd);
+    if (!measured && !m_everyHeaderNoted) {
+        // A length object may stand before the stream, unseen by the objects
+        // copied so far (an expanded object stream's objects), or far ahead.
+        NoteEveryHeader();
+        measured = m_bodies.MeasuredData(objectBegin, objectBegin + lineEnd);
+    }
+    bool framingMended = false;
+    size_t dataEnd = trueEnd;
+    if (measured) {
+        if (measured->end > objectBegin + text.size())
+            return std::nullopt;
+        const size_t dataBegin = static_cast<size_t>(measured->begin - objectBegin);
+        dataEnd = static_cast<size_t>(measured->end - objectBegin);
+        framingMended = doubledCr && dataBegin == start;
+        if (!framingMended && dataBegin != start)
+            return std::nullopt;
+    }
+    std::optional<std::string> data;
+    bool lengthChanges = true;
+    // Text-mode damage where the length misses "endstream", or lands only
+    // across white space the data ends with (the transfer made the data
+    // longer): with each CR LF turned back into LF, the data up to
+    // "endstream" has its declared length exactly, with or without the line
+    // end before the keyword.
+    if (undoTextMode && (!measured || dataEnd != trueEnd)) {
+        const std::string restored = LineFeedsRestored(text.substr(start, endstream - start));
+        const auto fits = [&restored](uint64_t value) {
+            const std::string_view rest = std::string_view(restored).substr(std::min<uint64_t>(value, restored.size()));
+            return value <= restored.size() && (rest.empty() || rest == "\n" || rest == "\r\n");
+        };
+        const bool changed = restored.size() != endstream - start;
+        if (const auto declared = changed ? m_bodies.FirstLengthThat(objectBegin, objectBegin + lineEnd, fits)
+                                          : std::nullopt) {
+            data = restored.substr(0, static_cast<size_t>(*declared));
+            dataEnd = *declared == restored.size() ? endstream : trueEnd;
+            lengthChanges = false;
+        }
+    }
+    if (!data && measured) {
+        // The length lands: only a doubled CR before the data, or compressed
+        // data that does not inflate (its own LFs turned into CR LF while the
+        // length still lands, or damaged part-way), is mended.
+        if (flate)
+            data = FlateMended(text.substr(start, dataEnd - start), undoTextMode);
+        if (!data && !framingMended)
+            return std::nullopt;
+        lengthChanges = data.has_value();
+    } else if (!data && flate) {
+        data = FlateMended(text.substr(start, trueEnd - start), undoTextMode);
+    }
+    const std::string_view body = text.substr(start, dataEnd - start);
+    const std::string_view newBody = data ? std::string_view(*data) : body;
+    std::optional<std::string> out =
+        lengthChanges ? HeadWithLength(head, newBody.size()) : std::optional<std::string>(head);
+    if (!out)
+        return std::nullopt;
+    *out += "stream";
+    *out += doubledCr ? std::string_view("\r\n") : text.substr(lineEnd, start - lineEnd);
+    *out += newBody;
+    *out += text.substr(dataEnd);
+    ++m_mended;
+    return out;
+}
+
+// Every "N G obj" that begins a line, once for the source, the last
+// definition of each number counting.
+void StreamMending::NoteEveryHeader()
+{
+    m_everyHeaderNoted = true;
+    const auto headerChar = [](char c) { return (c >= '0' && c <= '9') || c == ' '; };
+    for (size_t line = 0; line < m_source.size() && IsProcessRunning();) {
+        const std::string_view head = m_source.substr(line, 24);
+        const size_t obj = head.find(" obj");
+        if (obj != std::string_view::npos && obj > 0 && std::all_of(head.begin(), head.begin() + obj, headerChar))
+            m_bodies.NoteHeader(LeadingNumber(head), line);
+        const size_t end = m_source.find_first_of("\r\n", line);
+        if (end == std::string_view::npos)
+            break;
+        line = end + 1;
+    }
+}
+
+// Compressed data that does not inflate to its end: with each CR LF turned
+// back into LF when that makes it whole (and the source was sent as text),
+// else the part that inflates, compressed again. nullopt when it decodes,
+// when nothing of it inflates, or when the allowance cannot tell.
+std::optional<std::string> StreamMending::FlateMended(std::string_view data, bool mayUndoTextMode)
+{
+    if (Inflate(data, false).end != InflateEnd::Broken)
+        return std::nullopt;
+    std::string restored;
+    if (mayUndoTextMode) {
+        restored = LineFeedsRestored(data);
+        if (restored.size() != data.size() && Inflate(restored, false).end == InflateEnd::Complete)
+            return restored;
+    }
+    Inflation part = Inflate(data, true);
+    if (!restored.empty() && restored.size() != data.size()) {
+        Inflation other = Inflate(restored, true);
+        if (other.bytes.size() > part.bytes.size())
+            part = std::move(other);
+    }
+    if (part.end != InflateEnd::Broken || part.bytes.empty())
+        return std::nullopt;
+    return Deflate(part.bytes);
+}
+
+// Every inflation draws on one allowance for the source: a file of streams
+// that claim to inflate far is not inflated again and again.
+StreamMending::Inflation StreamMending::Inflate(std::string_view data, bool keep)
+{
+    Inflation inflation;
+    if (m_inflateAllowance == 0)
+        return inflation;
+    uint64_t produced = 0;
+    inflation.end = InflateInto(data, std::min(kMaxDecodedStream, m_inflateAllowance),
+                                [&produced, &inflation, keep](std::string_view piece) {
+                                    produced += piece.size();
+                                    if (keep)
+                                        inflation.bytes.append(piece);
+                                });
+    m_inflateAllowance -= std::min(m_inflateAllowance, produced);
+    return inflation;
+}
+
+}  // namespace pdf
