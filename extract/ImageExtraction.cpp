@@ -22,7 +22,13 @@ bool CPDFMgmtcls::IsImageObject(int number)
     fz_var(image);
     fz_var(error);
     fz_try(ctx) {
-        object = pdf_load_object(ctx, m_pXref, number);
+        // A number the table lists as free holds nothing: a document whose
+        // numbers run into the millions is mostly such numbers.
+        const pdf_xref_entry* entry = number > 0 && number < pdf_xref_len(ctx, m_pXref)
+                                          ? pdf_get_xref_entry(ctx, m_pXref, number)
+                                          : nullptr;
+        if (!entry || entry->type == 'n' || entry->type == 'o')
+            object = pdf_load_object(ctx, m_pXref, number);
         pdf_obj* subtype = pdf_dict_get(ctx, object, PDF_NAME(Subtype));
         image = pdf_is_name(ctx, subtype) && std::strcmp(pdf_to_name(ctx, subtype), "Image") == 0;
     }
