@@ -11,6 +11,9 @@ Scores per (original, recipe, tool):
                 ALIKE_FRACTION of its pixels differ by more than ALIKE_LEVELS
   seconds       wall time of the repair
 
+--no-render leaves pages alike out (compared is 0): a run that only needs
+produced, clean and page counts takes a fraction of the time.
+
 Writes results.csv and results.md into the output folder. Every row is also
 printed as it is scored; --tables-from CSV writes results.md from such rows
 (a CSV with its header line), for example those of a run cut short.
@@ -174,7 +177,7 @@ def evaluate_original(case):
     if expected < 1:
         print(f"skip {original.name}: the original itself has no readable page", file=sys.stderr)
         return []
-    reference = render(original, expected, work / "ref" / original.stem)
+    reference = {} if args.no_render else render(original, expected, work / "ref" / original.stem)
     data = original.read_bytes()
     rows = []
     for recipe in recipes:
@@ -186,30 +189,31 @@ def evaluate_original(case):
         case_file.write_bytes(damaged)
         for tool in tools:
             rows.append(score(original, recipe, tool, commands[tool], case_file, expected, reference,
-                              work, args.timeout))
+                              work, args))
             print(",".join(str(v) for v in rows[-1].values()), flush=True)
         case_file.unlink()
     return rows
 
 
-def score(original, recipe, tool, command, case, expected, reference, work, timeout):
+def score(original, recipe, tool, command, case, expected, reference, work, args):
     output = work / "out" / f"{case.stem}.{tool}.pdf"
     output.parent.mkdir(parents=True, exist_ok=True)
     if output.exists():
         output.unlink()
     start = time.monotonic()
-    result = run(command(str(case), str(output)), timeout)
+    result = run(command(str(case), str(output)), args.timeout)
     seconds = time.monotonic() - start
     produced = result is not None and output.exists() and output.stat().st_size > 0
     row = {"original": original.name, "recipe": recipe, "tool": tool, "produced": int(produced),
            "check_clean": 0, "pages_expected": expected, "pages": 0, "alike": 0,
-           "compared": min(expected, MAX_COMPARED_PAGES), "seconds": round(seconds, 3)}
+           "compared": 0 if args.no_render else min(expected, MAX_COMPARED_PAGES), "seconds": round(seconds, 3)}
     if produced:
         row["check_clean"] = int(check_clean(output))
         row["pages"] = min(page_count(output), expected)
-        renders = render(output, row["pages"], work / "render" / output.stem)
-        row["alike"] = sum(1 for n, image in reference.items() if alike(image, renders.get(n)))
-        shutil.rmtree(work / "render" / output.stem, ignore_errors=True)
+        if not args.no_render:
+            renders = render(output, row["pages"], work / "render" / output.stem)
+            row["alike"] = sum(1 for n, image in reference.items() if alike(image, renders.get(n)))
+            shutil.rmtree(work / "render" / output.stem, ignore_errors=True)
         output.unlink()
     return row
 
@@ -227,12 +231,12 @@ def write_csv(path, rows):
 def summary(rows):
     n = len(rows)
     expected = sum(r["pages_expected"] for r in rows) or 1
-    compared = sum(r["compared"] for r in rows) or 1
+    compared = sum(r["compared"] for r in rows)
     return (n,
             100.0 * sum(r["produced"] for r in rows) / n,
             100.0 * sum(r["check_clean"] for r in rows) / n,
             100.0 * sum(r["pages"] for r in rows) / expected,
-            100.0 * sum(r["alike"] for r in rows) / compared,
+            100.0 * sum(r["alike"] for r in rows) / compared if compared else float("nan"),
             statistics.median(r["seconds"] for r in rows))
 
 
@@ -285,6 +289,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--jobs", type=int, default=1, help="originals evaluated at once")
+    parser.add_argument("--no-render", action="store_true", help="skip the pages-alike renders")
     parser.add_argument("--tables-from", default="", help="write results.md from this CSV and stop")
     args = parser.parse_args()
     if args.tables_from:
