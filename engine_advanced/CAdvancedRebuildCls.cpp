@@ -65,7 +65,7 @@ void CAdvancedRebuildCls::Reset()
     m_fileBuffer.Release();
     m_sourceLength = 0;
     m_sourceFacts = {};
-    m_streamMending.reset();
+    m_objectMending.reset();
     m_highestObjectNumber = 0;
     m_specialRecords.clear();
     m_nodeParents.clear();
@@ -139,7 +139,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!m_outputFile.Create(output))
         return 0;
     m_outputFile.Write("%PDF-1.4\r");
-    m_streamMending.emplace(m_fileBuffer.view(), m_sourceFacts);
+    m_objectMending.emplace(m_fileBuffer.view(), m_sourceFacts);
 
     if (!ScanObjects())
         return 0;
@@ -184,6 +184,6 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     const auto found = std::count_if(m_writtenOffsets.begin(), m_writtenOffsets.end(),
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
-    m_facts.streamsMended = m_streamMending->MendedCount();
+    m_facts.streamsMended = m_objectMending->StreamsMended();
     return 1;
 }

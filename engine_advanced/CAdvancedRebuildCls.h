@@ -12,7 +12,7 @@
 #include "engine_advanced/OutputFile.h"
 #include "pdf/FileBuffer.h"
 #include "pdf/StreamBodies.h"
-#include "pdf/StreamMending.h"
+#include "pdf/ObjectMending.h"
 #include "pdf/TableSections.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
@@ -152,7 +152,7 @@ private:
 
     // Output.
     OutputFile m_outputFile;
-    std::optional<pdf::StreamMending> m_streamMending;   // every object written passes through it
+    std::optional<pdf::ObjectMending> m_objectMending;   // every object written passes through it
     int64_t m_lastOffset = 0;
     std::unordered_map<int32_t, int64_t> m_writtenOffsets;
     int64_t m_writtenCount = 0;              // W: every write, duplicates included

@@ -187,7 +187,7 @@ void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number)
 {
     m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
     m_outputFile.Write("\n");
-    const auto mended = m_streamMending ? m_streamMending->Mended(text) : std::nullopt;
+    const auto mended = m_objectMending ? m_objectMending->Mended(text) : std::nullopt;
     m_outputFile.Write(mended ? std::string_view(*mended) : text);
     m_outputFile.Write("\n");
     RecordWritten(number, m_lastOffset);

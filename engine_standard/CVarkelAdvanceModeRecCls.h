@@ -10,7 +10,7 @@
 // is public so that runs and tests can inspect what a scan found.
 #include "engine_standard/EngineFile.h"
 #include "pdf/FileBuffer.h"
-#include "pdf/StreamMending.h"
+#include "pdf/ObjectMending.h"
 #include "engine_standard/SpansInFileOrder.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
@@ -66,7 +66,7 @@ public:
     // What the source showed before its object streams were expanded, and
     // the mending of the streams a write copies (one per write).
     pdf::SourceFacts m_sourceFacts;
-    std::optional<pdf::StreamMending> m_streamMending;
+    std::optional<pdf::ObjectMending> m_objectMending;
     uint64_t m_scanPosition = 0;
     // What the line walk found. Only the scan reads it; the first write
     // releases it. Blocks, not one array: no copy while it grows.

@@ -24,7 +24,7 @@ bool CVarkelAdvanceModeRecCls::OpenOutputAndSource(const std::filesystem::path& 
     if (!m_outputFile.Create(output))
         return false;
     m_inputFile.Close();
-    m_streamMending.emplace(m_fileBuffer.view(), m_sourceFacts);
+    m_objectMending.emplace(m_fileBuffer.view(), m_sourceFacts);
     return m_inputFile.OpenForReading(source);
 }
 
@@ -68,7 +68,7 @@ std::string_view CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, c
             ++blanks;
         xref.Define(span.number, m_outputFile.Written() + blanks);
     }
-    const auto mended = m_streamMending->Mended(bytes);
+    const auto mended = m_objectMending->Mended(bytes);
     m_outputFile.Write(mended ? std::string_view(*mended) : bytes);
     return bytes;
 }

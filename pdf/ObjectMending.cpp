@@ -1,0 +1,20 @@
+#include "pdf/ObjectMending.h"
+
+#include "pdf/ObjectSyntax.h"
+
+namespace pdf {
+
+ObjectMending::ObjectMending(std::string_view source, SourceFacts facts) : m_streams(source, facts) {}
+
+std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
+{
+    // The stream first: it measures the data against the source's bytes.
+    std::optional<std::string> mended = m_streams.Mended(objectText);
+    if (auto syntax = SyntaxMended(mended ? std::string_view(*mended) : objectText)) {
+        ++m_syntaxMended;
+        return syntax;
+    }
+    return mended;
+}
+
+}  // namespace pdf

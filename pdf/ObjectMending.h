@@ -1,0 +1,32 @@
+#pragma once
+// Every object both engines copy passes through here on its way out: its
+// stream made whole (StreamMending), then its own syntax (SyntaxMended).
+// What is whole comes back as nothing and is copied as it stands.
+#include "pdf/StreamMending.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pdf {
+
+class ObjectMending {
+public:
+    // `source` holds every object handed to Mended.
+    ObjectMending(std::string_view source, SourceFacts facts);
+
+    // The object's new bytes, or nullopt when it is whole.
+    std::optional<std::string> Mended(std::string_view objectText);
+
+    // Objects whose stream length or data changed.
+    int64_t StreamsMended() const { return m_streams.MendedCount(); }
+    // Objects whose syntax was written anew.
+    int64_t SyntaxMendedCount() const { return m_syntaxMended; }
+
+private:
+    StreamMending m_streams;
+    int64_t m_syntaxMended = 0;
+};
+
+}  // namespace pdf

@@ -1,0 +1,137 @@
+// Objects whose own syntax damage broke: bytes no reader knows inside a
+// dictionary, brackets and strings that never close, a lost "endobj". They
+// are read the tolerant way and written back as read; whole objects and
+// stream data are never touched.
+#include "pdf/ObjectSyntax.h"
+#include "tests/fixtures/Oracles.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairModes.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct SyntaxCase {
+    const char* name;
+    std::string object;
+    std::optional<std::string> expected;   // nullopt: left as it stands
+};
+
+const SyntaxCase kSyntaxCases[] = {
+    // Whole objects, however laid out, stay as they are.
+    {"whole dictionary", "4 0 obj\n<< /Type /Page /Kids [1 0 R 2 0 R] /T (a(b)c\\)) /H <0aF3> >>\nendobj\n",
+     std::nullopt},
+    {"whole values of every kind", " 7 0 obj [true false null -1 +.5 3. /A#20B << >> [] (\\() <>] % note\nendobj",
+     std::nullopt},
+    {"whole stream with binary data", "5 0 obj\n<< /Length 9 >>\nstream\n\x85)]}>zq%#\nendstream\nendobj\n"s,
+     std::nullopt},
+    {"stream on one line", "5 0 obj << /Length 4 >> stream abcd endstream endobj\n", std::nullopt},
+    {"not an object", "trailer\n<< /Size 3 \x85 >>\n", std::nullopt},
+    // Damaged ones.
+    {"unknown bytes where a key stands", "4 0 obj\n<< /Type /Page \x85zq\xff /Rotate 90 >>\nendobj\n",
+     "4 0 obj\n<</Type/Page/Rotate 90>>\nendobj\n"},
+    {"a key whose value was lost", "4 0 obj\n<< /A \x85\x90 /B 1 0 R /C >>\nendobj\n",
+     "4 0 obj\n<</B 1 0 R>>\nendobj\n"},
+    {"stray closing brackets", "4 0 obj\n[1 2 ) 3 } > 4 0 R]\nendobj\n", "4 0 obj\n[1 2 3 4 0 R]\nendobj\n"},
+    {"hex string holding other bytes", "4 0 obj\n<< /ID <12zz34> /N 1 >>\nendobj\n",
+     "4 0 obj\n<</ID<12>/N 1>>\nendobj\n"},
+    {"array that never closes", "4 0 obj\n<< /Kids [3 0 R 4 0 R >>\nendobj\n",
+     "4 0 obj\n<</Kids[3 0 R 4 0 R]>>\nendobj\n"},
+    {"dictionary cut by endobj", "4 0 obj\n<< /A 1 /B << /C 2 endobj\n", "4 0 obj\n<</A 1/B<</C 2>>>>\nendobj\n"},
+    {"string that never closes", "4 0 obj\n<< /T (ab(c\\", "4 0 obj\n<</T(ab(c))>>\nendobj\n"},
+    {"stray # in a name", "4 0 obj\n<< /A#zz 1 /B#41 2 >>\nendobj\n", "4 0 obj\n<</A#23zz 1/B#41 2>>\nendobj\n"},
+    {"bytes after the value", "4 0 obj\n5 \x85 6 0 obj\nendobj\n", "4 0 obj\n5\nendobj\n"},
+    {"nothing readable", "4 0 obj\n\x85\x86 }\nendobj\n", "4 0 obj\nnull\nendobj\n"},
+    {"endobj lost to zeros", "4 0 obj\n<< /A 1 >>\nend\0\0\0\0"s, "4 0 obj\n<</A 1>>\nendobj\n"},
+    {"stream whose endobj was lost", "5 0 obj\n<< /Length 3 >>\nstream\n\x85\x86\x87\nendstream\nend\0\0"s,
+     "5 0 obj\n<</Length 3>>\nstream\n\x85\x86\x87\nendstream\nendobj\n"s},
+    // The next object lost its header: its data after this stream's
+    // "endstream", where the length lands, has no number to go under.
+    {"stream running into a headless one",
+     "5 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\n\0\0 /Length 2 >>\nstream\nxy\nendstream\nendobj\n"s,
+     "5 0 obj\n<</Length 3>>\nstream\nabc\nendstream\nendobj\n"},
+    {"stream dictionary with unknown bytes, data kept",
+     "5 0 obj\n<< /Length 4 \x85q >>\nstream\n)]\x85>\nendstream\nendobj\n"s,
+     "5 0 obj\n<</Length 4>>\nstream\n)]\x85>\nendstream\nendobj\n"s},
+};
+
+}  // namespace
+
+TEST(ObjectSyntax, DamagedObjectsAreWrittenAsReadAndWholeOnesKept)
+{
+    fixture::RunningScope running;
+    for (const SyntaxCase& c : kSyntaxCases)
+        EXPECT_EQ(pdf::SyntaxMended(c.object), c.expected) << c.name;
+}
+
+// Nesting no document has is left as it stands, without exhausting the stack.
+TEST(ObjectSyntax, NestingBeyondAnyDocumentIsLeftAlone)
+{
+    fixture::RunningScope running;
+    const std::string object = "4 0 obj\n" + std::string(100000, '[') + " \x85 endobj\n";
+    EXPECT_EQ(pdf::SyntaxMended(object), std::nullopt);
+}
+
+// Bytes written over a page's dictionary, and zeros over a page's "endobj"
+// and the header after it: both modes write objects strict readers accept,
+// every page is kept, and where nothing but syntax was lost the pages
+// render as the intact file's.
+TEST(ObjectSyntax, DamagedObjectsComeBackReadableInBothModes)
+{
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    fixture::PdfSpec spec;
+    spec.pages = 2;
+    const fixture::PdfFile intact = fixture::BuildPdf(spec);
+    const auto intactPath = dir / "intact.pdf";
+    fixture::WriteFile(intactPath, intact.bytes);
+    const auto expectedPages = fixture::RenderGreyPages(intactPath, dir / "intact");
+
+    const int page = intact.pages[0];
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool rendersAsIntact;
+    } cases[] = {
+        {"unknown bytes in a page",
+         [&] {
+             std::string bytes = intact.bytes;
+             bytes.insert(bytes.find("/Parent", intact.offsets.at(page)), "\x85\xc3zq) } #x ");
+             return bytes;
+         }(),
+         true},
+        // The content stream's header goes with it: that page shows nothing.
+        {"zeros over endobj and the next header",
+         [&] {
+             std::string bytes = intact.bytes;
+             const size_t endobj = intact.ObjectRange(page).second - 6;
+             fixture::ZeroRange(bytes, endobj + 3, endobj + 43);
+             return bytes;
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        const auto source = dir / (std::string(c.name) + ".pdf");
+        fixture::WriteFile(source, c.bytes);
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
+            SCOPED_TRACE(std::string(c.name) + " / " + mode);
+            const auto output = dir / (std::string(c.name) + "-" + mode + "-out.pdf");
+            ASSERT_TRUE(repair(source, output));
+            if (auto check = fixture::QpdfCheck(output)) {
+                EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
+            }
+            if (expectedPages.empty())
+                continue;   // no renderer installed
+            const auto pages = fixture::RenderGreyPages(output, dir / (std::string(c.name) + "-" + mode));
+            ASSERT_EQ(pages.size(), expectedPages.size());
+            for (size_t i = 0; i < pages.size() && c.rendersAsIntact; ++i)
+                EXPECT_TRUE(pages[i] == expectedPages[i]) << "page " << i + 1 << " renders otherwise";
+        }
+    }
+}
