@@ -82,7 +82,11 @@ enum class Read {
 
 class SyntaxReader {
 public:
-    SyntaxReader(std::string_view text, size_t at, size_t limit) : m_text(text.substr(0, limit)), m_at(at) {}
+    // A reader that is not `writing` only finds whether anything would change.
+    SyntaxReader(std::string_view text, size_t at, size_t limit, bool writing)
+        : m_text(text.substr(0, limit)), m_at(at), m_writing(writing)
+    {
+    }
 
     Read Value(std::string& into, int depth);
     Token Next();
@@ -99,15 +103,19 @@ private:
     void Array(std::string& into, int depth);
     std::string CleanName(std::string_view name);
     std::string CleanString(const Token& token);
-    bool ReferenceFollows(std::string& words);
+    void ReferenceFollows(std::string& into);
+    void Append(std::string& into, std::string_view piece) const;
 
     std::string_view m_text;
     size_t m_at = 0;
+    bool m_writing = false;
 };
 
 // Tokens that would run together are kept apart by one blank.
-void Append(std::string& into, std::string_view piece)
+void SyntaxReader::Append(std::string& into, std::string_view piece) const
 {
+    if (!m_writing)
+        return;
     if (!into.empty() && !piece.empty() && IsRegular(into.back()) && IsRegular(piece.front()))
         into += ' ';
     into += piece;
@@ -208,13 +216,15 @@ std::string SyntaxReader::CleanString(const Token& token)
 {
     std::string_view text = token.text;
     if (token.kind == Kind::HexString) {
+        if (!text.ends_with('>'))
+            changed = true;
+        if (!m_writing)
+            return {};
         std::string hex = "<";
         for (char c : text.substr(1))
             if (IsHexDigit(c))
                 hex += c;
         hex += '>';
-        if (!text.ends_with('>'))
-            changed = true;
         return hex;
     }
     // An unclosed literal string: close each open parenthesis, leaving out a
@@ -231,9 +241,12 @@ std::string SyntaxReader::CleanString(const Token& token)
         else if (c == ')')
             --open;
     }
+    if (open != 0)
+        changed = true;
+    if (!m_writing)
+        return {};
     if (open == 0)
         return std::string(text);
-    changed = true;
     std::string closed(escaped ? text.substr(0, text.size() - 1) : text);
     closed.append(static_cast<size_t>(open), ')');
     return closed;
@@ -244,31 +257,28 @@ std::string SyntaxReader::CleanName(std::string_view name)
 {
     std::string clean;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '#' && !(i + 2 < name.size() && IsHexDigit(name[i + 1]) && IsHexDigit(name[i + 2]))) {
-            clean += "#23";
-            changed = true;
-        } else {
-            clean += name[i];
-        }
+        const bool stray = name[i] == '#' && !(i + 2 < name.size() && IsHexDigit(name[i + 1]) && IsHexDigit(name[i + 2]));
+        changed = changed || stray;
+        if (m_writing)
+            clean += stray ? std::string_view("#23") : name.substr(i, 1);
     }
     return clean;
 }
 
-// After an unsigned integer: "G R" makes it a reference, appended to `words`.
-bool SyntaxReader::ReferenceFollows(std::string& words)
+// After an unsigned integer: "G R" makes it a reference, appended to `into`.
+void SyntaxReader::ReferenceFollows(std::string& into)
 {
     const size_t before = m_at;
     const Token generation = Next();
     if (generation.kind == Kind::Word && IsUnsigned(generation.text)) {
         const Token r = Next();
         if (r.kind == Kind::Word && r.text == "R") {
-            Append(words, generation.text);
-            Append(words, "R");
-            return true;
+            Append(into, generation.text);
+            Append(into, "R");
+            return;
         }
     }
     m_at = before;
-    return false;
 }
 
 Read SyntaxReader::Value(std::string& into, int depth)
@@ -314,10 +324,9 @@ Read SyntaxReader::Value(std::string& into, int depth)
         return Read::Value;
     }
     if (IsNumber(token.text)) {
-        std::string words(token.text);
+        Append(into, token.text);
         if (IsUnsigned(token.text))
-            ReferenceFollows(words);
-        Append(into, words);
+            ReferenceFollows(into);
         return Read::Value;
     }
     changed = true;
@@ -424,6 +433,54 @@ size_t EndstreamAt(std::string_view text, size_t streamAt)
     return text.rfind("endstream");
 }
 
+// One reading of an object's value and of what follows it.
+struct ObjectReading {
+    bool changed = false;
+    bool tooDeep = false;
+    bool dictionary = false;   // the value is a dictionary
+    std::string value;         // when written
+    bool stream = false;
+    size_t streamAt = 0;
+    std::optional<size_t> endobj;
+};
+
+ObjectReading ReadObject(std::string_view text, size_t headerEnd, bool writing)
+{
+    ObjectReading reading;
+    reading.streamAt = pdf::TextBeforeStreamData(text).size();
+    reading.stream = reading.streamAt < text.size();
+    SyntaxReader reader(text, headerEnd, reading.streamAt, writing);
+    Read read = Read::Nothing;
+    while (read == Read::Nothing) {
+        const Token first = reader.Next();
+        reading.dictionary = first.kind == Kind::DictOpen;
+        reader.Unread(first);
+        read = reader.Value(reading.value, 0);
+    }
+    if (read == Read::Stop) {
+        reading.value = "null";
+        reader.changed = true;
+    }
+    // After the value: "endobj", or the keyword "stream" (where the reader's
+    // text ends, or on the same line as the data); whatever else stands
+    // between is left out.
+    for (Token token = reader.Next(); token.kind != Kind::End; token = reader.Next()) {
+        if (!reading.stream && token.kind == Kind::Word && token.text == "stream") {
+            reading.stream = true;
+            reading.streamAt = token.begin;
+            break;
+        }
+        if (!reading.stream && token.kind == Kind::Word && token.text == "endobj") {
+            reading.endobj = token.begin;
+            break;
+        }
+        reader.changed = true;
+    }
+    reading.changed = reader.changed;
+    reading.tooDeep = reader.tooDeep;
+    return reading;
+}
+
 }  // namespace
 
 namespace pdf {
@@ -433,63 +490,40 @@ std::optional<std::string> SyntaxMended(std::string_view text)
     const size_t headerEnd = AfterObjectHeader(text);
     if (headerEnd == 0)
         return std::nullopt;
-    size_t streamAt = TextBeforeStreamData(text).size();
-    bool stream = streamAt < text.size();
-    SyntaxReader reader(text, headerEnd, streamAt);
-    std::string value;
-    Read read = Read::Nothing;
-    while (read == Read::Nothing)
-        read = reader.Value(value, 0);
-    if (reader.tooDeep)
+    const ObjectReading checked = ReadObject(text, headerEnd, false);
+    if (checked.tooDeep)
         return std::nullopt;
-    if (read == Read::Stop) {
-        value = "null";
-        reader.changed = true;
-    }
-    // After the value: "endobj", or the keyword "stream" (where the reader's
-    // text ends, or on the same line as the data); whatever else stands
-    // between is left out.
-    std::optional<size_t> endobj;
-    for (Token token = reader.Next(); token.kind != Kind::End; token = reader.Next()) {
-        if (!stream && token.kind == Kind::Word && token.text == "stream") {
-            stream = true;
-            streamAt = token.begin;
-            break;
-        }
-        if (!stream && token.kind == Kind::Word && token.text == "endobj") {
-            endobj = token.begin;
-            break;
-        }
-        reader.changed = true;
-    }
     // From "stream" or "endobj" on the text stays, up to a missing or
     // misplaced "endobj" after the last "endstream".
     std::string_view kept;
     bool endobjAdded = false;
-    if (stream) {
-        const size_t endstream = EndstreamAt(text, streamAt);
-        kept = text.substr(streamAt);
-        if (endstream != std::string_view::npos && endstream > streamAt) {
+    if (checked.stream) {
+        const size_t endstream = EndstreamAt(text, checked.streamAt);
+        kept = text.substr(checked.streamAt);
+        if (endstream != std::string_view::npos && endstream > checked.streamAt) {
             const size_t after = text.find_first_not_of(" \t\r\n\f", endstream + 9);
             if (after == std::string_view::npos || text.substr(after, 6) != "endobj") {
-                kept = text.substr(streamAt, endstream + 9 - streamAt);
+                kept = text.substr(checked.streamAt, endstream + 9 - checked.streamAt);
                 endobjAdded = true;
             }
         }
-    } else if (endobj) {
-        kept = text.substr(*endobj);
+    } else if (checked.endobj) {
+        kept = text.substr(*checked.endobj);
     } else {
         endobjAdded = true;
     }
-    if (!(reader.changed || endobjAdded) || !IsProcessRunning() || (stream && !value.starts_with("<<")))
+    if (!(checked.changed || endobjAdded) || (checked.stream && !checked.dictionary))
+        return std::nullopt;
+    const ObjectReading written = ReadObject(text, headerEnd, true);
+    if (!IsProcessRunning())
         return std::nullopt;
     std::string mended(text.substr(0, headerEnd));
     mended += '\n';
-    mended += value;
+    mended += written.value;
     mended += '\n';
     mended += kept;
     if (endobjAdded)
-        mended += stream ? "\nendobj\n" : "endobj\n";
+        mended += checked.stream ? "\nendobj\n" : "endobj\n";
     return mended;
 }
 
