@@ -11,7 +11,9 @@ import re
 import sys
 import zlib
 
-HEADER_RE = re.compile(rb"(\d+)[ \t\r\n]+(\d+)[ \t\r\n]+obj\b")
+# A header's number starts where a run of digits does: starting inside a long
+# run (data written as decimal text) would make the search quadratic.
+HEADER_RE = re.compile(rb"(?<![0-9])(\d+)[ \t\r\n]+(\d+)[ \t\r\n]+obj\b")
 
 
 def blank(data, begin, end):
