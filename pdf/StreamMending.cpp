@@ -144,7 +144,9 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
         --trueEnd;
 
     const bool flate = !m_facts.encrypted && FlateFirst(ReadObjectDictionary(head));
-    const bool undoTextMode = m_facts.textModeTransfer && !m_facts.encrypted;
+    // Ciphertext says nothing by inflating, but its length still does: the
+    // exact-length undo holds for encrypted data too.
+    const bool undoTextMode = m_facts.textModeTransfer;
     auto measured = m_bodies.MeasuredData(objectBegin, objectBegin + lineEnd);
     if (!measured && !m_everyHeaderNoted) {
         // A length object may stand before the stream, unseen by the objects

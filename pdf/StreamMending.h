@@ -38,7 +38,8 @@ public:
     // transfer, a stream's data with each CR LF turned back into LF is taken
     // when it then has its declared length, or, compressed, then inflates
     // completely. Compressed data that inflates only part-way becomes that
-    // part, compressed again. Encrypted sources get the true length alone.
+    // part, compressed again. Encrypted data is never inflated: it gets the
+    // true length, or, sent as text, the exact-length undo alone.
     std::optional<std::string> Mended(std::string_view objectText);
 
     // How many objects Mended changed.

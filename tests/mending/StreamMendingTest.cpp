@@ -268,11 +268,13 @@ TEST(StreamMending, TextTransferIsReadFromLineEndsOutsideStreamData)
         EXPECT_EQ(pdf::ReadSourceFacts(c.bytes).textModeTransfer, c.textMode) << c.name;
 }
 
-// An encrypted source's stream data is ciphertext: its CR LFs and its
-// inflation say nothing, and only the length is made true.
-TEST(StreamMending, EncryptedSourcesGetTheTrueLengthAlone)
+// An encrypted source's stream data is ciphertext: its inflation says
+// nothing, so it is never recompressed; a text transfer is undone only where
+// the length then matches exactly, else the length is made true.
+TEST(StreamMending, EncryptedSourcesAreNeverInflated)
 {
     const std::string sentAsText = "1 0 obj\r\n<< /Length 3 >>\r\nstream\r\na\r\nb\r\nendstream\r\nendobj\r\n";
+    const std::string sentAsTextLonger = "1 0 obj\r\n<< /Length 3 >>\r\nstream\r\na\r\nbc\r\nendstream\r\nendobj\r\n";
     std::string content;
     for (int i = 0; i < 200; ++i)
         content += "0 0 1 rg " + std::to_string(i) + " 20 10 10 re f\n";
@@ -288,7 +290,9 @@ TEST(StreamMending, EncryptedSourcesGetTheTrueLengthAlone)
     } cases[] = {
         {"sent as text", sentAsText, false, "1 0 obj\r\n<< /Length 3 >>\r\nstream\r\na\nb\r\nendstream\r\nendobj\r\n"},
         {"sent as text, encrypted", sentAsText, true,
-         "1 0 obj\r\n<< /Length 4 >>\r\nstream\r\na\r\nb\r\nendstream\r\nendobj\r\n"},
+         "1 0 obj\r\n<< /Length 3 >>\r\nstream\r\na\nb\r\nendstream\r\nendobj\r\n"},
+        {"sent as text, encrypted, no length matches", sentAsTextLonger, true,
+         "1 0 obj\r\n<< /Length 5 >>\r\nstream\r\na\r\nbc\r\nendstream\r\nendobj\r\n"},
         {"zeroed, encrypted", compressed, true, std::nullopt},
     };
     fixture::RunningScope running;
