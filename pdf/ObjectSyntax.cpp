@@ -1,10 +1,10 @@
 #include "pdf/ObjectSyntax.h"
 
-#include "pdf/PdfDictionary.h"
 #include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -73,6 +73,17 @@ struct Token {
     std::string_view text;
 };
 
+// The value of an integer token that was the whole value read (it ends
+// where the reading did: no reference followed it).
+std::optional<uint64_t> DirectInteger(const Token& token, size_t readEnd)
+{
+    uint64_t value = 0;
+    if (token.kind != Kind::Word || !IsUnsigned(token.text) || token.begin + token.text.size() != readEnd ||
+        std::from_chars(token.text.data(), token.text.data() + token.text.size(), value).ec != std::errc{})
+        return std::nullopt;
+    return value;
+}
+
 // What reading one value found.
 enum class Read {
     Value,     // a value, appended
@@ -94,6 +105,8 @@ public:
 
     bool changed = false;
     bool tooDeep = false;
+    // The outermost dictionary's first /Length, when a direct integer.
+    std::optional<uint64_t> length;
 
 private:
     void SkipWhiteAndComments();
@@ -116,7 +129,8 @@ void SyntaxReader::Append(std::string& into, std::string_view piece) const
 {
     if (!m_writing)
         return;
-    if (!into.empty() && !piece.empty() && IsRegular(into.back()) && IsRegular(piece.front()))
+    // The empty name "/" ends in a delimiter but runs into what follows too.
+    if (!into.empty() && !piece.empty() && (IsRegular(into.back()) || into.back() == '/') && IsRegular(piece.front()))
         into += ' ';
     into += piece;
 }
@@ -350,7 +364,11 @@ void SyntaxReader::Dictionary(std::string& into, int depth)
         changed = changed || token.kind != Kind::Name;
         if (token.kind == Kind::Name) {
             std::string value;
+            const Token first = Next();
+            Unread(first);
             if (Value(value, depth) == Read::Value) {
+                if (depth == 1 && token.text == "/Length" && !length)
+                    length = DirectInteger(first, m_at);
                 Append(into, CleanName(token.text));
                 Append(into, value);
             } else {
@@ -412,20 +430,16 @@ size_t AfterObjectHeader(std::string_view text)
 // Where the stream's "endstream" stands: where a direct /Length lands, else
 // the last in the text (a stream whose next object lost its header holds
 // that one's data too).
-size_t EndstreamAt(std::string_view text, size_t streamAt)
+size_t EndstreamAt(std::string_view text, size_t streamAt, std::optional<uint64_t> length)
 {
-    const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(text.substr(0, streamAt));
-    const pdf::DictionaryEntry* length = dictionary.Find("/Length");
-    uint64_t bytes = 0;
-    if (length != nullptr && IsUnsigned(length->value) &&
-        std::from_chars(length->value.data(), length->value.data() + length->value.size(), bytes).ec == std::errc{}) {
+    if (length) {
         size_t data = streamAt + 6;
         if (data < text.size() && text[data] == '\r')
             ++data;
         if (data < text.size() && text[data] == '\n')
             ++data;
-        if (bytes <= text.size() - data) {
-            const size_t at = text.find_first_not_of(" \t\r\n\f", data + bytes);
+        if (*length <= text.size() - data) {
+            const size_t at = text.find_first_not_of(" \t\r\n\f", data + *length);
             if (at != std::string_view::npos && text.substr(at, 9) == "endstream")
                 return at;
         }
@@ -442,6 +456,7 @@ struct ObjectReading {
     bool stream = false;
     size_t streamAt = 0;
     std::optional<size_t> endobj;
+    std::optional<uint64_t> length;
 };
 
 ObjectReading ReadObject(std::string_view text, size_t headerEnd, bool writing)
@@ -478,6 +493,7 @@ ObjectReading ReadObject(std::string_view text, size_t headerEnd, bool writing)
     }
     reading.changed = reader.changed;
     reading.tooDeep = reader.tooDeep;
+    reading.length = reader.length;
     return reading;
 }
 
@@ -498,7 +514,7 @@ std::optional<std::string> SyntaxMended(std::string_view text)
     std::string_view kept;
     bool endobjAdded = false;
     if (checked.stream) {
-        const size_t endstream = EndstreamAt(text, checked.streamAt);
+        const size_t endstream = EndstreamAt(text, checked.streamAt, checked.length);
         kept = text.substr(checked.streamAt);
         if (endstream != std::string_view::npos && endstream > checked.streamAt) {
             const size_t after = text.find_first_not_of(" \t\r\n\f", endstream + 9);

@@ -45,6 +45,7 @@ const SyntaxCase kSyntaxCases[] = {
      "4 0 obj\n<</Kids[3 0 R 4 0 R]>>\nendobj\n"},
     {"dictionary cut by endobj", "4 0 obj\n<< /A 1 /B << /C 2 endobj\n", "4 0 obj\n<</A 1/B<</C 2>>>>\nendobj\n"},
     {"string that never closes", "4 0 obj\n<< /T (ab(c\\", "4 0 obj\n<</T(ab(c))>>\nendobj\n"},
+    {"empty name before a number", "4 0 obj\n<< / 6 \x85 >>\nendobj\n", "4 0 obj\n<</ 6>>\nendobj\n"},
     {"stray # in a name", "4 0 obj\n<< /A#zz 1 /B#41 2 >>\nendobj\n", "4 0 obj\n<</A#23zz 1/B#41 2>>\nendobj\n"},
     {"bytes after the value", "4 0 obj\n5 \x85 6 0 obj\nendobj\n", "4 0 obj\n5\nendobj\n"},
     {"nothing readable", "4 0 obj\n\x85\x86 }\nendobj\n", "4 0 obj\nnull\nendobj\n"},
