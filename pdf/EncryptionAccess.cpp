@@ -1,5 +1,6 @@
 #include "pdf/EncryptionAccess.h"
 
+#include "pdf/ByteSearch.h"
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FileKey.h"
 
@@ -20,7 +21,7 @@ EncryptionAccess CheckEncryptionAccess(std::string_view source, std::string_view
 
 bool HoldsObjectStreams(std::string_view source)
 {
-    return source.find("/ObjStm") != std::string_view::npos;
+    return FindBytes(source, "/ObjStm") != std::string_view::npos;
 }
 
 }  // namespace pdf

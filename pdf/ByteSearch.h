@@ -1,0 +1,43 @@
+#pragma once
+// Searches over large byte ranges at memory speed: the library's vectorised
+// memchr and memmem instead of a comparison at every byte. The scans and
+// checks of whole sources go through these.
+#include <cstddef>
+#include <string_view>
+
+namespace pdf {
+
+// text.find(needle, from), by memmem.
+size_t FindBytes(std::string_view text, std::string_view needle, size_t from = 0);
+
+// text.rfind(needle, before): the last `needle` that begins at or before
+// `before`. Searches forward in blocks from the end, so that a file that
+// lacks the needle costs one fast pass, not a comparison at every byte.
+size_t FindLastBytes(std::string_view text, std::string_view needle, size_t before = std::string_view::npos);
+
+// The line ends ('\r' or '\n') of one text, for a walk that mostly moves
+// forward: each byte kind is looked for once by memchr and the position
+// kept, so a text of LF-only lines is not searched for a CR at every line.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view text) : m_text(text) {}
+
+    // The first line end in [from, to) (to clamped to the text), or `to`
+    // when there is none: bounding `to` bounds the work of one call.
+    size_t Next(size_t from, size_t to);
+
+private:
+    // No `byte` stands in [from, at); at `at` stands one when `found`.
+    struct Seen {
+        size_t from = 0;
+        size_t at = 0;
+        bool found = false;
+    };
+    size_t NextOf(char byte, Seen& seen, size_t from, size_t to) const;
+
+    std::string_view m_text;
+    Seen m_cr;
+    Seen m_lf;
+};
+
+}  // namespace pdf

@@ -1,0 +1,68 @@
+// The fast searches give the answers of the plain ones they replace, also
+// where a match straddles the blocks a backward search works in.
+#include "pdf/ByteSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// A text far larger than one search block, with matches at its edges, on
+// block boundaries and in between.
+std::string LargeText()
+{
+    std::string text(300000, 'x');
+    for (const size_t at : {size_t{0}, size_t{65535}, size_t{65536 + 100}, size_t{131070}, size_t{299993}})
+        text.replace(at, 7, "/Encryp");
+    text.replace(200000, 8, "/Encrypt");
+    return text;
+}
+
+}  // namespace
+
+TEST(ByteSearch, MatchesTheStandardSearches)
+{
+    const std::string large = LargeText();
+    struct Case {
+        std::string text;
+        std::string needle;
+    };
+    const Case cases[] = {
+        {large, "/Encryp"}, {large, "/Encrypt"}, {large, "x/E"}, {large, "absent"}, {"", "a"}, {"a", ""},
+        {"abcabc", "abc"}, {"ab", "abc"}, {"aaaa", "aa"},
+    };
+    for (const Case& c : cases) {
+        const std::string_view text(c.text);
+        for (size_t from : {size_t{0}, size_t{1}, size_t{65536}, size_t{199999}, size_t{200000}, text.size(),
+                            text.size() + 1}) {
+            EXPECT_EQ(pdf::FindBytes(text, c.needle, from), text.find(c.needle, from)) << c.needle << " " << from;
+            EXPECT_EQ(pdf::FindLastBytes(text, c.needle, from), text.rfind(c.needle, from)) << c.needle << " " << from;
+        }
+        EXPECT_EQ(pdf::FindLastBytes(text, c.needle), text.rfind(c.needle)) << c.needle;
+    }
+}
+
+TEST(ByteSearch, LineEndsAsAByteWalkFindsThem)
+{
+    const std::string text = "a\nbb\r\n\rccc\n\n" + std::string(1000, 'd') + "\re";
+    const auto walked = [&text](size_t from, size_t to) {
+        to = std::min(to, text.size());
+        if (from >= to)
+            return to;
+        while (from < to && text[from] != '\r' && text[from] != '\n')
+            ++from;
+        return from;
+    };
+    pdf::LineEnds ends(text);
+    // Forward walks in steps of every size, then jumps back, each bounded or not.
+    for (size_t bound : {size_t{1}, size_t{3}, size_t{100}, std::string::npos}) {
+        for (size_t from = 0; from <= text.size() + 1; ++from) {
+            const size_t to = bound == std::string::npos ? bound : from + bound;
+            EXPECT_EQ(ends.Next(from, to), walked(from, to)) << from << " " << bound;
+        }
+        EXPECT_EQ(ends.Next(2, 100), walked(2, 100));
+        EXPECT_EQ(ends.Next(0, std::string::npos), walked(0, std::string::npos));
+    }
+}
