@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr size_t kLoadBlock = 2048;
+// Large enough that the system calls cost nothing beside the copy, small
+// enough that a stop during the load is seen at once.
+constexpr size_t kLoadBlock = size_t{4} << 20;
 // Offsets inside the source are 32-bit; a larger source is refused unread.
 constexpr uint64_t kLargestSource = (uint64_t{1} << 32) - 1;
 
