@@ -65,6 +65,7 @@ void CAdvancedRebuildCls::Reset()
     m_outputFile.CloseQuietly();
     m_facts = {};
     m_fileBuffer.Release();
+    FindAheadIn({});
     m_sourceLength = 0;
     m_sourceFacts = {};
     m_streamMending.reset();
@@ -131,6 +132,7 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
         m_fileBuffer = std::move(*expanded);
         m_sourceLength = m_fileBuffer.size();
     }
+    FindAheadIn(m_fileBuffer.view());
     return true;
 }
 

@@ -8,6 +8,8 @@ namespace {
 
 // FindLastBytes looks at this many starting places per forward search.
 constexpr size_t kBackwardBlock = size_t{1} << 16;
+// KeywordCursor searches this far ahead of what it is asked.
+constexpr size_t kAheadBlock = size_t{1} << 20;
 
 }  // namespace
 
@@ -66,6 +68,29 @@ size_t LineEnds::NextOf(char byte, Seen& seen, size_t from, size_t to) const
     seen.found = at != nullptr;
     seen.at = seen.found ? static_cast<size_t>(static_cast<const char*>(at) - m_text.data()) : to;
     return seen.at;
+}
+
+size_t KeywordCursor::Next(size_t from, size_t to)
+{
+    to = std::min(to, m_text.size());
+    if (from >= to)
+        return to;
+    if (from < m_from || from > m_at) {
+        m_from = from;
+        m_at = from;
+        m_found = false;
+    }
+    if (!m_found && m_at < to) {
+        // Starting places [m_at, end) are searched; the bytes reach past
+        // them by the keyword's length.
+        const size_t end = std::min(m_text.size(), std::max(to, m_at + kAheadBlock));
+        const size_t hit = FindBytes(m_text.substr(m_at, end - m_at + m_keyword.size() - 1), m_keyword);
+        m_found = hit != std::string_view::npos;
+        m_at = m_found ? m_at + hit : end;
+    }
+    // The first keyword that begins in the range and ends past it leaves no
+    // room for a later one.
+    return m_found && m_at + m_keyword.size() <= to ? m_at : to;
 }
 
 }  // namespace pdf

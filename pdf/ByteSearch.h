@@ -40,4 +40,25 @@ private:
     Seen m_lf;
 };
 
+// The places of one keyword in a text, for a walk that asks line by line:
+// the text is searched ahead in large blocks, each stretch once, so a line
+// costs a comparison rather than a search of its own.
+class KeywordCursor {
+public:
+    KeywordCursor(std::string_view text, std::string_view keyword) : m_text(text), m_keyword(keyword) {}
+
+    // Where the first keyword that lies wholly in [from, to) begins (`to`
+    // clamped to the text), or `to` when none does. One call searches at
+    // most a block past `to`.
+    size_t Next(size_t from, size_t to);
+
+private:
+    std::string_view m_text;
+    std::string_view m_keyword;
+    // No keyword begins in [m_from, m_at); one begins at m_at when m_found.
+    size_t m_from = 0;
+    size_t m_at = 0;
+    bool m_found = false;
+};
+
 }  // namespace pdf

@@ -66,3 +66,31 @@ TEST(ByteSearch, LineEndsAsAByteWalkFindsThem)
         EXPECT_EQ(ends.Next(0, std::string::npos), walked(0, std::string::npos));
     }
 }
+
+TEST(ByteSearch, KeywordCursorFindsWhatEachLineHolds)
+{
+    // Lines of every length around keywords, more than two search blocks of
+    // them, so that keywords straddle the blocks the cursor reads ahead.
+    std::string text;
+    for (size_t n = 0; text.size() < (size_t{5} << 19); ++n)
+        text += std::string(n % 97, 'a') + (n % 3 == 0 ? " 0 obj" : " 0 ob") + std::string(n % 13, 'b') + "\n";
+    const std::string_view keyword = " 0 obj";
+    pdf::KeywordCursor cursor(text, keyword);
+    size_t checked = 0;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        // Every other stretch of lines is skipped, as stream data is.
+        if ((start / 65536) % 2 == 0) {
+            const size_t found = std::string_view(text).substr(start, end - start).find(keyword);
+            ASSERT_EQ(cursor.Next(start, end), found == std::string_view::npos ? end : start + found) << start;
+            // A part of the line ending inside the keyword holds none of it.
+            if (found != std::string_view::npos) {
+                ASSERT_EQ(cursor.Next(start, start + found + 3), start + found + 3);
+            }
+            ++checked;
+        }
+        start = end + 1;
+    }
+    EXPECT_GT(checked, 1000u);
+    EXPECT_EQ(cursor.Next(0, 200), std::string_view(text).substr(0, 200).find(keyword));
+}
