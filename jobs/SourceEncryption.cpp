@@ -23,9 +23,9 @@ bool SourceNeedsPassword(const std::filesystem::path& source, const std::string&
 
 std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password)
 {
-    const pdf::FileBuffer bytes = ReadWhole(source);
-    if (!pdf::HoldsObjectStreams(bytes.view()))
+    if (!pdf::HoldsObjectStreams(source))
         return std::nullopt;
+    const pdf::FileBuffer bytes = ReadWhole(source);
     switch (pdf::CheckEncryptionAccess(bytes.view(), password)) {
     case pdf::EncryptionAccess::PasswordNeeded:
         return "the file is password-protected: objects inside its compressed streams need the password";

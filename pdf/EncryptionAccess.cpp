@@ -1,8 +1,8 @@
 #include "pdf/EncryptionAccess.h"
 
-#include "pdf/ByteSearch.h"
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FileKey.h"
+#include "pdf/WholeFile.h"
 
 namespace pdf {
 
@@ -19,9 +19,9 @@ EncryptionAccess CheckEncryptionAccess(std::string_view source, std::string_view
     return password.empty() ? EncryptionAccess::PasswordNeeded : EncryptionAccess::WrongPassword;
 }
 
-bool HoldsObjectStreams(std::string_view source)
+bool HoldsObjectStreams(const std::filesystem::path& source)
 {
-    return FindBytes(source, "/ObjStm") != std::string_view::npos;
+    return FileHolds(source, "/ObjStm");
 }
 
 }  // namespace pdf

@@ -1,18 +1,24 @@
 #include "pdf/WholeFile.h"
 
+#include "pdf/ByteSearch.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace pdf {
 namespace {
 
 // One system call moves at most this much.
 constexpr size_t kBlock = size_t{1} << 30;
+// FileHolds reads this much at a time: the buffer stays in the cache.
+constexpr size_t kSearchBlock = size_t{1} << 20;
 
 class ReadOnlyFile {
 public:
@@ -26,6 +32,11 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     int fd() const { return m_fd; }
+    bool IsRegular() const
+    {
+        struct stat info {};
+        return m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
+    }
 
 private:
     int m_fd;
@@ -37,7 +48,7 @@ std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path)
 {
     const ReadOnlyFile file(path);
     struct stat info {};
-    if (file.fd() < 0 || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!file.IsRegular() || ::fstat(file.fd(), &info) != 0)
         return std::nullopt;
     FileBuffer buffer;
     try {
@@ -58,6 +69,29 @@ std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path)
     }
     buffer.Shrink(held);
     return buffer;
+}
+
+bool FileHolds(const std::filesystem::path& path, std::string_view needle)
+{
+    const ReadOnlyFile file(path);
+    if (needle.empty() || !file.IsRegular())
+        return false;
+    // Each block follows the last bytes of the one before, so that a needle
+    // across two blocks is found.
+    std::string buffer(needle.size() - 1 + kSearchBlock, '\0');
+    size_t kept = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.fd(), buffer.data() + kept, kSearchBlock);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        const std::string_view bytes(buffer.data(), kept + static_cast<size_t>(got));
+        if (FindBytes(bytes, needle) != std::string_view::npos)
+            return true;
+        kept = std::min(bytes.size(), needle.size() - 1);
+        std::memmove(buffer.data(), bytes.data() + bytes.size() - kept, kept);
+    }
 }
 
 }  // namespace pdf

@@ -1,6 +1,9 @@
 // The fast searches give the answers of the plain ones they replace, also
 // where a match straddles the blocks a backward search works in.
 #include "pdf/ByteSearch.h"
+#include "pdf/WholeFile.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +96,30 @@ TEST(ByteSearch, KeywordCursorFindsWhatEachLineHolds)
     }
     EXPECT_GT(checked, 1000u);
     EXPECT_EQ(cursor.Next(0, 200), std::string_view(text).substr(0, 200).find(keyword));
+}
+
+TEST(ByteSearch, FileHoldsSearchesAcrossItsReadBlocks)
+{
+    const fixture::TempDir dir;
+    // The file is read a mebibyte at a time: "/ObjStm" is put across the
+    // first boundary, then at the very end.
+    constexpr size_t kBlock = size_t{1} << 20;
+    std::string bytes(2 * kBlock + 100, 'x');
+    const auto holds = [&dir, &bytes](std::string_view needle) {
+        fixture::WriteFile(dir / "source.pdf", bytes);
+        return pdf::FileHolds(dir / "source.pdf", needle);
+    };
+    EXPECT_FALSE(holds("/ObjStm"));
+    bytes.replace(kBlock - 3, 7, "/ObjStm");
+    EXPECT_TRUE(holds("/ObjStm"));
+    bytes.replace(kBlock - 3, 7, "xxxxxxx");
+    bytes.replace(bytes.size() - 7, 7, "/ObjStm");
+    EXPECT_TRUE(holds("/ObjStm"));
+    EXPECT_FALSE(pdf::FileHolds(dir / "missing.pdf", "/ObjStm"));
+    EXPECT_FALSE(pdf::FileHolds(dir.path(), "/ObjStm"));
+
+    const auto whole = pdf::ReadWholeFile(dir / "source.pdf");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->view(), bytes);
+    EXPECT_FALSE(pdf::ReadWholeFile(dir.path()));
 }
