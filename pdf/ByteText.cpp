@@ -90,9 +90,13 @@ std::string LineFeedsRestored(std::string_view bytes)
 {
     std::string restored;
     restored.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-            restored += bytes[i];
+    // The bytes between two such CRs go across whole.
+    size_t from = 0;
+    for (size_t cr = FindBytes(bytes, "\r\n"); cr != std::string_view::npos; cr = FindBytes(bytes, "\r\n", cr + 2)) {
+        restored.append(bytes.substr(from, cr - from));
+        from = cr + 1;
+    }
+    restored.append(bytes.substr(from));
     return restored;
 }
 

@@ -1,6 +1,7 @@
 // The fast searches give the answers of the plain ones they replace, also
 // where a match straddles the blocks a backward search works in.
 #include "pdf/ByteSearch.h"
+#include "pdf/ByteText.h"
 #include "pdf/WholeFile.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
@@ -122,4 +123,18 @@ TEST(ByteSearch, FileHoldsSearchesAcrossItsReadBlocks)
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->view(), bytes);
     EXPECT_FALSE(pdf::ReadWholeFile(dir.path()));
+}
+
+TEST(ByteSearch, LineFeedsRestoredDropsOnlyTheCrBeforeEachLf)
+{
+    const auto byteByByte = [](std::string_view bytes) {
+        std::string restored;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+                restored += bytes[i];
+        return restored;
+    };
+    for (const std::string& bytes : std::initializer_list<std::string>{"", "\r\n", "\r\r\n", "a\rb\n", "x\r", "\n\r\n\r", "\r\n\r\nab\r\n\r",
+                                    "line\r\n" + std::string(70000, 'z') + "\r\r\n\n\r"})
+        EXPECT_EQ(pdf::LineFeedsRestored(bytes), byteByByte(bytes)) << bytes.size();
 }
