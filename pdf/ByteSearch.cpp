@@ -3,13 +3,65 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf {
 namespace {
 
 // FindLastBytes looks at this many starting places per forward search.
 constexpr size_t kBackwardBlock = size_t{1} << 16;
-// KeywordCursor searches this far ahead of what it is asked.
-constexpr size_t kAheadBlock = size_t{1} << 20;
+// KeywordCursor searches ahead of what it is asked by a block that starts
+// at the smaller size and doubles while the walk keeps to what was searched,
+// so that a walk that jumps (over stream data) wastes little.
+constexpr size_t kSmallestAhead = size_t{1} << 12;
+constexpr size_t kLargestAhead = size_t{1} << 20;
+
+#if defined(__SSE2__)
+// Needles up to this long are found by comparing their first and last bytes
+// at sixteen places at once; each candidate costs one comparison of the
+// needle, so the work stays linear in the text for such short needles.
+constexpr size_t kLongestFilteredNeedle = 32;
+
+size_t FilteredFind(std::string_view text, std::string_view needle)
+{
+    const size_t length = needle.size();
+    const size_t places = text.size() - length + 1;   // text.size() >= length >= 2
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    size_t at = 0;
+    for (; at + 16 <= places; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + length - 1));
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const size_t place = at + static_cast<size_t>(__builtin_ctz(candidates));
+            if (std::memcmp(text.data() + place + 1, needle.data() + 1, length - 2) == 0)
+                return place;
+        }
+    }
+    for (; at < places; ++at)
+        if (std::memcmp(text.data() + at, needle.data(), length) == 0)
+            return at;
+    return std::string_view::npos;
+}
+#endif
+
+size_t FindFrom(std::string_view text, std::string_view needle)
+{
+    if (needle.size() == 1) {
+        const void* at = std::memchr(text.data(), needle.front(), text.size());
+        return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - text.data());
+    }
+#if defined(__SSE2__)
+    if (needle.size() <= kLongestFilteredNeedle)
+        return FilteredFind(text, needle);
+#endif
+    const void* at = ::memmem(text.data(), text.size(), needle.data(), needle.size());
+    return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - text.data());
+}
 
 }  // namespace
 
@@ -21,8 +73,8 @@ size_t FindBytes(std::string_view text, std::string_view needle, size_t from)
         return from;
     if (text.size() - from < needle.size())
         return std::string_view::npos;
-    const void* at = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-    return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - text.data());
+    const size_t at = FindFrom(text.substr(from), needle);
+    return at == std::string_view::npos ? at : from + at;
 }
 
 size_t FindLastBytes(std::string_view text, std::string_view needle, size_t before)
@@ -79,11 +131,14 @@ size_t KeywordCursor::Next(size_t from, size_t to)
         m_from = from;
         m_at = from;
         m_found = false;
+        m_ahead = 0;
     }
     if (!m_found && m_at < to) {
         // Starting places [m_at, end) are searched; the bytes reach past
         // them by the keyword's length.
-        const size_t end = std::min(m_text.size(), std::max(to, m_at + kAheadBlock));
+        const size_t ahead = std::max(m_ahead, kSmallestAhead);
+        const size_t end = std::min(m_text.size(), std::max(to, m_at + ahead));
+        m_ahead = std::min(ahead * 2, kLargestAhead);
         const size_t hit = FindBytes(m_text.substr(m_at, end - m_at + m_keyword.size() - 1), m_keyword);
         m_found = hit != std::string_view::npos;
         m_at = m_found ? m_at + hit : end;

@@ -1,13 +1,14 @@
 #pragma once
-// Searches over large byte ranges at memory speed: the library's vectorised
-// memchr and memmem instead of a comparison at every byte. The scans and
+// Searches over large byte ranges at memory speed: vector comparisons of a
+// needle's first and last bytes (the library's memchr and memmem where those
+// are not available) instead of a comparison at every byte. The scans and
 // checks of whole sources go through these.
 #include <cstddef>
 #include <string_view>
 
 namespace pdf {
 
-// text.find(needle, from), by memmem.
+// text.find(needle, from).
 size_t FindBytes(std::string_view text, std::string_view needle, size_t from = 0);
 
 // text.rfind(needle, before): the last `needle` that begins at or before
@@ -59,6 +60,7 @@ private:
     size_t m_from = 0;
     size_t m_at = 0;
     bool m_found = false;
+    size_t m_ahead = 0;   // how far past the question the next search reaches (0: the least)
 };
 
 }  // namespace pdf

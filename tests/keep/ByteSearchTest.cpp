@@ -29,17 +29,23 @@ std::string LargeText()
 TEST(ByteSearch, MatchesTheStandardSearches)
 {
     const std::string large = LargeText();
+    // Places whose first and last bytes match the needle's, but not the rest.
+    std::string nearMisses;
+    for (int i = 0; i < 20; ++i)
+        nearMisses += "abXd";
+    nearMisses += "abcd" + nearMisses;
     struct Case {
         std::string text;
         std::string needle;
     };
     const Case cases[] = {
         {large, "/Encryp"}, {large, "/Encrypt"}, {large, "x/E"}, {large, "absent"}, {"", "a"}, {"a", ""},
-        {"abcabc", "abc"}, {"ab", "abc"}, {"aaaa", "aa"},
+        {"abcabc", "abc"}, {"ab", "abc"}, {"aaaa", "aa"}, {nearMisses, "abcd"}, {nearMisses, "d"},
+        {large, std::string(40, 'x')},
     };
     for (const Case& c : cases) {
         const std::string_view text(c.text);
-        for (size_t from : {size_t{0}, size_t{1}, size_t{65536}, size_t{199999}, size_t{200000}, text.size(),
+        for (size_t from : {size_t{0}, size_t{1}, size_t{81}, size_t{65536}, size_t{199999}, size_t{200000}, text.size(),
                             text.size() + 1}) {
             EXPECT_EQ(pdf::FindBytes(text, c.needle, from), text.find(c.needle, from)) << c.needle << " " << from;
             EXPECT_EQ(pdf::FindLastBytes(text, c.needle, from), text.rfind(c.needle, from)) << c.needle << " " << from;
