@@ -1,8 +1,8 @@
 #include "pdf/WholeFile.h"
 
 #include "pdf/ByteSearch.h"
+#include "pdf/ReadOnlyFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,28 +19,6 @@ namespace {
 constexpr size_t kBlock = size_t{1} << 30;
 // FileHolds reads this much at a time: the buffer stays in the cache.
 constexpr size_t kSearchBlock = size_t{1} << 20;
-
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::filesystem::path& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    int fd() const { return m_fd; }
-    bool IsRegular() const
-    {
-        struct stat info {};
-        return m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
-    }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
