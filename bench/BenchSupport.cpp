@@ -69,6 +69,14 @@ const std::filesystem::path& PagesPdf(int pages, int fanout, bool damaged)
                      spec, damaged);
 }
 
+const std::filesystem::path& TextLinesPdf(int megabytes, bool damaged)
+{
+    fixture::PdfSpec spec;
+    spec.pages = 4;
+    spec.pageContentAt[0] = fixture::TextLines(static_cast<size_t>(megabytes) << 20);
+    return Generated(std::to_string(megabytes) + "mb-lines" + (damaged ? "-damaged" : "") + ".pdf", spec, damaged);
+}
+
 std::filesystem::path OutputPath(const std::string& name)
 {
     return Folder() / name;

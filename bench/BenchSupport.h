@@ -18,6 +18,9 @@ const std::filesystem::path& SizedPdf(int megabytes, bool damaged);
 // A text-only file of `pages` pages under a tree of nodes with `fanout` kids
 // (0: one flat node), damaged the same way when asked.
 const std::filesystem::path& PagesPdf(int pages, int fanout, bool damaged);
+// A file of about `megabytes` MB made mostly of one uncompressed content
+// stream of 74-byte text lines (four pages), damaged the same way when asked.
+const std::filesystem::path& TextLinesPdf(int megabytes, bool damaged);
 // A fresh path in the shared temporary folder, for outputs.
 std::filesystem::path OutputPath(const std::string& name);
 

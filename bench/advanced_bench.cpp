@@ -1,7 +1,7 @@
-// Advanced rebuild of generated files: damaged files of several sizes, and
-// files of many pages, whole and with their cross-reference table and
-// page-tree root blanked, with a notify window that takes every progress
-// message as a page would.
+// Advanced rebuild of generated files: damaged files of several sizes (mostly
+// images, or mostly text lines), and files of many pages, whole and with
+// their cross-reference table and page-tree root blanked, with a notify
+// window that takes every progress message as a page would.
 #include "bench/BenchSupport.h"
 #include "engine_advanced/CAdvancedRebuildCls.h"
 #include "runstate/RecoveryJob.h"
@@ -50,6 +50,11 @@ void BM_AdvancedRebuild(benchmark::State& state)
     Rebuild(state, bench::SizedPdf(static_cast<int>(state.range(0)), true));
 }
 
+void BM_AdvancedRebuildTextLines(benchmark::State& state)
+{
+    Rebuild(state, bench::TextLinesPdf(static_cast<int>(state.range(0)), true));
+}
+
 void BM_AdvancedRebuildWholePages(benchmark::State& state)
 {
     Rebuild(state, bench::PagesPdf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false));
@@ -71,6 +76,7 @@ void PagesAndFanouts(benchmark::internal::Benchmark* b)
 // Arguments: source size in MB; or page count and node fan-out of the
 // source tree (0 is one flat node).
 BENCHMARK(BM_AdvancedRebuild)->Apply(bench::AddSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdvancedRebuildTextLines)->Apply(bench::AddSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdvancedRebuildWholePages)->Apply(PagesAndFanouts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdvancedRebuildDamagedPages)->Apply(PagesAndFanouts)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The Standard engine: the whole-file scan alone, and the repaired-file write
 // after a scan (the scan untimed), on generated damaged files of several sizes
-// and on files of many small page objects.
+// (mostly images, or mostly text lines) and on files of many small page
+// objects.
 #include "bench/BenchSupport.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "runstate/RecoveryJob.h"
@@ -59,6 +60,11 @@ void BM_StandardScan(benchmark::State& state)
     Scan(state, bench::SizedPdf(static_cast<int>(state.range(0)), true));
 }
 
+void BM_StandardScanTextLines(benchmark::State& state)
+{
+    Scan(state, bench::TextLinesPdf(static_cast<int>(state.range(0)), true));
+}
+
 void BM_StandardScanPages(benchmark::State& state)
 {
     Scan(state, bench::PagesPdf(static_cast<int>(state.range(0)), 16, true));
@@ -69,6 +75,11 @@ void BM_StandardWrite(benchmark::State& state)
     Write(state, bench::SizedPdf(static_cast<int>(state.range(0)), true));
 }
 
+void BM_StandardWriteTextLines(benchmark::State& state)
+{
+    Write(state, bench::TextLinesPdf(static_cast<int>(state.range(0)), true));
+}
+
 void BM_StandardWritePages(benchmark::State& state)
 {
     Write(state, bench::PagesPdf(static_cast<int>(state.range(0)), 16, true));
@@ -76,8 +87,10 @@ void BM_StandardWritePages(benchmark::State& state)
 
 // Argument: source size in MB, or page count (nodes of 16 kids).
 BENCHMARK(BM_StandardScan)->Apply(bench::AddSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardScanTextLines)->Apply(bench::AddSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardScanPages)->Apply(bench::AddPageCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardWrite)->Apply(bench::AddSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardWriteTextLines)->Apply(bench::AddSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardWritePages)->Apply(bench::AddPageCounts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
+#include "pdf/ReadOnlyFile.h"
 #include "pdf/SplitHeaders.h"
 #include "runstate/RecoveryJob.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,26 +17,11 @@
 
 namespace {
 
-constexpr size_t kLoadBlock = 2048;
+// Large enough that the system calls cost nothing beside the copy, small
+// enough that a stop during the load is seen at once.
+constexpr size_t kLoadBlock = size_t{4} << 20;
 // Offsets inside the source are 32-bit; a larger source is refused unread.
 constexpr uint64_t kLargestSource = (uint64_t{1} << 32) - 1;
-
-class SourceFile {
-public:
-    explicit SourceFile(const std::filesystem::path& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~SourceFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -63,6 +48,7 @@ void CAdvancedRebuildCls::Reset()
     m_outputFile.CloseQuietly();
     m_facts = {};
     m_fileBuffer.Release();
+    FindAheadIn({});
     m_sourceLength = 0;
     m_sourceFacts = {};
     m_objectMending.reset();
@@ -95,7 +81,7 @@ void CAdvancedRebuildCls::Reset()
 // False when the source cannot be read or is too large; nothing is created.
 bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
 {
-    SourceFile file(source);
+    const pdf::ReadOnlyFile file(source);
     if (file.fd() < 0)
         return false;
     struct stat info {};
@@ -129,6 +115,7 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
         m_fileBuffer = std::move(*expanded);
         m_sourceLength = m_fileBuffer.size();
     }
+    FindAheadIn(m_fileBuffer.view());
     return true;
 }
 

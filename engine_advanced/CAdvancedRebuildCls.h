@@ -10,6 +10,7 @@
 //
 // One engine object serves one run; a second Run starts from scratch.
 #include "engine_advanced/OutputFile.h"
+#include "pdf/ByteSearch.h"
 #include "pdf/FileBuffer.h"
 #include "pdf/StreamBodies.h"
 #include "pdf/ObjectMending.h"
@@ -92,6 +93,15 @@ private:
 
     // Object index (first phase of the rebuild).
     bool ScanObjects();
+    // A header line holds " 0 obj" after at least one byte, and no number
+    // past the range begins it; only generation 0 counts. `line` lies in the
+    // source.
+    bool IsHeaderLine(std::string_view line);
+    // Where the cursor's keyword stands in `line` (which lies in the
+    // source); npos when it does not.
+    size_t KeywordIn(pdf::KeywordCursor& cursor, std::string_view line) const;
+    // Binds the line ends and keywords to the source as loaded.
+    void FindAheadIn(std::string_view source);
     void CaptureEncryption();
 
     // Page-tree repair.
@@ -126,6 +136,10 @@ private:
     uint64_t m_sourceLength = 0;
     // What the source showed before its object streams were expanded.
     pdf::SourceFacts m_sourceFacts;
+    // Line ends and the keywords of object lines, found ahead of the scan.
+    mutable pdf::LineEnds m_lineEnds{{}};
+    pdf::KeywordCursor m_headerKeyword{{}, {}};
+    pdf::KeywordCursor m_endKeyword{{}, {}};
 
     // Scan results.
     int32_t m_highestObjectNumber = 0;   // H

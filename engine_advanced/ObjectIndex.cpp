@@ -16,12 +16,9 @@ using pdf::LeadingNumber;
 
 namespace {
 
-// A header line holds " 0 obj" after at least one byte, and no number past
-// the range begins it; only generation 0 counts.
-bool IsHeaderLine(std::string_view line)
-{
-    return pdf::FoundPastStart(line, " 0 obj") && pdf::IsHeaderNumber(LeadingNumber(line.substr(0, line.find(' '))));
-}
+// The walk looks for a line's end this far at a time between polls of the
+// running flag.
+constexpr uint64_t kLineSearchSpan = uint64_t{4} << 20;
 
 // "trailer" alone on its line, or followed on it by its dictionary.
 bool IsTrailerLine(std::string_view line)
@@ -67,17 +64,40 @@ std::string_view CAdvancedRebuildCls::ReadLine(uint64_t position) const
     const uint64_t size = m_fileBuffer.size();
     if (position >= size)
         return {};
+    const char* data = m_fileBuffer.data();
     uint64_t end = position;
-    // The flag is still read before every byte; only the call to find it is
-    // hoisted, which was a tenth of a large rebuild's time.
+    // The end is looked for a few megabytes at a time, so a stop ends even
+    // a long line.
     const std::atomic<int32_t>& running = ProcessRunningFlag();
     while (end < size && running.load() != 0) {
-        const char c = m_fileBuffer.data()[end];
-        if (c == '\n' || c == '\r')
+        end = m_lineEnds.Next(end, end + kLineSearchSpan);
+        if (end < size && (data[end] == '\n' || data[end] == '\r'))
             break;
-        ++end;
     }
     return m_fileBuffer.view().substr(position, end - position);
+}
+
+void CAdvancedRebuildCls::FindAheadIn(std::string_view source)
+{
+    m_lineEnds = pdf::LineEnds(source);
+    m_headerKeyword = pdf::KeywordCursor(source, " 0 obj");
+    m_endKeyword = pdf::KeywordCursor(source, "endobj");
+}
+
+size_t CAdvancedRebuildCls::KeywordIn(pdf::KeywordCursor& cursor, std::string_view line) const
+{
+    if (line.empty())
+        return std::string_view::npos;
+    const size_t start = static_cast<size_t>(line.data() - m_fileBuffer.data());
+    const size_t at = cursor.Next(start, start + line.size());
+    return at < start + line.size() ? at - start : std::string_view::npos;
+}
+
+bool CAdvancedRebuildCls::IsHeaderLine(std::string_view line)
+{
+    const size_t header = KeywordIn(m_headerKeyword, line);
+    return header != std::string_view::npos && header > 0 &&
+           pdf::IsHeaderNumber(LeadingNumber(line.substr(0, line.find(' '))));
 }
 
 std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodies& bodies)
@@ -97,7 +117,7 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     while (!line.ends_with("endobj") && line != "startxref" && line != "%%EOF" && p < size && IsProcessRunning()) {
         const std::string_view raw = ReadLine(p);
         line = TrimTrailingSpace(raw);
-        if (Contains(line, "endobj"))
+        if (KeywordIn(m_endKeyword, line) != std::string_view::npos)
             endSeen = true;
         if (IsHeaderLine(line) && ++headerHits >= 2) {
             secondHeader = true;   // that line starts the next object

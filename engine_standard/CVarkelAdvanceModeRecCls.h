@@ -28,6 +28,7 @@
 
 namespace standard {
 class CrossReference;
+struct LineKeywords;
 struct PageTreeSource;
 struct TrailerCarryOver;
 }
@@ -112,7 +113,8 @@ private:
 
     // Scanner.
     void WalkLines();
-    void AddLineMarkers(std::string_view line, uint64_t lineStart);
+    // The markers of the line [start, end).
+    void AddLineMarkers(standard::LineKeywords& keywords, uint64_t start, uint64_t end);
     void PairMarkers();
     void ReadRootNumber(const ObjectSpan& trailer);
 

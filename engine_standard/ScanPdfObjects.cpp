@@ -1,6 +1,7 @@
 // The whole-file scan: one read into memory, a line walk that notes where
 // headers, object ends, trailers and end-of-file markers stand, then the
 // pairing of those markers into object spans.
+#include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "pdf/ObjectNumberRange.h"
@@ -24,12 +25,32 @@ constexpr uint64_t kLargestSource = uint64_t{1} << 32;
 // The span runs through the end keyword and one byte more.
 constexpr int64_t kEndKeywordAllowance = 7;
 
+// The walk looks for a line's end this far at a time between polls of the
+// running flag.
+constexpr uint64_t kLineSearchSpan = uint64_t{4} << 20;
+
 bool Running(const std::atomic<int32_t>& flag)
 {
     return flag.load(std::memory_order_relaxed) != 0;
 }
 
 }  // namespace
+
+namespace standard {
+
+// The keywords that give the walk its markers, each found ahead of the walk.
+struct LineKeywords {
+    explicit LineKeywords(std::string_view text)
+        : trailer(text, "trailer"), header(text, " 0 obj"), end(text, "endobj"), eof(text, "%%EOF")
+    {
+    }
+    pdf::KeywordCursor trailer;
+    pdf::KeywordCursor header;
+    pdf::KeywordCursor end;
+    pdf::KeywordCursor eof;
+};
+
+}  // namespace standard
 
 CVarkelAdvanceModeRecCls::~CVarkelAdvanceModeRecCls() = default;
 
@@ -77,6 +98,8 @@ void CVarkelAdvanceModeRecCls::WalkLines()
     // of a stream walked as lines may hold more of them.
     std::optional<uint32_t> streamHeader;
     pdf::StreamBodies bodies(m_fileBuffer.view());
+    pdf::LineEnds lineEnds(m_fileBuffer.view());
+    LineKeywords keywords(m_fileBuffer.view());
     // Where the walk goes on after a line that ends with "stream": past the
     // data when its /Length lands on "endstream", else on the next line.
     const auto passStreamKeyword = [&](uint64_t lineEnd) {
@@ -93,12 +116,16 @@ void CVarkelAdvanceModeRecCls::WalkLines()
     while (m_scanPosition < size && Running(running)) {
         const uint64_t start = m_scanPosition;
         uint64_t end = start;
-        // The flag is read before every byte, so a stop ends even a long line.
-        while (end < size && Running(running) && data[end] != '\r' && data[end] != '\n')
-            ++end;
+        // The end is looked for a few megabytes at a time, so a stop ends
+        // even a long line.
+        while (end < size && Running(running)) {
+            end = lineEnds.Next(end, end + kLineSearchSpan);
+            if (end < size && (data[end] == '\r' || data[end] == '\n'))
+                break;
+        }
         const std::string_view line(data + start, end - start);
         if (!line.empty())
-            AddLineMarkers(line, start);
+            AddLineMarkers(keywords, start, end);
         // A header line may end its object too ("7 0 obj 120 endobj").
         for (auto marker = m_markers.rbegin(); marker != m_markers.rend() && marker->offset >= start; ++marker)
             if (marker->kind == 'S')
@@ -113,20 +140,20 @@ void CVarkelAdvanceModeRecCls::WalkLines()
     }
 }
 
-void CVarkelAdvanceModeRecCls::AddLineMarkers(std::string_view line, uint64_t lineStart)
+void CVarkelAdvanceModeRecCls::AddLineMarkers(LineKeywords& keywords, uint64_t start, uint64_t end)
 {
-    const auto at = [lineStart](size_t index) { return static_cast<uint32_t>(lineStart + index); };
-    if (const size_t t = line.find("trailer"); t != std::string_view::npos)
+    const auto at = [](uint64_t offset) { return static_cast<uint32_t>(offset); };
+    if (const uint64_t t = keywords.trailer.Next(start, end); t < end)
         m_markers.push_back({'T', at(t), kTrailerNumber});
-    if (const size_t s = line.find(" 0 obj"); s != std::string_view::npos) {
-        const int32_t number = pdf::LeadingNumber(line.substr(0, s));
+    if (const uint64_t s = keywords.header.Next(start, end); s < end) {
+        const int32_t number = pdf::LeadingNumber({m_fileBuffer.data() + start, static_cast<size_t>(s - start)});
         if (pdf::IsHeaderNumber(number))
-            m_markers.push_back({'S', at(0), number});
+            m_markers.push_back({'S', at(start), number});
     }
-    if (const size_t e = line.find("endobj"); e != std::string_view::npos)
+    if (const uint64_t e = keywords.end.Next(start, end); e < end)
         m_markers.push_back({'E', at(e), 0});
-    if (line.find("%%EOF") != std::string_view::npos)
-        m_markers.push_back({'D', at(0), 0});
+    if (keywords.eof.Next(start, end) < end)
+        m_markers.push_back({'D', at(start), 0});
 }
 
 void CVarkelAdvanceModeRecCls::PairMarkers()

@@ -3,6 +3,7 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
+#include "pdf/ByteSearch.h"
 #include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
 
@@ -16,8 +17,8 @@ namespace {
 // A stream whose "endstream" was lost gets one after its span.
 bool LacksStreamEnd(std::string_view bytes)
 {
-    const size_t stream = bytes.find("stream");
-    const size_t end = bytes.rfind("endstream");
+    const size_t stream = pdf::FindBytes(bytes, "stream");
+    const size_t end = pdf::FindLastBytes(bytes, "endstream");
     return stream != std::string_view::npos && stream > 0 && (end == std::string_view::npos || end == 0);
 }
 

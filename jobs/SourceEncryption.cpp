@@ -1,33 +1,32 @@
 #include "jobs/SourceEncryption.h"
 
 #include "pdf/EncryptionAccess.h"
-
-#include <fstream>
-#include <iterator>
+#include "pdf/WholeFile.h"
 
 namespace {
 
-std::string ReadWhole(const std::filesystem::path& source)
+// An unreadable source reads as no bytes: the engines report it.
+pdf::FileBuffer ReadWhole(const std::filesystem::path& source)
 {
-    std::ifstream in(source, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes = pdf::ReadWholeFile(source);
+    return bytes ? std::move(*bytes) : pdf::FileBuffer();
 }
 
 }  // namespace
 
 bool SourceNeedsPassword(const std::filesystem::path& source, const std::string& password)
 {
-    const std::string bytes = ReadWhole(source);
-    const pdf::EncryptionAccess access = pdf::CheckEncryptionAccess(bytes, password);
+    const pdf::FileBuffer bytes = ReadWhole(source);
+    const pdf::EncryptionAccess access = pdf::CheckEncryptionAccess(bytes.view(), password);
     return access == pdf::EncryptionAccess::PasswordNeeded || access == pdf::EncryptionAccess::WrongPassword;
 }
 
 std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password)
 {
-    const std::string bytes = ReadWhole(source);
-    if (!pdf::HoldsObjectStreams(bytes))
+    if (!pdf::HoldsObjectStreams(source))
         return std::nullopt;
-    switch (pdf::CheckEncryptionAccess(bytes, password)) {
+    const pdf::FileBuffer bytes = ReadWhole(source);
+    switch (pdf::CheckEncryptionAccess(bytes.view(), password)) {
     case pdf::EncryptionAccess::PasswordNeeded:
         return "the file is password-protected: objects inside its compressed streams need the password";
     case pdf::EncryptionAccess::WrongPassword:

@@ -1,5 +1,7 @@
 #include "pdf/ByteText.h"
 
+#include "pdf/ByteSearch.h"
+
 #include <cstring>
 #include <limits>
 
@@ -68,13 +70,13 @@ std::string_view CutAtNulOutsideStrings(std::string_view bytes)
 
 bool FoundPastStart(std::string_view text, std::string_view needle)
 {
-    const size_t at = text.find(needle);
+    const size_t at = FindBytes(text, needle);
     return at != std::string_view::npos && at > 0;
 }
 
 bool Contains(std::string_view text, std::string_view needle)
 {
-    return text.find(needle) != std::string_view::npos;
+    return FindBytes(text, needle) != std::string_view::npos;
 }
 
 std::string_view SafeSub(std::string_view text, size_t from, size_t count)
@@ -88,9 +90,13 @@ std::string LineFeedsRestored(std::string_view bytes)
 {
     std::string restored;
     restored.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
-            restored += bytes[i];
+    // The bytes between two such CRs go across whole.
+    size_t from = 0;
+    for (size_t cr = FindBytes(bytes, "\r\n"); cr != std::string_view::npos; cr = FindBytes(bytes, "\r\n", cr + 2)) {
+        restored.append(bytes.substr(from, cr - from));
+        from = cr + 1;
+    }
+    restored.append(bytes.substr(from));
     return restored;
 }
 

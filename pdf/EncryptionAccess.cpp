@@ -2,6 +2,7 @@
 
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FileKey.h"
+#include "pdf/WholeFile.h"
 
 namespace pdf {
 
@@ -18,9 +19,9 @@ EncryptionAccess CheckEncryptionAccess(std::string_view source, std::string_view
     return password.empty() ? EncryptionAccess::PasswordNeeded : EncryptionAccess::WrongPassword;
 }
 
-bool HoldsObjectStreams(std::string_view source)
+bool HoldsObjectStreams(const std::filesystem::path& source)
 {
-    return source.find("/ObjStm") != std::string_view::npos;
+    return FileHolds(source, "/ObjStm");
 }
 
 }  // namespace pdf

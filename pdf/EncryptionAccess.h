@@ -1,6 +1,7 @@
 #pragma once
 // Whether the objects an encrypted source keeps in object streams can be
 // read with the password at hand, and if not, why.
+#include <filesystem>
 #include <string_view>
 
 namespace pdf {
@@ -16,8 +17,9 @@ enum class EncryptionAccess {
 
 EncryptionAccess CheckEncryptionAccess(std::string_view source, std::string_view password);
 
-// True when the source keeps objects in object streams, which encryption
-// hides from a repair that cannot open it.
-bool HoldsObjectStreams(std::string_view source);
+// True when the source file keeps objects in object streams, which
+// encryption hides from a repair that cannot open it. Searched in blocks,
+// not held whole; false when it cannot be read.
+bool HoldsObjectStreams(const std::filesystem::path& source);
 
 }  // namespace pdf

@@ -1,5 +1,6 @@
 #include "pdf/EncryptionDictionary.h"
 
+#include "pdf/ByteSearch.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfStrings.h"
 
@@ -37,7 +38,7 @@ size_t SkipWhite(std::string_view text, size_t at)
 template <typename Visit>
 void ForEachKey(std::string_view text, std::string_view key, Visit visit)
 {
-    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+    for (size_t at = FindBytes(text, key); at != std::string_view::npos; at = FindBytes(text, key, at + 1)) {
         const size_t end = at + key.size();
         if (end < text.size() && IsDelimiter(text[end]))
             visit(at, end);
@@ -50,8 +51,8 @@ void ForEachKey(std::string_view text, std::string_view key, Visit visit)
 template <typename Visit>
 void ForEachKeyFromEnd(std::string_view text, std::string_view key, int attempts, Visit visit)
 {
-    for (size_t at = text.rfind(key); at != std::string_view::npos && attempts > 0;
-         at = at == 0 ? std::string_view::npos : text.rfind(key, at - 1)) {
+    for (size_t at = FindLastBytes(text, key); at != std::string_view::npos && attempts > 0;
+         at = at == 0 ? std::string_view::npos : FindLastBytes(text, key, at - 1)) {
         const size_t end = at + key.size();
         if (end < text.size() && IsDelimiter(text[end])) {
             --attempts;
@@ -177,12 +178,12 @@ std::string_view LastObjectText(std::string_view source, int64_t number, int64_t
 {
     const std::string header = std::to_string(number) + " " + std::to_string(generation) + " obj";
     size_t found = std::string_view::npos;
-    for (size_t at = source.find(header); at != std::string_view::npos; at = source.find(header, at + 1))
+    for (size_t at = FindBytes(source, header); at != std::string_view::npos; at = FindBytes(source, header, at + 1))
         if (at == 0 || !IsDigit(source[at - 1]))
             found = at;
     if (found == std::string_view::npos)
         return {};
-    const size_t end = source.find("endobj", found);
+    const size_t end = FindBytes(source, "endobj", found);
     return source.substr(found, end == std::string_view::npos ? std::string_view::npos : end - found);
 }
 

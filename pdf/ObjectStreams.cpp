@@ -1,5 +1,6 @@
 #include "pdf/ObjectStreams.h"
 
+#include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "pdf/Ciphers.h"
 #include "pdf/FileKey.h"
@@ -346,6 +347,11 @@ uint64_t ExpansionBudget(uint64_t sourceSize)
 
 std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source, std::string_view password)
 {
+    // A source that names neither kind of stream has nothing to expand: two
+    // fast passes instead of the encryption lookups and the walk below.
+    if (pdf::FindBytes(source, "/ObjStm") == std::string_view::npos &&
+        pdf::FindBytes(source, "/XRef") == std::string_view::npos)
+        return std::nullopt;
     const auto encryption = SourceCipher(source, password);
     const bool encrypted = encryption.has_value();
     const pdf::ObjectCipher* cipher = encrypted && encryption->has_value() ? &**encryption : nullptr;
@@ -373,8 +379,8 @@ std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source, std:
         }
         return 0;
     };
-    for (size_t at = source.find("/Type"); at != std::string_view::npos && IsProcessRunning();
-         at = source.find("/Type", at + 1)) {
+    for (size_t at = pdf::FindBytes(source, "/Type"); at != std::string_view::npos && IsProcessRunning();
+         at = pdf::FindBytes(source, "/Type", at + 1)) {
         if (const size_t dataEnd = endOfDataHolding(at); dataEnd != 0) {
             at = dataEnd - 1;
             continue;

@@ -1,5 +1,6 @@
 #include "pdf/SplitHeaders.h"
 
+#include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
 #include "runstate/RecoveryJob.h"
@@ -38,8 +39,8 @@ void JoinSplitObjectHeaders(char* data, size_t size)
     const std::string_view text(data, size);
     // Seven digits at most: the range ends at 8 388 607.
     constexpr size_t kLongestNumber = 7;
-    for (size_t obj = text.find("obj"); obj != std::string_view::npos && IsProcessRunning();
-         obj = text.find("obj", obj + 3)) {
+    for (size_t obj = FindBytes(text, "obj"); obj != std::string_view::npos && IsProcessRunning();
+         obj = FindBytes(text, "obj", obj + 3)) {
         if (!EndsToken(text, obj + 3))
             continue;
         const size_t afterGeneration = BlanksBefore(text, obj);
