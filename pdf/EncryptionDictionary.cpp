@@ -1,6 +1,7 @@
 #include "pdf/EncryptionDictionary.h"
 
 #include "pdf/ByteSearch.h"
+#include "pdf/PdfCharacters.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/PdfStrings.h"
 
@@ -15,21 +16,16 @@ constexpr size_t kTrailerReach = 4096;
 // How many /Encrypt entries, or dictionaries naming /Standard, are tried.
 constexpr int kMostCandidates = 8;
 
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
 bool IsDelimiter(char c)
 {
-    return IsWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')';
+    return pdf::IsPdfWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')';
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 size_t SkipWhite(std::string_view text, size_t at)
 {
-    while (at < text.size() && IsWhite(text[at]))
+    while (at < text.size() && pdf::IsPdfWhite(text[at]))
         ++at;
     return at;
 }

@@ -6,6 +6,7 @@
 #include "pdf/FileKey.h"
 #include "pdf/FlateData.h"
 #include "pdf/ObjectCipher.h"
+#include "pdf/PdfCharacters.h"
 #include "pdf/PdfStrings.h"
 #include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
@@ -24,14 +25,9 @@ constexpr uint64_t kExpansionFactor = 64;
 // A stream never inflates beyond this: guards against compression bombs.
 constexpr uint64_t kMaxDecodedStream = 256ull << 20;
 
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
 bool IsDelimiter(char c)
 {
-    return IsWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')';
+    return pdf::IsPdfWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')';
 }
 
 // Position just after name `key` (e.g. "/First") in `dict`, where the name
@@ -48,7 +44,7 @@ size_t FindKey(std::string_view dict, std::string_view key)
 
 size_t SkipWhite(std::string_view text, size_t at)
 {
-    while (at < text.size() && IsWhite(text[at]))
+    while (at < text.size() && pdf::IsPdfWhite(text[at]))
         ++at;
     return at;
 }
@@ -269,7 +265,7 @@ bool AppendExpandedObjects(std::string_view dict, std::string_view decoded, bool
         if (end > body.size() || begin > end || (last && !complete))
             break;
         std::string_view text = body.substr(begin, end - begin);
-        while (!text.empty() && IsWhite(text.back()))
+        while (!text.empty() && pdf::IsPdfWhite(text.back()))
             text.remove_suffix(1);
         // Standing alone, the object's strings need its own encryption.
         std::optional<std::string> encrypted;

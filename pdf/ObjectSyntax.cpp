@@ -1,5 +1,6 @@
 #include "pdf/ObjectSyntax.h"
 
+#include "pdf/PdfCharacters.h"
 #include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
@@ -10,22 +11,6 @@ namespace {
 
 // Deeper nesting than this is not a document's: the object is left alone.
 constexpr int kMaxDepth = 256;
-
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
-bool IsDelimiter(char c)
-{
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
-}
-
-bool IsRegular(char c)
-{
-    return !IsWhite(c) && !IsDelimiter(c);
-}
 
 bool IsHexDigit(char c)
 {
@@ -130,7 +115,7 @@ void SyntaxReader::Append(std::string& into, std::string_view piece) const
     if (!m_writing)
         return;
     // The empty name "/" ends in a delimiter but runs into what follows too.
-    if (!into.empty() && !piece.empty() && (IsRegular(into.back()) || into.back() == '/') && IsRegular(piece.front()))
+    if (!into.empty() && !piece.empty() && (pdf::IsPdfRegular(into.back()) || into.back() == '/') && pdf::IsPdfRegular(piece.front()))
         into += ' ';
     into += piece;
 }
@@ -138,7 +123,7 @@ void SyntaxReader::Append(std::string& into, std::string_view piece) const
 void SyntaxReader::SkipWhiteAndComments()
 {
     while (m_at < m_text.size()) {
-        if (IsWhite(m_text[m_at])) {
+        if (pdf::IsPdfWhite(m_text[m_at])) {
             ++m_at;
         } else if (m_text[m_at] == '%') {
             while (m_at < m_text.size() && m_text[m_at] != '\r' && m_text[m_at] != '\n')
@@ -185,7 +170,7 @@ Token SyntaxReader::Next()
     const bool name = c == '/';
     if (name)
         ++m_at;
-    while (m_at < m_text.size() && IsRegular(m_text[m_at]))
+    while (m_at < m_text.size() && pdf::IsPdfRegular(m_text[m_at]))
         ++m_at;
     return {name ? Kind::Name : Kind::Word, begin, m_text.substr(begin, m_at - begin)};
 }
@@ -220,7 +205,7 @@ Token SyntaxReader::HexString(size_t begin)
             ++m_at;
             break;
         }
-        if (!IsHexDigit(c) && !IsWhite(c))
+        if (!IsHexDigit(c) && !pdf::IsPdfWhite(c))
             break;
     }
     return {Kind::HexString, begin, m_text.substr(begin, m_at - begin)};
@@ -410,7 +395,7 @@ size_t AfterObjectHeader(std::string_view text)
     size_t at = 0;
     const auto skipWhite = [&] {
         const size_t from = at;
-        while (at < text.size() && IsWhite(text[at]))
+        while (at < text.size() && pdf::IsPdfWhite(text[at]))
             ++at;
         return at > from;
     };
@@ -424,7 +409,7 @@ size_t AfterObjectHeader(std::string_view text)
     if (!digits() || !skipWhite() || !digits() || !skipWhite() || text.substr(at, 3) != "obj")
         return 0;
     at += 3;
-    return at == text.size() || !IsRegular(text[at]) ? at : 0;
+    return at == text.size() || !pdf::IsPdfRegular(text[at]) ? at : 0;
 }
 
 // Where the stream's "endstream" stands: where a direct /Length lands, else

@@ -1,6 +1,7 @@
 #include "pdf/PdfDictionary.h"
 
 #include "pdf/ByteText.h"
+#include "pdf/PdfCharacters.h"
 
 namespace pdf {
 namespace {
@@ -8,19 +9,6 @@ namespace {
 constexpr size_t kNotRead = std::string_view::npos;
 // Deeper nesting than this is refused rather than followed.
 constexpr int kDeepestNesting = 32;
-
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
-}
-
-bool IsDelimiter(char c)
-{
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
-}
-
-bool IsRegular(char c) { return !IsWhite(c) && !IsDelimiter(c); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -30,7 +18,7 @@ bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= '
 size_t SkipWhite(std::string_view text, size_t at)
 {
     while (at < text.size()) {
-        if (IsWhite(text[at])) {
+        if (pdf::IsPdfWhite(text[at])) {
             ++at;
         } else if (text[at] == '%') {
             const size_t eol = text.find_first_of("\r\n", at);
@@ -46,7 +34,7 @@ size_t SkipWhite(std::string_view text, size_t at)
 
 size_t RegularRunEnd(std::string_view text, size_t at)
 {
-    while (at < text.size() && IsRegular(text[at]))
+    while (at < text.size() && pdf::IsPdfRegular(text[at]))
         ++at;
     return at;
 }
@@ -98,7 +86,7 @@ public:
             return at + 1 < m_text.size() && m_text[at + 1] == '<' ? DictionaryEnd(at, depth) : HexStringEnd(at);
         if (c == '[')
             return ArrayEnd(at, depth);
-        if (!IsRegular(c))
+        if (!pdf::IsPdfRegular(c))
             return kNotRead;
         const size_t end = RegularRunEnd(m_text, at);
         const std::string_view token = m_text.substr(at, end - at);
@@ -170,7 +158,7 @@ private:
         for (size_t p = at + 1; p < m_text.size(); ++p) {
             if (m_text[p] == '>')
                 return p + 1;
-            if (!IsHexDigit(m_text[p]) && !IsWhite(m_text[p]))
+            if (!IsHexDigit(m_text[p]) && !pdf::IsPdfWhite(m_text[p]))
                 return kNotRead;
         }
         return kNotRead;
@@ -208,7 +196,7 @@ private:
 
     size_t SkipBlanksOnly(size_t at) const
     {
-        while (at < m_text.size() && IsWhite(m_text[at]))
+        while (at < m_text.size() && pdf::IsPdfWhite(m_text[at]))
             ++at;
         return at;
     }
@@ -270,7 +258,7 @@ bool HasWideTypeEntry(std::string_view text, std::string_view name)
         if (gap == 0 || (gap == 1 && (text[gapStart] == ' ' || text[gapStart] == '\t')))
             continue;
         const size_t valueEnd = valueAt + name.size();
-        if (text.substr(valueAt, name.size()) == name && (valueEnd == text.size() || !IsRegular(text[valueEnd])))
+        if (text.substr(valueAt, name.size()) == name && (valueEnd == text.size() || !pdf::IsPdfRegular(text[valueEnd])))
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "pdf/PdfStrings.h"
 
+#include "pdf/PdfCharacters.h"
 namespace pdf {
 namespace {
 
@@ -12,11 +13,6 @@ int HexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
 }
 
 std::optional<std::string> ReadHex(std::string_view text, size_t at, size_t& end)
@@ -32,7 +28,7 @@ std::optional<std::string> ReadHex(std::string_view text, size_t at, size_t& end
             end = i + 1;
             return out;
         }
-        if (IsWhite(c))
+        if (pdf::IsPdfWhite(c))
             continue;
         const int value = HexValue(c);
         if (value < 0)

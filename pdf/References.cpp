@@ -1,6 +1,7 @@
 #include "pdf/References.h"
 
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PdfCharacters.h"
 #include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
@@ -11,20 +12,9 @@ namespace {
 // New objects take at most this many numbers above the highest in use.
 constexpr int64_t kNewNumberRoom = 10;
 
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool IsDelimiter(char c)
-{
-    return IsWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')' ||
-           c == '{' || c == '}' || c == '%';
 }
 
 // Steps back over white space from `at` (one past the last byte looked at);
@@ -32,7 +22,7 @@ bool IsDelimiter(char c)
 bool BackOverWhite(std::string_view text, size_t& at)
 {
     const size_t from = at;
-    while (at > 0 && IsWhite(text[at - 1]))
+    while (at > 0 && pdf::IsPdfWhite(text[at - 1]))
         --at;
     return at != from;
 }
@@ -44,13 +34,13 @@ bool BackOverDigits(std::string_view text, size_t& at)
     const size_t from = at;
     while (at > 0 && IsDigit(text[at - 1]))
         --at;
-    return at != from && (at == 0 || IsDelimiter(text[at - 1]));
+    return at != from && (at == 0 || !pdf::IsPdfRegular(text[at - 1]));
 }
 
 // The number of the reference whose "R" stands at `r`, or 0.
 int64_t ReferenceAt(std::string_view text, size_t r)
 {
-    if (r + 1 < text.size() && !IsDelimiter(text[r + 1]))
+    if (r + 1 < text.size() && pdf::IsPdfRegular(text[r + 1]))
         return 0;
     size_t at = r;
     if (!BackOverWhite(text, at) || !BackOverDigits(text, at))

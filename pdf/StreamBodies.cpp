@@ -1,6 +1,7 @@
 #include "pdf/StreamBodies.h"
 
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PdfCharacters.h"
 #include "pdf/PdfDictionary.h"
 #include "runstate/RecoveryJob.h"
 
@@ -15,11 +16,6 @@ constexpr uint64_t kSearchChunk = uint64_t{1} << 20;
 // "N 0 obj", the value and "endobj" of a length object fit in this.
 constexpr size_t kLengthObjectSpan = 96;
 
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -27,7 +23,7 @@ bool IsDigit(char c)
 
 size_t SkipWhite(std::string_view text, size_t at)
 {
-    while (at < text.size() && IsWhite(text[at]))
+    while (at < text.size() && pdf::IsPdfWhite(text[at]))
         ++at;
     return at;
 }
@@ -74,7 +70,7 @@ namespace pdf {
 std::string_view TextBeforeStreamData(std::string_view text)
 {
     for (size_t at = text.find("stream"); at != std::string_view::npos; at = text.find("stream", at + 1)) {
-        const bool keywordStart = at > 0 && (IsWhite(text[at - 1]) || text[at - 1] == '>');
+        const bool keywordStart = at > 0 && (pdf::IsPdfWhite(text[at - 1]) || text[at - 1] == '>');
         const size_t end = at + 6;
         if (keywordStart && (end == text.size() || text[end] == '\r' || text[end] == '\n'))
             return text.substr(0, at);
@@ -88,7 +84,7 @@ bool EndsWithStreamKeyword(std::string_view line)
     if (!line.ends_with(keyword))
         return false;
     const size_t at = line.size() - keyword.size();
-    return at == 0 || IsWhite(line[at - 1]) || line[at - 1] == '>';
+    return at == 0 || pdf::IsPdfWhite(line[at - 1]) || line[at - 1] == '>';
 }
 
 size_t NextStreamKeyword(std::string_view bytes, size_t from)

@@ -4,6 +4,7 @@
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FlateData.h"
 #include "pdf/ObjectStreams.h"
+#include "pdf/PdfCharacters.h"
 #include "pdf/PdfDictionary.h"
 #include "runstate/RecoveryJob.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 // No stream is inflated past this, whatever it claims.
 constexpr uint64_t kMaxDecodedStream = uint64_t{256} << 20;
-
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
 
 // False as soon as `bytes` show a lone LF; counts the CR LFs.
 bool OnlyCrLfs(std::string_view bytes, uint64_t& crlf)
@@ -63,12 +59,12 @@ bool FlateFirst(const pdf::Dictionary& dictionary)
     std::string_view value = filter->value;
     if (value.starts_with('[')) {
         value.remove_prefix(1);
-        while (!value.empty() && IsWhite(value.front()))
+        while (!value.empty() && pdf::IsPdfWhite(value.front()))
             value.remove_prefix(1);
     }
     constexpr std::string_view flate = "/FlateDecode";
     return value.starts_with(flate) &&
-           (value.size() == flate.size() || IsWhite(value[flate.size()]) || value[flate.size()] == ']' ||
+           (value.size() == flate.size() || pdf::IsPdfWhite(value[flate.size()]) || value[flate.size()] == ']' ||
             value[flate.size()] == '/');
 }
 
