@@ -4,7 +4,7 @@
 // and renders as before, in both modes.
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
-#include "tests/fixtures/RepairModes.h"
+#include "tests/fixtures/RepairChecks.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +64,9 @@ TEST(EverydayLayout, EveryPageRendersAsBeforeInBothModes)
         const auto expected = fixture::RenderGreyPages(source, dir / layout.name);
         for (const auto& [mode, repair] : fixture::kRepairModes) {
             SCOPED_TRACE(std::string(layout.name) + " / " + mode);
-            const auto output = dir / (std::string(layout.name) + "-" + mode + "-out.pdf");
-            ASSERT_TRUE(repair(source, output));
-            if (auto check = fixture::QpdfCheck(output)) {
-                EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
-            }
+            const auto pages = fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), layout.name);
             if (expected.empty())
                 continue;   // no renderer installed
-            const auto pages = fixture::RenderGreyPages(output, dir / (std::string(layout.name) + "-" + mode));
             ASSERT_EQ(pages.size(), expected.size());
             for (size_t i = 0; i < pages.size(); ++i)
                 EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1 << " renders otherwise";

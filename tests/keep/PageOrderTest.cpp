@@ -5,7 +5,7 @@
 #include "runstate/RecoveryJob.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
-#include "tests/fixtures/RepairModes.h"
+#include "tests/fixtures/RepairChecks.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -173,14 +173,9 @@ TEST(PageOrder, PagesStoredOutOfOrderComeOutInTreeOrderInBothModes)
             fixture::WriteFile(source, file.bytes);
             for (const auto& [mode, repair] : fixture::kRepairModes) {
                 SCOPED_TRACE(name + " / " + mode);
-                const auto output = dir / (name + "-" + mode + "-out.pdf");
-                ASSERT_TRUE(repair(source, output));
-                if (auto check = fixture::QpdfCheck(output)) {
-                    EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
-                }
+                const auto pages = fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), name);
                 if (expected.empty())
                     continue;   // no renderer
-                const auto pages = fixture::RenderGreyPages(output, dir / (name + "-" + mode));
                 ASSERT_EQ(pages.size(), expected.size());
                 for (size_t i = 0; i < pages.size(); ++i)
                     EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1 << " is not the source's";
@@ -243,14 +238,9 @@ TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
         fixture::WriteFile(source, file.bytes);
         for (const auto& [mode, repair] : fixture::kRepairModes) {
             SCOPED_TRACE(std::string(c.name) + " / " + mode);
-            const auto output = dir / (std::string(c.name) + "-" + mode + "-out.pdf");
-            ASSERT_TRUE(repair(source, output));
-            if (auto check = fixture::QpdfCheck(output)) {
-                EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
-            }
+            const auto pages = fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), c.name);
             if (expected.empty())
                 continue;   // no renderer
-            const auto pages = fixture::RenderGreyPages(output, dir / (std::string(c.name) + "-" + mode));
             ASSERT_EQ(pages.size(), expected.size());
             for (size_t i = 0; i < pages.size(); ++i) {
                 if (std::find(c.blank.begin(), c.blank.end(), i) != c.blank.end())

@@ -3,9 +3,8 @@
 // are read the tolerant way and written back as read; whole objects and
 // stream data are never touched.
 #include "pdf/ObjectSyntax.h"
-#include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
-#include "tests/fixtures/RepairModes.h"
+#include "tests/fixtures/RepairChecks.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,14 +121,9 @@ TEST(ObjectSyntax, DamagedObjectsComeBackReadableInBothModes)
         fixture::WriteFile(source, c.bytes);
         for (const auto& [mode, repair] : fixture::kRepairModes) {
             SCOPED_TRACE(std::string(c.name) + " / " + mode);
-            const auto output = dir / (std::string(c.name) + "-" + mode + "-out.pdf");
-            ASSERT_TRUE(repair(source, output));
-            if (auto check = fixture::QpdfCheck(output)) {
-                EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
-            }
+            const auto pages = fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), c.name);
             if (expectedPages.empty())
                 continue;   // no renderer installed
-            const auto pages = fixture::RenderGreyPages(output, dir / (std::string(c.name) + "-" + mode));
             ASSERT_EQ(pages.size(), expectedPages.size());
             for (size_t i = 0; i < pages.size() && c.rendersAsIntact; ++i)
                 EXPECT_TRUE(pages[i] == expectedPages[i]) << "page " << i + 1 << " renders otherwise";
