@@ -1,5 +1,6 @@
 #include "pdf/StreamMending.h"
 
+#include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FlateData.h"
@@ -209,20 +210,25 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
 }
 
 // Every "N G obj" that begins a line, once for the source, the last
-// definition of each number counting.
+// definition of each number counting: each " obj" is found by a fast search
+// and counts when only digits and blanks stand before it on its line, and
+// it ends within the line's first 24 bytes.
 void StreamMending::NoteEveryHeader()
 {
     m_everyHeaderNoted = true;
     const auto headerChar = [](char c) { return (c >= '0' && c <= '9') || c == ' '; };
-    for (size_t line = 0; line < m_source.size() && IsProcessRunning();) {
-        const std::string_view head = m_source.substr(line, 24);
-        const size_t obj = head.find(" obj");
-        if (obj != std::string_view::npos && obj > 0 && std::all_of(head.begin(), head.begin() + obj, headerChar))
-            m_bodies.NoteHeader(LeadingNumber(head), line);
-        const size_t end = m_source.find_first_of("\r\n", line);
-        if (end == std::string_view::npos)
-            break;
-        line = end + 1;
+    for (size_t obj = FindBytes(m_source, " obj"); obj != std::string_view::npos && IsProcessRunning();
+         obj = FindBytes(m_source, " obj", obj + 4)) {
+        // Only a line that begins in the 24 bytes up to the keyword's end counts.
+        const size_t earliest = obj + 4 >= 24 ? obj + 4 - 24 : 0;
+        size_t line = obj;
+        while (line > earliest && m_source[line - 1] != '\r' && m_source[line - 1] != '\n')
+            --line;
+        const bool lineBegins = line == 0 || m_source[line - 1] == '\r' || m_source[line - 1] == '\n';
+        if (lineBegins && obj > line &&
+            std::all_of(m_source.begin() + static_cast<std::ptrdiff_t>(line),
+                        m_source.begin() + static_cast<std::ptrdiff_t>(obj), headerChar))
+            m_bodies.NoteHeader(LeadingNumber(m_source.substr(line, 24)), line);
     }
 }
 
