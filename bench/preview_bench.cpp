@@ -1,8 +1,9 @@
 // The preview beside the reference renderer, in one run: the whole preview
 // of a generated text document (repair, every page drawn at 72 dpi and
 // listed as a thumbnail) against "mutool draw -r 72" of every page of the
-// same file, with the peak memory of each and the time until the first
-// thumbnail is listed. Arguments: page count and repair mode (1 Standard,
+// same file, with the peak memory of each (the tool's preview in a process
+// of its own, as the reference) and the time until the first thumbnail is
+// listed. Arguments: page count and repair mode (1 Standard,
 // 2 Advanced). The list is held as the wizard holds it: files, not images.
 #include "bench/BenchSupport.h"
 #include "jobs/LibraryMessages.h"
@@ -128,14 +129,29 @@ const ToolRun& ReferenceDraw(const fs::path& source)
     return measured[source] = run;
 }
 
+// "pagewright-cli preview" of the same file in a process of its own, once
+// per source and mode: the same run, its thumbnails held as files.
+const ToolRun& ToolPreview(const fs::path& source, int mode)
+{
+    static std::map<std::pair<fs::path, int>, ToolRun> measured;
+    const auto found = measured.find({source, mode});
+    if (found != measured.end())
+        return found->second;
+    const fs::path out = bench::OutputPath("tool-preview");
+    fs::remove_all(out);
+    const ToolRun run =
+        RunTool({PW_CLI, "preview", "--mode", mode == 1 ? "standard" : "advanced", source.string(), out.string()});
+    fs::remove_all(out);
+    return measured[{source, mode}] = run;
+}
+
 void BM_Preview(benchmark::State& state)
 {
     SetRunLibraryMessages(false);
     const int pages = static_cast<int>(state.range(0));
     const int mode = static_cast<int>(state.range(1));
     const fs::path& source = bench::PagesPdf(pages, 16, false);
-    const int64_t peak = bench::PeakMemory("preview " + std::to_string(pages) + " " + std::to_string(mode),
-                                           [&] { Preview(source, mode); });
+    const ToolRun& tool = ToolPreview(source, mode);
     const ToolRun& reference = ReferenceDraw(source);
     PreviewResult result;
     double seconds = 0;
@@ -148,7 +164,8 @@ void BM_Preview(benchmark::State& state)
         state.SkipWithError("not every page was listed");
     state.counters["pages"] = pages;
     state.counters["first_s"] = result.firstSeconds;
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_MB"] = tool.peakMB;
+    state.counters["tool_s"] = tool.seconds;
     state.counters["mutool_s"] = reference.seconds;
     state.counters["mutool_peak_MB"] = reference.peakMB;
     state.counters["x_mutool"] = reference.seconds > 0 ? seconds / reference.seconds : 0;
