@@ -5,6 +5,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/StopSignal.h"
 #include "jobs/LibraryMessages.h"
+#include "jobs/ScratchFolder.h"
 #include "runstate/RecoveryJob.h"
 
 #include <fcntl.h>
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
         return kExitNotRepaired;
     }
     InstallStopSignal();
+    // What killed runs of the tool or the wizard left in the temp folder.
+    RemoveLeftoverScratchFolders();
     ProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
     CliOutput output{results, display};
     if (request.command == CliCommand::Repair)

@@ -97,6 +97,9 @@ int PreviewWorkerProc(PreviewPageState& page, PageView& view)
             ProcessRunningFlag().store(0);
         if (shortfall)
             view.ShowMessage("The preview is incomplete: " + *shortfall + ".");
+        else if (view.GetImageCount() == 0 && page.m_strFailure.empty())
+            if (const auto locked = PasswordShortfall(source, TheRecoveryJob().m_strPassword))
+                view.ShowMessage("The preview is empty: " + *locked + ".");
     } catch (...) {
         // A failure must not leave the page busy for ever: restore it.
         try {
