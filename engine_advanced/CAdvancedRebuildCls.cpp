@@ -166,5 +166,6 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
     return 1;
 }

@@ -104,6 +104,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     WriteTableAndTrailer(xref, rootText, placed);
     m_facts.objects = xref.Count();
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
     const int32_t highest = static_cast<int32_t>(std::min<uint32_t>(highestFound, INT32_MAX));
     m_facts.missingObjects = highest - xref.Count(highest);
     return CloseBoth();

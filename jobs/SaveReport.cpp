@@ -14,6 +14,9 @@ std::string FactsOf(const RepairFacts& facts)
     if (facts.streamsMended > 0)
         text += ", " + std::to_string(facts.streamsMended) +
                 (facts.streamsMended == 1 ? " stream mended" : " streams mended");
+    if (facts.contentStreamsMended > 0)
+        text += ", " + std::to_string(facts.contentStreamsMended) +
+                (facts.contentStreamsMended == 1 ? " content stream mended" : " content streams mended");
     if (facts.encrypted)
         text += ", encryption kept";
     return text;

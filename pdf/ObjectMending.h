@@ -1,7 +1,9 @@
 #pragma once
 // Every object both engines copy passes through here on its way out: its
-// stream made whole (StreamMending), then its own syntax (SyntaxMended).
+// stream made whole (StreamMending), then its own syntax (SyntaxMended),
+// then, for a stream that pages draw, its content (ContentMending).
 // What is whole comes back as nothing and is copied as it stands.
+#include "pdf/ContentMending.h"
 #include "pdf/StreamMending.h"
 
 #include <cstdint>
@@ -23,9 +25,12 @@ public:
     int64_t StreamsMended() const { return m_streams.MendedCount(); }
     // Objects whose syntax was written anew.
     int64_t SyntaxMendedCount() const { return m_syntaxMended; }
+    // Content streams written anew.
+    int64_t ContentStreamsMended() const { return m_content.MendedCount(); }
 
 private:
     StreamMending m_streams;
+    ContentMending m_content;
     int64_t m_syntaxMended = 0;
 };
 

@@ -86,24 +86,6 @@ bool FlateFirst(const pdf::Dictionary& dictionary)
             value[flate.size()] == '/');
 }
 
-// The head (header and dictionary, up to "stream") with its /Length made
-// `length`; nullopt when the entry is not there to rewrite or add.
-std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
-{
-    const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(head);
-    const std::string number = std::to_string(length);
-    if (const pdf::DictionaryEntry* entry = dictionary.Find("/Length")) {
-        const size_t at = static_cast<size_t>(entry->value.data() - head.data());
-        return std::string(head.substr(0, at)) + number + std::string(head.substr(at + entry->value.size()));
-    }
-    if (!dictionary.complete)
-        return std::nullopt;
-    const size_t open = head.find("<<", head.find("obj"));
-    if (open == std::string_view::npos)
-        return std::nullopt;
-    return std::string(head.substr(0, open + 2)) + "/Length " + number + " " + std::string(head.substr(open + 2));
-}
-
 }  // namespace
 
 namespace pdf {
@@ -114,6 +96,22 @@ SourceFacts ReadSourceFacts(std::string_view source)
     facts.encrypted = NamesEncryption(source) || ReadEncryptionDictionary(source).has_value();
     facts.textModeTransfer = ShowsTextModeTransfer(source);
     return facts;
+}
+
+std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
+{
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    const std::string number = std::to_string(length);
+    if (const DictionaryEntry* entry = dictionary.Find("/Length")) {
+        const size_t at = static_cast<size_t>(entry->value.data() - head.data());
+        return std::string(head.substr(0, at)) + number + std::string(head.substr(at + entry->value.size()));
+    }
+    if (!dictionary.complete)
+        return std::nullopt;
+    const size_t open = head.find("<<", head.find("obj"));
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    return std::string(head.substr(0, open + 2)) + "/Length " + number + " " + std::string(head.substr(open + 2));
 }
 
 struct StreamMending::Inflation {
@@ -269,6 +267,14 @@ std::optional<std::string> StreamMending::FlateMended(std::string_view data, boo
     if (part.end != InflateEnd::Broken || part.bytes.empty())
         return std::nullopt;
     return Deflate(part.bytes);
+}
+
+std::optional<std::string> StreamMending::InflatedWhole(std::string_view data)
+{
+    Inflation inflation = Inflate(data, true);
+    if (inflation.end != InflateEnd::Complete)
+        return std::nullopt;
+    return std::move(inflation.bytes);
 }
 
 // Every inflation draws on one allowance for the source: a file of streams

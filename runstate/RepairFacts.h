@@ -11,4 +11,5 @@ struct RepairFacts {
     int64_t missingObjects = 0;             // numbers up to the highest found or named that have no object
     int64_t streamsMended = 0;              // streams whose length or data was mended
     bool encrypted = false;                 // the source's encryption was kept
+    int64_t contentStreamsMended = 0;       // content streams written back as tolerant readers read them
 };
