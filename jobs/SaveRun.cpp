@@ -270,6 +270,11 @@ void SaveInParallel(const SavePageState& page, PageView& view, const StampClock&
     auto work = [&] {
         SilentPageView silent = choices;
         for (size_t i = next++; i < count && IsProcessRunning(); i = next++) {
+            {
+                // The file started last stands for the files at work.
+                const std::lock_guard lock(doneMutex);
+                view.SetControlText(id::kCurrentFile, report.files[i].source.string());
+            }
             SaveTimed(page, silent, clock, report.files[i]);
             const std::lock_guard lock(doneMutex);
             view.SetProgressPos(id::kListProgress, ++done);
