@@ -320,7 +320,7 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture,
     view.SetProgressRange(id::kProgress, 0, objects);
     for (int i = 0; i < objects && IsProcessRunning(); ++i) {
         if (document.IsImageObject(i)) {
-            if (document.ExtractImage(i, picture)) {
+            if (document.ExtractImageAsShown(i, picture)) {
                 const QImage thumbnail = MakeThumbnail(picture);
                 const fs::path stored = thumbnails / ("image" + std::to_string(i) + ".png");
                 if (!thumbnail.isNull())

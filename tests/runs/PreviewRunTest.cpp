@@ -94,11 +94,13 @@ TEST_P(PreviewRunTest, PagesFirstThenImagesLabelledInOrder)
     ASSERT_EQ(images.size(), 5u);
     for (size_t i = 0; i < images.size(); ++i) {
         EXPECT_EQ(images[i].size(), QSize(200, 200));
-        // Page renderings are mostly white paper; the image objects have no white at all.
+        // Page renderings are mostly white paper; the image objects have no
+        // white at all and keep their shape: the 64 x 48 one leaves a quarter
+        // of the frame white, the square one none.
         if (i < 3) {
             EXPECT_GT(runtest::TransparentShare(images[i]), 0.5) << "item " << i;
         } else {
-            EXPECT_EQ(runtest::TransparentShare(images[i]), 0.0) << "item " << i;
+            EXPECT_NEAR(runtest::TransparentShare(images[i]), i == 3 ? 0.25 : 0.0, 0.01) << "item " << i;
         }
     }
     ExpectFinished(5);
@@ -190,10 +192,49 @@ TEST_P(PreviewRunTest, FallbackListsTheImagesThatTheRepairCouldNotPlace)
     // Whichever file listed them, both images are there, after any page.
     const std::vector<QImage> images = view.Images();
     ASSERT_GE(images.size(), 2u);
+    // 16 x 16 fills the frame; 24 x 8 keeps its shape, a third of its height.
     EXPECT_EQ(runtest::TransparentShare(images[images.size() - 2]), 0.0);
-    EXPECT_EQ(runtest::TransparentShare(images.back()), 0.0);
+    EXPECT_NEAR(runtest::TransparentShare(images.back()), 2.0 / 3, 0.01);
     EXPECT_EQ(view.ItemTexts(), Labels(static_cast<int>(images.size())));
     ExpectFinished(static_cast<int>(images.size()));
+}
+
+// Images are shown as a page shows them: a stencil mask in black on white,
+// an image under a soft mask only where the mask lets it through.
+TEST_P(PreviewRunTest, MaskedImagesLookAsOnThePage)
+{
+    fixture::PdfSpec spec;
+    fixture::ImageSpec stencil;
+    stencil.kind = fixture::ImageKind::Raw;
+    stencil.rawDictionary = "/Width 8 /Height 8 /ImageMask true /BitsPerComponent 1";
+    stencil.rawData = std::string(8, '\0');   // every sample paints
+    spec.images.push_back(stencil);
+    // The soft mask: the left half opaque, the right half clear.
+    std::string mask;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            mask += static_cast<char>(x < 4 ? 255 : 0);
+    spec.extraObjects.push_back("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8 /Length 64 >>\nstream\n" + mask + "\nendstream");
+    fixture::ImageSpec& masked = spec.images.emplace_back();
+    masked.kind = fixture::ImageKind::Raw;
+    for (int i = 0; i < 64; ++i)
+        masked.rawData += std::string("\xff\x00\x00", 3);   // red
+    // Its number does not depend on the dictionary that names it.
+    const int maskNumber = fixture::BuildPdf(spec).extras.front();
+    masked.rawDictionary = "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask " +
+                           std::to_string(maskNumber) + " 0 R";
+    fixture::WriteFile(dir / "masked.pdf", fixture::BuildPdf(spec).bytes);
+    Run(dir / "masked.pdf");
+
+    // The page, the stencil, the masked image, then the soft mask itself.
+    const std::vector<QImage> images = view.Images();
+    ASSERT_EQ(images.size(), 4u);
+    const QRgb stencilMiddle = images[1].pixel(100, 100);
+    EXPECT_EQ(stencilMiddle, 0xFF000000u) << std::hex << stencilMiddle;
+    EXPECT_EQ(images[2].pixel(50, 100), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(images[2].pixel(150, 100)), 0);   // white, shown as transparent
+    ExpectFinished(4);
 }
 
 TEST_P(PreviewRunTest, StopDuringRenderingKeepsWhatWasListedAndRunsNoFallback)
