@@ -400,18 +400,18 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
     StartRunning();
     PreviewWorkerProc(page, view);
     display.Clear();
-    // What the run left out and why (pages or images past the library's limits).
-    for (const std::string& message : view.Messages())
-        Error(input, message);
 
-    // A source without any PDF object fails as its repair does, whatever the
-    // fallback made of it.
+    // A source without any PDF object fails as its repair does (the run's
+    // own message says the same in the wizard's words).
     if (!page.m_strFailure.empty() && !StopWasRequested()) {
         std::fprintf(out.results, "0\n");
         std::fflush(out.results);
         Error(input, "not repaired: " + page.m_strFailure);
         return kExitNotRepaired;
     }
+    // What the run left out and why (pages or images past the library's limits).
+    for (const std::string& message : view.Messages())
+        Error(input, message);
     int written = 0;
     int failed = 0;
     std::vector<std::string> causes;   // each said once: a full disk refuses every later file too
