@@ -14,6 +14,14 @@ Scores per (original, recipe, tool):
 --no-render leaves pages alike out (compared is 0): a run that only needs
 produced, clean and page counts takes a fraction of the time.
 
+--inked adds, per output, the distinct pages drawn with ink (every page up to
+MAX_INKED_PAGES rendered in grey at RENDER_DPI; a page counts when a pixel is
+darker than white by more than ALIKE_LEVELS, and pages that render to the
+same pixels count once, as a reader repeating a page for an overstated /Count
+shows it), and a table of the originals where each Pagewright mode has at
+least as many as every reference tool run beside it (copy: the file itself;
+qpdf; mutool-clean).
+
 Writes results.csv and results.md into the output folder. Every row is also
 printed as it is scored; --tables-from CSV writes results.md from such rows
 (a CSV with its header line), for example those of a run cut short.
@@ -35,6 +43,8 @@ import damage  # noqa: E402
 
 RENDER_DPI = 12
 MAX_COMPARED_PAGES = 8
+MAX_INKED_PAGES = 2000
+REFERENCE_TOOLS = ("copy", "qpdf", "mutool-clean")
 ALIKE_LEVELS = 48
 ALIKE_FRACTION = 0.03
 
@@ -113,6 +123,20 @@ def read_pgm(path):
         fields.append(data[start:at])
     width, height = int(fields[1]), int(fields[2])
     return width, height, data[at + 1:at + 1 + width * height]
+
+
+def inked_pages(pdf, folder):
+    """Distinct inked pages among the first MAX_INKED_PAGES that pdftoppm draws."""
+    folder.mkdir(parents=True, exist_ok=True)
+    run(["pdftoppm", "-gray", "-r", str(RENDER_DPI), "-f", "1", "-l", str(MAX_INKED_PAGES), str(pdf),
+         str(folder / "i")], 300)
+    distinct = set()
+    for path in folder.glob("i-*.pgm"):
+        image = read_pgm(path)
+        if any(v < 255 - ALIKE_LEVELS for v in image[2]):
+            distinct.add(image)
+    shutil.rmtree(folder, ignore_errors=True)
+    return len(distinct)
 
 
 def alike(a, b):
@@ -207,6 +231,8 @@ def score(original, recipe, tool, command, case, expected, reference, work, args
     row = {"original": original.name, "recipe": recipe, "tool": tool, "produced": int(produced),
            "check_clean": 0, "pages_expected": expected, "pages": 0, "alike": 0,
            "compared": 0 if args.no_render else min(expected, MAX_COMPARED_PAGES), "seconds": round(seconds, 3)}
+    if args.inked:
+        row["inked"] = 0
     if produced:
         row["check_clean"] = int(check_clean(output))
         row["pages"] = min(page_count(output), expected)
@@ -214,6 +240,9 @@ def score(original, recipe, tool, command, case, expected, reference, work, args
             renders = render(output, row["pages"], work / "render" / output.stem)
             row["alike"] = sum(1 for n, image in reference.items() if alike(image, renders.get(n)))
             shutil.rmtree(work / "render" / output.stem, ignore_errors=True)
+        if args.inked:
+            # Every page the output holds, not only the original's count.
+            row["inked"] = inked_pages(output, work / "inked" / output.stem)
         output.unlink()
     return row
 
@@ -263,11 +292,33 @@ def markdown(rows, tools, recipes):
                 cells.append("-")
         if any(c != "-" for c in cells):
             lines.append(f"| {recipe} | " + " | ".join(cells) + " |")
+    if rows and "inked" in rows[0]:
+        lines += inked_table(rows, tools)
     return "\n".join(lines) + "\n"
 
 
+def inked_table(rows, tools):
+    """Originals (per recipe) where a mode has at least as many distinct inked pages as each reference."""
+    references = [t for t in REFERENCE_TOOLS if t in tools]
+    modes = [t for t in tools if t.startswith("pagewright-")]
+    cases = {}
+    for r in rows:
+        cases.setdefault((r["original"], r["recipe"]), {})[r["tool"]] = r["inked"]
+    lines = ["", "## Distinct inked pages at least those of " + ", ".join(references), "",
+             "| tool | cases | at least as many | % | short |", "|---|---|---|---|---|"]
+    for mode in modes:
+        scored = [(case, inked) for case, inked in cases.items() if mode in inked]
+        short = [case for case, inked in scored
+                 if inked[mode] < max([inked.get(t, 0) for t in references] or [0])]
+        n = len(scored)
+        lines.append("| {} | {} | {} | {:.1f} | {} |".format(
+            mode, n, n - len(short), 100.0 * (n - len(short)) / n if n else float("nan"),
+            " ".join(f"{o} ({c})" for o, c in sorted(short)) or "-"))
+    return lines
+
+
 def tables_from(csv_path, out):
-    numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared"}
+    numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared", "inked"}
     with open(csv_path, newline="") as f:
         rows = [{k: (int(v) if k in numeric else float(v) if k == "seconds" else v) for k, v in row.items()}
                 for row in csv.DictReader(f)]
@@ -290,6 +341,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--jobs", type=int, default=1, help="originals evaluated at once")
     parser.add_argument("--no-render", action="store_true", help="skip the pages-alike renders")
+    parser.add_argument("--inked", action="store_true", help="count every output's distinct inked pages")
     parser.add_argument("--tables-from", default="", help="write results.md from this CSV and stop")
     args = parser.parse_args()
     if args.tables_from:

@@ -210,15 +210,14 @@ TEST(AdvancedObjectIndex, HeadersPastThePdfLimitAreNoObjects)
 
 TEST(AdvancedObjectIndex, NumbersPastThePdfLimitAreRefused)
 {
-    const std::string cases[] = {
-        "8388598 0 obj\n<<>>\nendobj\n" + PageObject(3, 2),
-        PageObject(3, 9000000),
-    };
-    for (const std::string& source : cases) {
-        SCOPED_TRACE(source);
-        const auto rebuilt = RebuildBytes(source);
-        EXPECT_EQ(rebuilt.result, 0);
-        ASSERT_TRUE(rebuilt.output.has_value());
-        EXPECT_EQ(rebuilt.output->find("xref"), std::string::npos);
-    }
+    const auto rebuilt = RebuildBytes("8388598 0 obj\n<<>>\nendobj\n" + PageObject(3, 2));
+    EXPECT_EQ(rebuilt.result, 0);
+    ASSERT_TRUE(rebuilt.output.has_value());
+    EXPECT_EQ(rebuilt.output->find("xref"), std::string::npos);
+    // A parent past the limit names no node: the page hangs under the new root.
+    const auto hung = RebuildBytes(PageObject(3, 9000000));
+    EXPECT_EQ(hung.result, 1);
+    ASSERT_TRUE(hung.output.has_value());
+    EXPECT_EQ(hung.output->find("9000000 0 obj"), std::string::npos);
+    EXPECT_NE(hung.output->find("/Kids [ 3 0 R  ]"), std::string::npos);
 }
