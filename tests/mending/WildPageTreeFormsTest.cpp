@@ -25,6 +25,20 @@ void Replace(fixture::PdfFile& file, int number, const std::string& from, const 
     file.bytes.replace(at, from.size(), to);
 }
 
+// The number of the one font the generator writes.
+int FontNumber(const fixture::PdfFile& file)
+{
+    const size_t at = file.bytes.find("/Type /Font");
+    int number = 0;
+    size_t nearest = 0;
+    for (const auto& [n, offset] : file.offsets)
+        if (offset < at && offset >= nearest) {
+            number = n;   // the object that begins nearest before it
+            nearest = offset;
+        }
+    return number;
+}
+
 struct FormCase {
     const char* name;
     int pages;
@@ -55,6 +69,15 @@ const FormCase kForms[] = {
          Replace(f, f.rootNode, "/Count 4", "/Count 5");
      }},
     {"doubled-opener", 3, 0, [](fixture::PdfFile& f) { Replace(f, f.pages[1], "<< /Type /Page", "<< << /Type /Page"); }},
+    {"no-parent", 3, 2,
+     [](fixture::PdfFile& f) { Replace(f, f.pages[1], "/Parent", "/Parenz"); }},
+    {"parent-is-font", 3, 0,
+     [](fixture::PdfFile& f) {
+         for (const int page : f.pages)
+             Replace(f, page, "/Parent " + std::to_string(f.rootNode) + " 0 R", "/Parent " + std::to_string(FontNumber(f)) + " 0 R");
+     }},
+    {"parent-zero", 3, 0,
+     [](fixture::PdfFile& f) { Replace(f, f.pages[0], "/Parent " + std::to_string(f.rootNode) + " 0 R", "/Parent 0 0 R"); }},
 };
 
 // The pages of `output`, drawn, against those of the source.
