@@ -4,6 +4,7 @@
 // work grows with the number of pages, not with its square.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/DeclaredPages.h"
 #include "pdf/InheritedAttributes.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/References.h"
@@ -286,32 +287,55 @@ bool CAdvancedRebuildCls::IsAncestor(int32_t candidate, int32_t number) const
 }
 
 // A kid that a source node lists and that no rebuilt node holds keeps its
-// place: a page that names no parent as itself, anything else as a blank
-// page (numbered above the new catalog), so that later pages keep their
-// numbers.
+// place: a page that names no parent as itself, anything else as blank
+// pages (numbered above the new catalog), as many as the node's /Count
+// leaves for it, so that later pages keep their numbers.
 void CAdvancedRebuildCls::PlaceLostKids()
 {
     std::unordered_set<int32_t> pages;
-    for (const ObjectRecord& record : m_specialRecords)
+    std::unordered_map<int32_t, std::optional<int64_t>> counts;   // the surviving nodes'
+    for (const ObjectRecord& record : m_specialRecords) {
         if (record.kind == ObjectKind::Page)
             pages.insert(record.number);
+        else if (record.kind == ObjectKind::PageTree && !pdf::LooksLikeCatalog(record.text))
+            counts.insert_or_assign(record.number, pdf::NodePageCount(pdf::ReadObjectDictionary(record.text)));
+    }
     for (PageTreeNode& node : m_rebuiltNodes) {
         if (!IsProcessRunning())
             return;
         const auto source = m_sourceKids.find(node.number);
         if (source == m_sourceKids.end())
             continue;
-        std::unordered_map<int32_t, int32_t> blankFor;
+        int64_t known = 0;
+        size_t unknown = 0;
+        for (const int32_t kid : source->second) {
+            const auto count = counts.find(kid);
+            if (pages.contains(kid))
+                ++known;
+            else if (count != counts.end() && count->second)
+                known += std::min<int64_t>(*count->second, pdf::kMostLostPages);
+            else
+                ++unknown;
+        }
+        const auto nodeCount = counts.find(node.number);
+        const int64_t lostPages =
+            pdf::PagesOfLostKid(nodeCount == counts.end() ? std::nullopt : nodeCount->second, known, unknown);
+        std::unordered_map<int32_t, std::vector<int32_t>> blanksFor;
         std::vector<int32_t> kids = node.kids;
         for (const int32_t kid : source->second) {
             if (m_listedKids.contains(kid) || m_nodeIndex.contains(kid) || IsAncestor(kid, node.number))
                 continue;
-            const int64_t blank = int64_t{m_highestObjectNumber} + 11 + static_cast<int64_t>(m_blankPages.size());
             if (!pages.contains(kid)) {
-                if (blank > pdf::kHighestObjectNumber)
+                std::vector<int32_t>& blanks = blanksFor[kid];
+                for (int64_t k = 0; k < lostPages; ++k) {
+                    const int64_t blank = int64_t{m_highestObjectNumber} + 11 + static_cast<int64_t>(m_blankPages.size());
+                    if (blank > pdf::kHighestObjectNumber)
+                        break;
+                    blanks.push_back(static_cast<int32_t>(blank));
+                    m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}});
+                }
+                if (blanks.empty())
                     continue;
-                blankFor.emplace(kid, static_cast<int32_t>(blank));
-                m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}});
             }
             m_listedKids.insert(kid);
             kids.push_back(kid);
@@ -320,8 +344,11 @@ void CAdvancedRebuildCls::PlaceLostKids()
             continue;
         node.kids.clear();
         for (const int32_t kid : InSourceOrder(kids, source->second)) {
-            const auto blank = blankFor.find(kid);
-            node.kids.push_back(blank == blankFor.end() ? kid : blank->second);
+            const auto blanks = blanksFor.find(kid);
+            if (blanks == blanksFor.end())
+                node.kids.push_back(kid);
+            else
+                node.kids.insert(node.kids.end(), blanks->second.begin(), blanks->second.end());
         }
     }
 }

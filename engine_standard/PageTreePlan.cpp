@@ -7,6 +7,7 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
 #include "engine_standard/PageTreeWalk.h"
+#include "pdf/DeclaredPages.h"
 #include "pdf/InheritedAttributes.h"
 #include "pdf/PageDictionary.h"
 #include "pdf/PdfDictionary.h"
@@ -117,6 +118,24 @@ std::vector<BlankPlace> KidsInTreeOrder(const std::vector<PageInFileOrder>& page
     };
     std::vector<bool> given(pages.size());
     std::vector<BlankPlace> blanks;
+    // A lost kid keeps as many places as its node's /Count leaves for it.
+    const auto lostPages = [&tree](int32_t node) {
+        const auto at = tree.nodes.find(node);
+        if (at == tree.nodes.end())
+            return int64_t{1};
+        int64_t known = 0;
+        size_t unknown = 0;
+        for (const int32_t kid : at->second.kids) {
+            const auto listed = tree.nodes.find(kid);
+            if (tree.pagePlace(kid))
+                ++known;
+            else if (listed != tree.nodes.end() && listed->second.count)
+                known += std::min<int64_t>(*listed->second.count, pdf::kMostLostPages);
+            else
+                ++unknown;
+        }
+        return pdf::PagesOfLostKid(at->second.count, known, unknown);
+    };
     for (const ReachedKid& kid : WalkPageTree(tree, ProcessRunningFlag())) {
         if (const auto place = firstPlace.find(kid.number); place != firstPlace.end()) {
             if (given[place->second])
@@ -124,8 +143,10 @@ std::vector<BlankPlace> KidsInTreeOrder(const std::vector<PageInFileOrder>& page
             references.push_back(pages[place->second].reference);
             given[place->second] = true;
         } else if (kid.lostUnder != 0) {
-            blanks.push_back({references.size(), kid.lostUnder});
-            references.emplace_back();
+            for (int64_t k = lostPages(kid.lostUnder); k > 0; --k) {
+                blanks.push_back({references.size(), kid.lostUnder});
+                references.emplace_back();
+            }
         }
     }
     while (!blanks.empty() && blanks.back().slot + 1 == references.size()) {
@@ -324,6 +345,7 @@ PageTreeSource CVarkelAdvanceModeRecCls::SourcePageTree() const
             node.kids = pdf::ReferencedNumbers(kids->value);
         if (const pdf::DictionaryEntry* parent = dictionary.Find("/Parent"))
             node.parent = pdf::ReferencedNumber(parent->value);
+        node.count = pdf::NodePageCount(dictionary);
         byOffset.emplace_back(span.offset, number);
     }
     std::sort(byOffset.begin(), byOffset.end());

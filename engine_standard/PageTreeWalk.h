@@ -16,6 +16,7 @@ namespace standard {
 struct WalkedNode {
     std::vector<int32_t> kids;   // as its Kids array lists them
     int32_t parent = 0;          // 0 when it names none
+    std::optional<int64_t> count = std::nullopt;   // its /Count, when readable
 };
 
 struct PageTreeSource {
