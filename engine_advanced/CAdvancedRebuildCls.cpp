@@ -53,6 +53,8 @@ void CAdvancedRebuildCls::Reset()
     m_objectMending.reset();
     m_highestObjectNumber = 0;
     m_specialRecords.clear();
+    m_pageCandidates.clear();
+    m_typedAnew.clear();
     m_nodeParents.clear();
     m_firstTrailer = {};
     m_lastTrailer = {};
@@ -66,6 +68,8 @@ void CAdvancedRebuildCls::Reset()
     m_rootKids.clear();
     m_listedKids.clear();
     m_blankPages.clear();
+    m_pageCopies.clear();
+    m_notNodes.clear();
     m_sourceKids.clear();
     m_listedBy.clear();
     m_lastOffset = 0;

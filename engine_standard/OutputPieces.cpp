@@ -4,6 +4,7 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
@@ -68,9 +69,18 @@ std::string_view CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, c
             ++blanks;
         xref.Define(span.number, m_outputFile.Written() + blanks);
     }
-    const auto mended = m_objectMending->Mended(bytes);
-    m_outputFile.Write(mended ? std::string_view(*mended) : bytes);
+    const auto written = WrittenBytes(span, bytes);
+    m_outputFile.Write(written ? std::string_view(*written) : bytes);
     return bytes;
+}
+
+std::optional<std::string> CVarkelAdvanceModeRecCls::WrittenBytes(const ObjectSpan& span, std::string_view bytes)
+{
+    auto mended = m_objectMending->Mended(bytes);
+    if (m_typedAnew.contains(span.offset))
+        if (auto typed = pdf::WithPageType(mended ? std::string_view(*mended) : bytes))
+            mended = std::move(typed);
+    return mended;
 }
 
 TrailerCarryOver CVarkelAdvanceModeRecCls::SourceTrailer() const

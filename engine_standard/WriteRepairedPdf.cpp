@@ -6,6 +6,7 @@
 #include "pdf/ByteSearch.h"
 #include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 
 #include <algorithm>
 #include "runstate/RecoveryJob.h"
@@ -68,13 +69,14 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     if (rootText == m_pageTreeNumberText)
         rootText = std::to_string(++m_highestObjectNumber);
     const std::vector<int32_t> blankNumbers = NumberBlankPages(pages);
-    m_facts.pages = pages.pageCount + static_cast<int>(blankNumbers.size());
+    const std::vector<int32_t> copyNumbers = NumberPageCopies(pages);
+    const size_t pageCount = static_cast<size_t>(pages.pageCount) + blankNumbers.size() + copyNumbers.size();
+    m_facts.pages = static_cast<int>(pageCount);
     std::string kidsText;
     for (const std::string& kid : pages.kids)
         kidsText += kid;
-    const NewObjects placed =
-        WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount + blankNumbers.size()),
-                                  kidsText, pages.inheritedEntries);
+    const NewObjects placed = WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pageCount),
+                                                        kidsText, pages.inheritedEntries);
     if (!IsProcessRunning())
         return false;
     RemoveDroppedOrdinals();
@@ -98,6 +100,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     m_outputFile.Write(fillers);
     m_extGStateNumbers.clear();
     WriteBlankPages(xref, pages, blankNumbers);
+    WritePageCopies(xref, pages, copyNumbers);
     if (!IsProcessRunning())
         return false;
 
@@ -121,6 +124,35 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberBlankPages(PagesPlan& plan)
         plan.kids[slot] = std::to_string(numbers.back()) + " 0 R ";
     }
     return numbers;
+}
+
+std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberPageCopies(PagesPlan& plan)
+{
+    std::vector<int32_t> numbers;
+    for (const auto& [slot, span] : plan.copies) {
+        if (m_highestObjectNumber >= pdf::kHighestObjectNumber) {
+            plan.kids[slot].clear();   // no number left: the listing goes
+            continue;
+        }
+        numbers.push_back(static_cast<int32_t>(++m_highestObjectNumber));
+        plan.kids[slot] = std::to_string(numbers.back()) + " 0 R ";
+    }
+    return numbers;
+}
+
+void CVarkelAdvanceModeRecCls::WritePageCopies(CrossReference& xref, const PagesPlan& plan,
+                                               const std::vector<int32_t>& numbers)
+{
+    for (size_t i = 0; i < numbers.size() && IsProcessRunning(); ++i) {
+        const ObjectSpan& span = plan.copies[i].second;
+        const std::string_view bytes = SpanBytes(span);
+        const auto written = WrittenBytes(span, bytes);
+        const auto copy = pdf::Renumbered(written ? std::string_view(*written) : bytes, numbers[i]);
+        if (!copy)
+            continue;
+        xref.Define(numbers[i], m_outputFile.Written());
+        m_outputFile.Write(*copy + "\r\n");
+    }
 }
 
 void CVarkelAdvanceModeRecCls::WriteBlankPages(CrossReference& xref, const PagesPlan& plan,

@@ -181,10 +181,13 @@ TEST_P(ReportTest, FailuresNameTheirCause)
     fixture::PdfSpec spec;
     spec.pages = 2;
     const fixture::PdfFile pdf = fixture::BuildPdf(spec);
-    // Every page object made another kind of object, so none is left.
+    // Every page object made another kind of object, without what makes a
+    // dictionary that a node lists a page, so none is left.
     std::string noPages = pdf.bytes;
-    for (size_t at = noPages.find("/Type /Page "); at != std::string::npos; at = noPages.find("/Type /Page ", at))
-        noPages.replace(at, 12, "/Type /Note ");
+    for (const auto& [from, to] : {std::pair{"/Type /Page ", "/Type /Note "}, {"/Contents", "/Cantents"},
+                                   {"/Resources", "/Resaurces"}, {"/MediaBox", "/MediaBax"}})
+        for (size_t at = noPages.find(from); at != std::string::npos; at = noPages.find(from, at))
+            noPages.replace(at, std::string_view(from).size(), to);
     std::vector<std::pair<std::string, std::string>> cases = {
         {"Minutes of the meeting.\n", "not a PDF file: it holds no PDF header and no object"},
         {fixture::Truncate(pdf.bytes, pdf.offsets.at(pdf.catalog)),
