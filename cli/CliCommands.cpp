@@ -240,6 +240,17 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         }
         result = {false, problem, {}, {}};
     }
+    if (result.keepOutput && !stopped) {
+        // No page, but objects a user may want: the file is kept, and the run failed.
+        const std::string problem = PutInPlace(output, target.path, part);
+        if (problem.empty()) {
+            SetFileToRemoveOnQuit({});
+            Error(input, "not repaired: " + result.reason + "; " + KeptWithoutPages(result.facts, output));
+            report.Write({input, output, "failed", result.reason, request.recoveryMode, result.facts, seconds()});
+            return kExitNotRepaired;
+        }
+        result = {false, problem, {}, {}};
+    }
     std::error_code error;
     fs::remove(part, error);
     SetFileToRemoveOnQuit({});
@@ -296,6 +307,8 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
             if (!recoveryReport.IsStandardOutput())
                 PrintRepaired(out.results, file.outputFile);
         }
+        else if (file.outcome == SaveOutcome::Failed && !file.outputFile.empty())
+            Error(file.source, "not repaired: " + file.reason + "; " + KeptWithoutPages(file.facts, file.outputFile));
         else if (file.outcome == SaveOutcome::Failed)
             Error(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed") : file.reason));
         else if (file.outcome == SaveOutcome::Stopped)

@@ -150,6 +150,8 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!IsProcessRunning())
         return 0;
     FixUpRoot();
+    if (!WriteStandIns())
+        return 0;
     m_facts.pages = m_rebuiltNodes.back().count;
     m_facts.encrypted = !m_encryptionText.empty();
     for (const ObjectRecord& record : m_specialRecords)
@@ -172,5 +174,6 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.sourceObjects = m_objectMending->SourceObjects();
     return 1;
 }

@@ -125,6 +125,9 @@ private:
     void WriteCatalog();
     bool WriteKeptSpecialRecords();
     bool WriteRebuiltNodes();
+    // What a cut took that the objects written still need (fonts,
+    // resources, pages); the new pages join the top node's kids.
+    bool WriteStandIns();
     void PlanTableSections();
     bool WritePlaceholders();
     bool WriteCrossReference();

@@ -5,6 +5,7 @@
 // long run of missing numbers, those numbers get no placeholder either.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/ObjectNumberRange.h"
 #include "pdf/TableSections.h"
 #include "runstate/RecoveryJob.h"
 
@@ -71,6 +72,44 @@ bool CAdvancedRebuildCls::WriteRebuiltNodes()
                          " 0 R \r/MediaBox " + blank.mediaBox + " \r>> \rendobj\r",
                      blank.number);
     }
+    return true;
+}
+
+bool CAdvancedRebuildCls::WriteStandIns()
+{
+    PageTreeNode& top = m_rebuiltNodes.back();
+    int64_t firstFree = std::max<int64_t>(m_highestWrittenNumber, int64_t{m_highestObjectNumber} + 10 +
+                                                                      static_cast<int64_t>(m_blankPages.size()));
+    for (const PageTreeNode& node : m_rebuiltNodes)
+        firstFree = std::max<int64_t>(firstFree, node.number);
+    if (firstFree >= pdf::kHighestObjectNumber)
+        return true;
+    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(static_cast<int32_t>(firstFree + 1), top.number);
+    if (!IsProcessRunning())
+        return false;
+    if (plan.highestNumber > pdf::kHighestObjectNumber)
+        return true;
+    for (const pdf::StandInObject& object : plan.objects) {
+        if (!IsProcessRunning())
+            return false;
+        AppendObject(object.text, object.number);
+    }
+    if (!plan.newPages.empty()) {
+        constexpr std::string_view kidsEnd = " ] \r/Count ";
+        const size_t at = top.text.find(kidsEnd);
+        const size_t countEnd = at == std::string::npos ? at : top.text.find(" \r", at + kidsEnd.size());
+        if (countEnd == std::string::npos)
+            return true;
+        std::string kids;
+        for (const int32_t page : plan.newPages)
+            kids += " " + std::to_string(page) + " 0 R";
+        top.count += static_cast<int32_t>(plan.newPages.size());
+        top.text = top.text.substr(0, at) + kids + std::string(kidsEnd) + std::to_string(top.count) +
+                   top.text.substr(countEnd);
+    }
+    m_facts.fontsSubstituted = plan.fontsSubstituted;
+    m_facts.resourcesRebuilt = plan.resourcesRebuilt;
+    m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
     return true;
 }
 

@@ -3,7 +3,6 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
-#include "pdf/ByteSearch.h"
 #include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
 
@@ -11,18 +10,6 @@
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
-
-namespace {
-
-// A stream whose "endstream" was lost gets one after its span.
-bool LacksStreamEnd(std::string_view bytes)
-{
-    const size_t stream = pdf::FindBytes(bytes, "stream");
-    const size_t end = pdf::FindLastBytes(bytes, "endstream");
-    return stream != std::string_view::npos && stream > 0 && (end == std::string_view::npos || end == 0);
-}
-
-}  // namespace
 
 bool CVarkelAdvanceModeRecCls::WriteRepairedPdf(const std::filesystem::path& output,
                                                 const std::filesystem::path& source)
@@ -72,7 +59,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     std::string kidsText;
     for (const std::string& kid : pages.kids)
         kidsText += kid;
-    const NewObjects placed =
+    NewObjects placed =
         WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount + blankNumbers.size()),
                                   kidsText, pages.inheritedEntries);
     if (!IsProcessRunning())
@@ -86,7 +73,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
-        if (LacksStreamEnd(WriteBodySpan(xref, span)))
+        if (WriteBodySpan(xref, span))
             m_outputFile.Write("\r\nendstream\r\n");
     }
     std::string fillers = "\r\n";
@@ -100,10 +87,14 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     WriteBlankPages(xref, pages, blankNumbers);
     if (!IsProcessRunning())
         return false;
+    WriteStandIns(xref, kidsText, pages, pages.pageCount + static_cast<int64_t>(blankNumbers.size()), placed);
+    if (!IsProcessRunning())
+        return false;
 
     WriteTableAndTrailer(xref, rootText, placed);
     m_facts.objects = xref.Count();
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.sourceObjects = m_objectMending->SourceObjects();
     const int32_t highest = static_cast<int32_t>(std::min<uint32_t>(highestFound, INT32_MAX));
     m_facts.missingObjects = highest - xref.Count(highest);
     return CloseBoth();
@@ -120,6 +111,34 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberBlankPages(PagesPlan& plan)
         plan.kids[slot] = std::to_string(numbers.back()) + " 0 R ";
     }
     return numbers;
+}
+
+void CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, std::string kidsText, const PagesPlan& pages,
+                                             int64_t pageCount, NewObjects& placed)
+{
+    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(
+        static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)),
+        placed.nodeNumber);
+    if (plan.highestNumber > pdf::kHighestObjectNumber)
+        return;
+    for (const pdf::StandInObject& object : plan.objects) {
+        xref.Define(object.number, m_outputFile.Written());
+        m_outputFile.Write(object.text);
+    }
+    if (!plan.newPages.empty()) {
+        // The node written first keeps its place; the table names this one.
+        for (const int32_t page : plan.newPages)
+            kidsText += std::to_string(page) + " 0 R ";
+        placed.nodeOffset = m_outputFile.Written();
+        m_outputFile.Write(NodeObjectText(m_pageTreeNumberText,
+                                          std::to_string(pageCount + static_cast<int64_t>(plan.newPages.size())),
+                                          kidsText, pages.inheritedEntries));
+    }
+    m_highestObjectNumber = std::max<uint32_t>(m_highestObjectNumber, static_cast<uint32_t>(plan.highestNumber));
+    m_facts.pages += static_cast<int64_t>(plan.newPages.size());
+    m_facts.fontsSubstituted = plan.fontsSubstituted;
+    m_facts.resourcesRebuilt = plan.resourcesRebuilt;
+    m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
 }
 
 void CVarkelAdvanceModeRecCls::WriteBlankPages(CrossReference& xref, const PagesPlan& plan,

@@ -4,10 +4,14 @@
 
 namespace pdf {
 
-ObjectMending::ObjectMending(std::string_view source, SourceFacts facts) : m_streams(source, facts) {}
+ObjectMending::ObjectMending(std::string_view source, SourceFacts facts)
+    : m_encrypted(facts.encrypted), m_standIns(source), m_streams(source, facts)
+{
+}
 
 std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
 {
+    m_standIns.Note(objectText);
     // The stream first: it measures the data against the source's bytes.
     std::optional<std::string> mended = m_streams.Mended(objectText);
     if (auto syntax = SyntaxMended(mended ? std::string_view(*mended) : objectText)) {
@@ -15,6 +19,11 @@ std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
         return syntax;
     }
     return mended;
+}
+
+StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber, int32_t parentNode) const
+{
+    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber, parentNode);
 }
 
 }  // namespace pdf

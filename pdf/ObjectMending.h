@@ -1,7 +1,9 @@
 #pragma once
 // Every object both engines copy passes through here on its way out: its
 // stream made whole (StreamMending), then its own syntax (SyntaxMended).
-// What is whole comes back as nothing and is copied as it stands.
+// What is whole comes back as nothing and is copied as it stands. Each is
+// also noted for the stand-ins a cut file needs (StandIns).
+#include "pdf/StandIns.h"
 #include "pdf/StreamMending.h"
 
 #include <cstdint>
@@ -24,7 +26,15 @@ public:
     // Objects whose syntax was written anew.
     int64_t SyntaxMendedCount() const { return m_syntaxMended; }
 
+    // After the last object: the fonts, resources and pages a cut took that
+    // the objects copied still need (nothing for an encrypted source).
+    StandInPlan PlanStandIns(int32_t firstFreeNumber, int32_t parentNode) const;
+    // Objects of the source handed to Mended.
+    int64_t SourceObjects() const { return m_standIns.NotedCount(); }
+
 private:
+    bool m_encrypted;
+    StandIns m_standIns;
     StreamMending m_streams;
     int64_t m_syntaxMended = 0;
 };
