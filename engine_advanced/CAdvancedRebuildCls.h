@@ -57,6 +57,7 @@ struct BlankPage {
     int32_t number = 0;
     int32_t parent = 0;
     std::string mediaBox;
+    std::string entries;   // the content that a cut left without its page, when it fills this place
 };
 
 struct XrefEntry {

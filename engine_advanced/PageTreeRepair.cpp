@@ -227,7 +227,7 @@ void CAdvancedRebuildCls::PlaceLostKids()
                 if (blank > pdf::kHighestObjectNumber)
                     continue;
                 blankFor.emplace(kid, static_cast<int32_t>(blank));
-                m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}});
+                m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}, {}});
             }
             m_listedKids.insert(kid);
             kids.push_back(kid);

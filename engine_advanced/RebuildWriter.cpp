@@ -69,7 +69,7 @@ bool CAdvancedRebuildCls::WriteRebuiltNodes()
         if (!IsProcessRunning())
             return false;
         AppendObject(std::to_string(blank.number) + " 0 obj\r<< \r/Type /Page \r/Parent " + std::to_string(blank.parent) +
-                         " 0 R \r/MediaBox " + blank.mediaBox + " \r>> \rendobj\r",
+                         " 0 R \r/MediaBox " + blank.mediaBox + " \r" + blank.entries + ">> \rendobj\r",
                      blank.number);
     }
     return true;
@@ -84,26 +84,33 @@ bool CAdvancedRebuildCls::WriteStandIns()
         firstFree = std::max<int64_t>(firstFree, node.number);
     if (firstFree >= pdf::kHighestObjectNumber)
         return true;
-    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(static_cast<int32_t>(firstFree + 1), top.number);
+    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(static_cast<int32_t>(firstFree + 1));
     if (!IsProcessRunning())
         return false;
-    if (plan.highestNumber > pdf::kHighestObjectNumber)
+    int64_t next = std::max<int64_t>(firstFree, plan.highestNumber) + 1;
+    if (next + static_cast<int64_t>(plan.pages.size()) > pdf::kHighestObjectNumber)
         return true;
     for (const pdf::StandInObject& object : plan.objects) {
         if (!IsProcessRunning())
             return false;
         AppendObject(object.text, object.number);
     }
-    if (!plan.newPages.empty()) {
-        constexpr std::string_view kidsEnd = " ] \r/Count ";
-        const size_t at = top.text.find(kidsEnd);
-        const size_t countEnd = at == std::string::npos ? at : top.text.find(" \r", at + kidsEnd.size());
-        if (countEnd == std::string::npos)
-            return true;
+    // The blank pages that keep lost kids' places show the content first.
+    const size_t filled = std::min(m_blankPages.size(), plan.pages.size());
+    for (size_t i = 0; i < filled; ++i)
+        m_blankPages[i].entries = plan.pages[i].entries;
+    constexpr std::string_view kidsEnd = " ] \r/Count ";
+    const size_t at = top.text.find(kidsEnd);
+    const size_t countEnd = at == std::string::npos ? at : top.text.find(" \r", at + kidsEnd.size());
+    if (filled < plan.pages.size() && countEnd != std::string::npos) {
         std::string kids;
-        for (const int32_t page : plan.newPages)
-            kids += " " + std::to_string(page) + " 0 R";
-        top.count += static_cast<int32_t>(plan.newPages.size());
+        for (size_t i = filled; i < plan.pages.size(); ++i) {
+            const auto number = static_cast<int32_t>(next++);
+            AppendObject(pdf::StandInPageText(number, top.number, plan.pages[i].mediaBox, plan.pages[i].entries),
+                         number);
+            kids += " " + std::to_string(number) + " 0 R";
+        }
+        top.count += static_cast<int32_t>(plan.pages.size() - filled);
         top.text = top.text.substr(0, at) + kids + std::string(kidsEnd) + std::to_string(top.count) +
                    top.text.substr(countEnd);
     }

@@ -151,12 +151,14 @@ private:
                                       const std::string& nodeEntries);
     // What a cut took that the objects written still need (fonts, resources,
     // pages), after them; the node again with the new pages as its kids.
-    void WriteStandIns(standard::CrossReference& xref, std::string kidsText, const PagesPlan& pages,
-                       int64_t pageCount, NewObjects& placed);
+    void WriteStandIns(standard::CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
+                       std::string kidsText, const PagesPlan& pages, int64_t pageCount, NewObjects& placed);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
     // Numbers the blank pages and writes their references into `plan`.
     std::vector<int32_t> NumberBlankPages(PagesPlan& plan);
-    void WriteBlankPages(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers);
+    // Each blank page shows the content of the stand-in page of its place, when there is one.
+    void WriteBlankPages(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers,
+                         const std::vector<pdf::StandInPage>& fill);
     bool CloseBoth();
     // What the source's trailers say about information, encryption and identity.
     standard::TrailerCarryOver SourceTrailer() const;

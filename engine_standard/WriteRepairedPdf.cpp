@@ -84,10 +84,13 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     }
     m_outputFile.Write(fillers);
     m_extGStateNumbers.clear();
-    WriteBlankPages(xref, pages, blankNumbers);
+    const pdf::StandInPlan standIns = m_objectMending->PlanStandIns(
+        static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)));
+    WriteBlankPages(xref, pages, blankNumbers, standIns.pages);
     if (!IsProcessRunning())
         return false;
-    WriteStandIns(xref, kidsText, pages, pages.pageCount + static_cast<int64_t>(blankNumbers.size()), placed);
+    WriteStandIns(xref, standIns, std::min(blankNumbers.size(), standIns.pages.size()), kidsText, pages,
+                  pages.pageCount + static_cast<int64_t>(blankNumbers.size()), placed);
     if (!IsProcessRunning())
         return false;
 
@@ -113,40 +116,45 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberBlankPages(PagesPlan& plan)
     return numbers;
 }
 
-void CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, std::string kidsText, const PagesPlan& pages,
-                                             int64_t pageCount, NewObjects& placed)
+void CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
+                                             std::string kidsText, const PagesPlan& pages, int64_t pageCount,
+                                             NewObjects& placed)
 {
-    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(
-        static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)),
-        placed.nodeNumber);
-    if (plan.highestNumber > pdf::kHighestObjectNumber)
+    if (plan.highestNumber + static_cast<int64_t>(plan.pages.size()) > pdf::kHighestObjectNumber)
         return;
     for (const pdf::StandInObject& object : plan.objects) {
         xref.Define(object.number, m_outputFile.Written());
         m_outputFile.Write(object.text);
     }
-    if (!plan.newPages.empty()) {
-        // The node written first keeps its place; the table names this one.
-        for (const int32_t page : plan.newPages)
-            kidsText += std::to_string(page) + " 0 R ";
-        placed.nodeOffset = m_outputFile.Written();
-        m_outputFile.Write(NodeObjectText(m_pageTreeNumberText,
-                                          std::to_string(pageCount + static_cast<int64_t>(plan.newPages.size())),
-                                          kidsText, pages.inheritedEntries));
-    }
     m_highestObjectNumber = std::max<uint32_t>(m_highestObjectNumber, static_cast<uint32_t>(plan.highestNumber));
-    m_facts.pages += static_cast<int64_t>(plan.newPages.size());
+    if (filled < plan.pages.size()) {
+        for (size_t i = filled; i < plan.pages.size(); ++i) {
+            const auto number = static_cast<int32_t>(++m_highestObjectNumber);
+            xref.Define(number, m_outputFile.Written());
+            m_outputFile.Write(
+                pdf::StandInPageText(number, placed.nodeNumber, plan.pages[i].mediaBox, plan.pages[i].entries));
+            kidsText += std::to_string(number) + " 0 R ";
+        }
+        // The node written first keeps its place; the table names this one.
+        placed.nodeOffset = m_outputFile.Written();
+        m_outputFile.Write(NodeObjectText(
+            m_pageTreeNumberText, std::to_string(pageCount + static_cast<int64_t>(plan.pages.size() - filled)),
+            kidsText, pages.inheritedEntries));
+        m_facts.pages += static_cast<int64_t>(plan.pages.size() - filled);
+    }
     m_facts.fontsSubstituted = plan.fontsSubstituted;
     m_facts.resourcesRebuilt = plan.resourcesRebuilt;
     m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
 }
 
 void CVarkelAdvanceModeRecCls::WriteBlankPages(CrossReference& xref, const PagesPlan& plan,
-                                               const std::vector<int32_t>& numbers)
+                                               const std::vector<int32_t>& numbers,
+                                               const std::vector<pdf::StandInPage>& fill)
 {
     for (size_t i = 0; i < numbers.size() && IsProcessRunning(); ++i) {
         xref.Define(numbers[i], m_outputFile.Written());
         m_outputFile.Write(std::to_string(numbers[i]) + " 0 obj\r\n<</Type/Page/Parent " + m_pageTreeNumberText +
-                           " 0 R/MediaBox " + plan.blanks[i].second + ">>\r\nendobj\r\n");
+                           " 0 R/MediaBox " + plan.blanks[i].second + (i < fill.size() ? fill[i].entries : "") +
+                           ">>\r\nendobj\r\n");
     }
 }

@@ -59,15 +59,17 @@ std::string WriteFailureReason(const fs::path& outputFile, const fs::path& sourc
 // when it holds objects of the source.
 RepairResult WithEncryptionShortfall(RepairResult result, const fs::path& source)
 {
+    std::optional<std::string> shortfall;
+    if (IsProcessRunning())
+        shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
     if (result.repaired && result.facts.pages == 0) {
         result.repaired = false;
-        result.reason = kNoPageReason;
+        result.reason = shortfall ? std::string(kNoPageReason) + ": " + *shortfall : kNoPageReason;
         result.keepOutput = result.facts.sourceObjects > 0;
         return result;
     }
-    if (IsProcessRunning())
-        if (auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword))
-            result.leftOut.push_back(std::move(*shortfall));
+    if (shortfall)
+        result.leftOut.push_back(std::move(*shortfall));
     return result;
 }
 

@@ -21,9 +21,9 @@ std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
     return mended;
 }
 
-StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber, int32_t parentNode) const
+StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber) const
 {
-    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber, parentNode);
+    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber);
 }
 
 }  // namespace pdf

@@ -28,7 +28,7 @@ public:
 
     // After the last object: the fonts, resources and pages a cut took that
     // the objects copied still need (nothing for an encrypted source).
-    StandInPlan PlanStandIns(int32_t firstFreeNumber, int32_t parentNode) const;
+    StandInPlan PlanStandIns(int32_t firstFreeNumber) const;
     // Objects of the source handed to Mended.
     int64_t SourceObjects() const { return m_standIns.NotedCount(); }
 

@@ -64,8 +64,7 @@ std::string_view StandardFamily(std::string_view name)
 
 class Planner {
 public:
-    Planner(const std::vector<std::pair<int32_t, std::string_view>>& noted, int32_t firstFree, int32_t parent)
-        : m_next(firstFree), m_parent(parent)
+    Planner(const std::vector<std::pair<int32_t, std::string_view>>& noted, int32_t firstFree) : m_next(firstFree)
     {
         for (const auto& [number, text] : noted)
             m_byNumber[number] = text;
@@ -116,7 +115,6 @@ private:
     std::unordered_map<int32_t, std::string_view> m_byNumber;
     std::vector<std::pair<int32_t, std::string_view>> m_inOrder;   // last definitions, in order
     int32_t m_next;
-    int32_t m_parent;
     pdf::StandInPlan m_plan;
 
     std::unordered_set<int32_t> m_referenced;
@@ -249,12 +247,8 @@ pdf::ContentUse Planner::UseOf(const std::vector<int32_t>& contents) const
 
 void Planner::AddPage(std::string_view mediaBox, const std::string& resources, int32_t contents)
 {
-    const int32_t number = Fresh();
-    m_plan.objects.push_back({number, std::to_string(number) + " 0 obj\n<</Type/Page/Parent " +
-                                          std::to_string(m_parent) + " 0 R/MediaBox" + std::string(mediaBox) +
-                                          "/Resources" + resources + "/Contents " + std::to_string(contents) +
-                                          " 0 R>>\nendobj\n"});
-    m_plan.newPages.push_back(number);
+    m_plan.pages.push_back(
+        {std::string(mediaBox), "/Resources" + resources + "/Contents " + std::to_string(contents) + " 0 R"});
     ++m_plan.pagesFromOrphanedContent;
 }
 
@@ -356,9 +350,15 @@ void StandIns::Note(std::string_view objectText)
         m_objects.emplace_back(number, objectText);
 }
 
-StandInPlan StandIns::Plan(int32_t firstFreeNumber, int32_t parentNode) const
+StandInPlan StandIns::Plan(int32_t firstFreeNumber) const
 {
-    return Planner(m_objects, firstFreeNumber, parentNode).Make();
+    return Planner(m_objects, firstFreeNumber).Make();
+}
+
+std::string StandInPageText(int32_t number, int32_t parent, std::string_view mediaBox, std::string_view entries)
+{
+    return std::to_string(number) + " 0 obj\n<</Type/Page/Parent " + std::to_string(parent) + " 0 R/MediaBox" +
+           std::string(mediaBox) + std::string(entries) + ">>\nendobj\n";
 }
 
 }  // namespace pdf

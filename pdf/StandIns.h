@@ -28,9 +28,20 @@ struct StandInObject {
     std::string text;   // "N 0 obj ... endobj"
 };
 
+// A page for content whose page is gone.
+struct StandInPage {
+    std::string mediaBox;   // "[0 0 612 792]"
+    std::string entries;    // "/Resources ... /Contents 12 0 R"
+};
+
+// The page object: `entries` after /Type, /Parent and /MediaBox.
+std::string StandInPageText(int32_t number, int32_t parent, std::string_view mediaBox, std::string_view entries);
+
 struct StandInPlan {
     std::vector<StandInObject> objects;   // in the order they are to be written
-    std::vector<int32_t> newPages;        // the new pages, in order, for the top node's kids
+    // In file order. A writer that keeps blank pages in the places of lost
+    // kids fills those first, in order; the rest follow the surviving pages.
+    std::vector<StandInPage> pages;
     int32_t highestNumber = 0;            // the highest new number used; 0 when none
     int64_t fontsSubstituted = 0;
     int64_t resourcesRebuilt = 0;
@@ -45,9 +56,8 @@ public:
     // An object the output copies; a view outside the source is not noted.
     void Note(std::string_view objectText);
 
-    // What to add, new objects numbered from `firstFreeNumber` on, new pages
-    // hanging from node `parentNode`.
-    StandInPlan Plan(int32_t firstFreeNumber, int32_t parentNode) const;
+    // What to add, new objects numbered from `firstFreeNumber` on.
+    StandInPlan Plan(int32_t firstFreeNumber) const;
 
     int64_t NotedCount() const { return static_cast<int64_t>(m_objects.size()); }
 

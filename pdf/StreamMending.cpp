@@ -218,7 +218,7 @@ std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text,
                                                          std::string_view head, size_t lineEnd, size_t start)
 {
     const std::string_view after = m_source.substr(objectBegin + text.size());
-    if (start > text.size() ||
+    if (start > text.size() || text.find("endobj", start) != std::string_view::npos ||
         !std::all_of(after.begin(), after.end(), [](char c) { return c == '\0' || IsPdfWhite(c); }))
         return std::nullopt;
     std::string_view data = text.substr(start);
