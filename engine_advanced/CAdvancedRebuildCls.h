@@ -57,6 +57,7 @@ struct BlankPage {
     int32_t number = 0;
     int32_t parent = 0;
     std::string mediaBox;
+    std::string entries;   // the content that a cut left without its page, when it fills this place
 };
 
 // A page a source node lists again, written again under a number of its own.
@@ -141,6 +142,9 @@ private:
     void WriteCatalog();
     bool WriteKeptSpecialRecords();
     bool WriteRebuiltNodes();
+    // What a cut took that the objects written still need (fonts,
+    // resources, pages); the new pages join the top node's kids.
+    bool WriteStandIns();
     void PlanTableSections();
     bool WritePlaceholders();
     bool WriteCrossReference();

@@ -142,7 +142,9 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
 
     // The last line may lack its terminator: never reach past the data.
     const std::string_view text = m_fileBuffer.view().substr(start, std::min(p, size) - start);
-    if (secondHeader || !endSeen)
+    // A stream that the end of the file cut short is kept: its mending closes it.
+    const bool cutStream = !secondHeader && !endSeen && p >= size && pdf::NextStreamKeyword(text, 0) != std::string_view::npos;
+    if ((secondHeader || !endSeen) && !cutStream)
         return text;   // incomplete: dropped, the scan resumes after it
 
     const int32_t number = ObjectNumberOf(text);
