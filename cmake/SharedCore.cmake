@@ -23,14 +23,16 @@ find_package(Qt6 REQUIRED COMPONENTS Gui)
 target_link_libraries(pagewright-core PUBLIC Qt6::Gui Threads::Threads)
 target_include_directories(pagewright-core INTERFACE ${MUPDF_INCLUDE_DIR})
 # The PDF library's symbols stay inside: nothing else calls it, and its
-# archives were built for programs, whose own symbols no library replaces.
+# archives were compiled for programs, code that may only go into a library
+# whose symbols no other library can take over.
 target_link_options(pagewright-core PRIVATE "LINKER:--exclude-libs,libmupdf.a:libmupdf-third.a")
 
 include(GNUInstallDirs)
 install(TARGETS pagewright-core LIBRARY DESTINATION ${PAGEWRIGHT_PRIVATE_LIBDIR})
 
-# pw_link_shared_core(TARGET INSTALL_DIR): TARGET, installed into INSTALL_DIR,
-# links the shared library wherever it or a library it links names a part.
+# pw_link_shared_core(TARGET INSTALL_DIR): the program TARGET, installed into
+# INSTALL_DIR, links the shared library wherever it or a library it links
+# names a part, and finds it installed through its run path.
 function(pw_link_shared_core target install_dir)
   set_target_properties(${target} PROPERTIES PAGEWRIGHT_SHARED_CORE ON)
   file(RELATIVE_PATH _private /prefix/${install_dir} /prefix/${PAGEWRIGHT_PRIVATE_LIBDIR})
