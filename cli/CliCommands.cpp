@@ -12,8 +12,11 @@
 #include "jobs/QuotedName.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
+#include "jobs/ScratchFolder.h"
 #include "jobs/SourceCheck.h"
+#include "jobs/SourceEncryption.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,25 +52,56 @@ void PrintRepaired(std::FILE* results, const fs::path& file)
     std::fprintf(results, "Repaired: %s\n", QuotedName(file.native()).c_str());
 }
 
+// Writes the bytes whole or removes the file: 0, or the system's error number.
+int WriteWhole(const fs::path& file, const QByteArray& bytes)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put > 0)
+            done += put;
+        else if (put < 0 && errno != EINTR)
+            error = errno;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(file.c_str());
+    return error;
+}
+
 // Written through the path's bytes, so that any file name works; a stored
-// thumbnail is copied as it is.
-bool SavePng(const CliPageView::Thumbnail& thumbnail, const fs::path& file)
+// thumbnail is copied as it is. 0, or why it could not be written.
+std::string SavePng(const CliPageView::Thumbnail& thumbnail, const fs::path& file)
 {
     QByteArray bytes;
     if (!thumbnail.stored.empty()) {
         std::ifstream in(thumbnail.stored, std::ios::binary);
         bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
         if (!in || bytes.isEmpty())
-            return false;
+            return "the thumbnail could not be read back";
     } else {
         QBuffer buffer(&bytes);
         if (!buffer.open(QIODevice::WriteOnly) || !thumbnail.image.save(&buffer, "PNG"))
-            return false;
+            return "the thumbnail could not be encoded";
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.constData(), bytes.size());
-    out.close();
-    return static_cast<bool>(out);
+    const int error = WriteWhole(file, bytes);
+    return error == 0 ? std::string() : std::strerror(error);
+}
+
+// Why a preview showed nothing: the source gone or unreadable since the
+// start, or that it holds no page or image. Nothing when the run has said
+// it already (the password the file needs).
+std::optional<std::string> NothingRecoveredReason(const fs::path& source)
+{
+    if (const auto problem = SourceProblem(source))
+        return "nothing could be recovered: " + *problem;
+    if (PasswordShortfall(source, TheRecoveryJob().m_strPassword))
+        return std::nullopt;
+    return "nothing could be recovered: no page or image was found";
 }
 
 // Renames the finished part file over the output file; the reason when it
@@ -146,6 +180,9 @@ void SayFileEnded(ProgressDisplay& display, const SaveFileResult& file)
     if (file.outcome == SaveOutcome::Repaired)
         display.Say(QuotedName(file.source.native()) + ": repaired, " + std::to_string(file.facts.pages) +
                     (file.facts.pages == 1 ? " page" : " pages"));
+    else if (file.outcome == SaveOutcome::Failed && !file.outputFile.empty())
+        display.Warn(
+            ErrorLine(file.source, "not repaired: " + file.reason + "; " + KeptWithoutPages(file.facts, file.outputFile)));
     else if (file.outcome == SaveOutcome::Failed)
         display.Warn(ErrorLine(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed")
                                                                                     : file.reason)));
@@ -175,23 +212,17 @@ private:
 // the command never touches the wizard's own scratch folder.
 class PrivateScratch {
 public:
-    PrivateScratch()
-    {
-        std::error_code error;
-        std::string pattern = (fs::temp_directory_path(error) / "pagewright-cli-XXXXXX").native();
-        if (!error && mkdtemp(pattern.data()) != nullptr)
-            m_folder = pattern + "/";
-    }
+    PrivateScratch() : m_work(MakeToolScratchFolder()) {}
     ~PrivateScratch()
     {
         std::error_code ignored;
-        if (!m_folder.empty())
-            fs::remove_all(m_folder, ignored);
+        if (!m_work.path.empty())
+            fs::remove_all(m_work.path, ignored);
     }
-    const fs::path& Folder() const { return m_folder; }
+    fs::path Folder() const { return m_work.path.empty() ? fs::path() : fs::path(m_work.path.native() + "/"); }
 
 private:
-    fs::path m_folder;
+    WorkInProgress m_work;
 };
 
 }  // namespace
@@ -222,14 +253,17 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
     const OutputPlace target = ResolveOutputFile(output);
     if (target.path.empty())
         return refuse(output, target.problem, target.badArgument ? kExitUsage : kExitNotRepaired);
-    fs::path part;
+    // What a killed repair left beside the output goes first.
+    RemoveLeftovers(target.path.parent_path().empty() ? fs::path(".") : target.path.parent_path());
+    WorkInProgress partFile;
     int cause = 0;
     {
         const StopSignalsHeld held;
-        part = MakePartFile(target.path);
+        partFile = MakePartFile(target.path);
         cause = errno;
-        SetFileToRemoveOnQuit(part);
+        SetFileToRemoveOnQuit(partFile.path);
     }
+    const fs::path& part = partFile.path;
     if (part.empty())
         return refuse(output, std::string("cannot be written: ") + std::strerror(cause), kExitNotRepaired);
 
@@ -259,6 +293,17 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
             }
             report.Write({input, output, "repaired", lacking, request.recoveryMode, result.facts, seconds()});
             return result.leftOut.empty() ? kExitRepaired : kExitNotRepaired;
+        }
+        result = {false, problem, {}, {}};
+    }
+    if (result.keepOutput && !stopped) {
+        // No page, but objects a user may want: the file is kept, and the run failed.
+        const std::string problem = PutInPlace(output, target.path, part);
+        if (problem.empty()) {
+            SetFileToRemoveOnQuit({});
+            Error(input, "not repaired: " + result.reason + "; " + KeptWithoutPages(result.facts, output));
+            report.Write({input, output, "failed", result.reason, request.recoveryMode, result.facts, seconds()});
+            return kExitNotRepaired;
         }
         result = {false, problem, {}, {}};
     }
@@ -369,36 +414,49 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
     StartRunning();
     PreviewWorkerProc(page, view);
     display.Clear();
-    // What the run left out and why (pages or images past the library's limits).
-    for (const std::string& message : view.Messages())
-        Error(input, message);
 
-    // A source without any PDF object fails as its repair does, whatever the
-    // fallback made of it.
+    // A source without any PDF object fails as its repair does (the run's
+    // own message says the same in the wizard's words).
     if (!page.m_strFailure.empty() && !StopWasRequested()) {
         std::fprintf(out.results, "0\n");
         std::fflush(out.results);
         Error(input, "not repaired: " + page.m_strFailure);
         return kExitNotRepaired;
     }
+    // What the run left out and why (pages or images past the library's limits).
+    for (const std::string& message : view.Messages())
+        Error(input, message);
     int written = 0;
+    int failed = 0;
+    std::vector<std::string> causes;   // each said once: a full disk refuses every later file too
     for (const CliPageView::Item& item : view.Items()) {
         if (item.image < 0 || item.image >= static_cast<int>(view.Images().size()))
             continue;
         const fs::path file = folder / (item.text + ".png");
-        if (SavePng(view.Images()[static_cast<size_t>(item.image)], file))
+        const std::string cause = SavePng(view.Images()[static_cast<size_t>(item.image)], file);
+        if (cause.empty()) {
             ++written;
-        else
-            Error(file, "cannot be written");
+            continue;
+        }
+        ++failed;
+        if (std::find(causes.begin(), causes.end(), cause) == causes.end()) {
+            Error(file, "cannot be written: " + cause);
+            causes.push_back(cause);
+        }
     }
+    if (failed > 1)
+        Error(folder, std::to_string(failed) + " thumbnails could not be written");
     std::fprintf(out.results, "%d\n", written);
     std::fflush(out.results);
     if (StopWasRequested()) {
         Error(input, "stopped; " + std::to_string(written) + " thumbnails were written");
         return StoppedExitStatus();
     }
+    if (failed > 0)
+        return kExitNotRepaired;
     if (written == 0) {
-        Error(input, "nothing could be recovered: no page or image was found");
+        if (const auto reason = NothingRecoveredReason(input))
+            Error(input, *reason);
         return kExitNotRepaired;
     }
     return written == static_cast<int>(view.Items().size()) ? kExitRepaired : kExitNotRepaired;
