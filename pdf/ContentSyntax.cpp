@@ -98,6 +98,8 @@ private:
     std::array<bool, kMaxDepth> m_oddCount{};   // a dictionary's last key still waits for its value
     size_t m_depth = 0;
     uint64_t m_steps = 0;
+    bool m_imageToEnd = false;
+    bool m_commentToEnd = false;   // the last line is a comment: what closes goes on a line of its own
     bool m_done = false;
 };
 
@@ -146,6 +148,7 @@ bool ContentReader::Read()
         case '%':
             while (m_at < size && m_text[m_at] != '\r' && m_text[m_at] != '\n')
                 ++m_at;
+            m_commentToEnd = m_at == size;
             break;
         case '(':
             CountValue();
@@ -198,7 +201,7 @@ bool ContentReader::Read()
             break;
         }
     }
-    if (!m_done)
+    if (!m_done && !m_imageToEnd)
         CloseEverything();
     if (m_writing)
         out.append(m_text.substr(m_copied));
@@ -317,6 +320,9 @@ void ContentReader::Word()
     const std::string_view word = m_text.substr(begin, m_at - begin);
     if (word == "BI") {
         m_at = InlineImageEnd(m_at);
+        // An image that runs to the end holds whatever follows: nothing is
+        // closed after it.
+        m_imageToEnd = m_at == m_text.size();
         OperatorRead();
         return;
     }
@@ -441,7 +447,7 @@ void ContentReader::CloseEverything()
         }
     }
     if (!closing.empty())
-        Replace(m_text.size(), m_text.size(), closing);
+        Replace(m_text.size(), m_text.size(), (m_commentToEnd ? "\n" : "") + closing);
 }
 
 }  // namespace

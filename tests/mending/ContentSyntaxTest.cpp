@@ -36,6 +36,7 @@ const ContentCase kContentCases[] = {
      "[1   2      3    ] TJ <</A   1>> BDC"},
     {"string cut by the end", "BT (cut (off\\", "BT (cut (off))"},
     {"array, dictionary and hex string cut by the end", "/P <</A [1 <4142", "/P <</A [1 <4142>]>>"},
+    {"cut after a comment on the last line", "[1 2 % note", "[1 2 % note\n]"},
     {"dictionary whose last key lost its value", "/P <</MCID>> BDC", "/P <</MCID null>> BDC"},
     {"hex string holding other bytes", "<48zz 65\x85> Tj", "<4800 650> Tj"},
     {"integer beyond 64 bits", "346531362769151227144 0 0 -99999999999999999999 0 0 cm",
@@ -45,6 +46,8 @@ const ContentCase kContentCases[] = {
     // when the image's entries tell its size.
     {"inline image data passed over", "BI /W 4 /H 2 /BPC 8 /CS /G ID )ET(EI ]}\x85>< EI )"s,
      "BI /W 4 /H 2 /BPC 8 /CS /G ID )ET(EI ]}\x85>< EI  "s},
+    {"inline image running to the end closes nothing", "<</A 1>> BDC ) BI /W 1 /H 1 ID [(\x85",
+     "<</A 1>> BDC   BI /W 1 /H 1 ID [(\x85"},
     {"filtered inline image ends at EI", "BI /W 4 /H 2 /F /AHx ID )(> EI ]", "BI /W 4 /H 2 /F /AHx ID )(> EI  "},
 };
 
