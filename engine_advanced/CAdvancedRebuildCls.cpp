@@ -1,7 +1,6 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/DeclaredPages.h"
-#include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "pdf/ReadOnlyFile.h"
 #include "pdf/SplitHeaders.h"
@@ -131,14 +130,9 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!ScanObjects())
         return 0;
     CaptureEncryption();
-    if (m_highestObjectNumber > pdf::kHighestObjectNumber - 10)
-        return 0;
 
     if (!RepairPageTree() || !IsProcessRunning())
         return 0;
-    for (const PageTreeNode& node : m_rebuiltNodes)
-        if (node.number > pdf::kHighestObjectNumber)
-            return 0;
     CarryInheritedAttributes();
     ReadSourceCatalogEntries();
     if (!IsProcessRunning())

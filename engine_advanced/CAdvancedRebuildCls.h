@@ -75,6 +75,9 @@ public:
     // failure or stop. A source that cannot be read, or a stop while it is
     // loaded, leaves output untouched.
     int Run(const std::filesystem::path& source, const std::filesystem::path& output);
+    // Why the last run could not write its output: the system's error
+    // number (0 when every write succeeded, or none was made).
+    int OutputError() const { return m_outputFile.Error(); }
 
     void Reset();
 

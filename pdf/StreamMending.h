@@ -18,7 +18,8 @@ namespace pdf {
 // What the source as a whole shows, read once before any object is copied
 // (and before object streams are expanded, whose text is written anew).
 struct SourceFacts {
-    // It shows CR LF line ends, and no lone LF outside stream data.
+    // It shows CR LF line ends throughout (or CR CR LF among CR ones), and
+    // no lone LF, outside stream data.
     bool textModeTransfer = false;
     // It names an encryption: its stream data is ciphertext.
     bool encrypted = false;

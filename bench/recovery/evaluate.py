@@ -14,6 +14,10 @@ Scores per (original, recipe, tool):
 --no-render leaves pages alike out (compared is 0): a run that only needs
 produced, clean and page counts takes a fraction of the time.
 
+--inked also counts, for every output, the distinct pages drawn with ink
+(inked.py), and lists the cases where a repair gives fewer than the file
+itself, qpdf or mutool clean (the copy, qpdf and mutool-clean tools run too).
+
 Writes results.csv and results.md into the output folder. Every row is also
 printed as it is scored; --tables-from CSV writes results.md from such rows
 (a CSV with its header line), for example those of a run cut short.
@@ -32,6 +36,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import damage  # noqa: E402
+import inked  # noqa: E402
 
 RENDER_DPI = 12
 MAX_COMPARED_PAGES = 8
@@ -151,6 +156,8 @@ def evaluate(args):
         folders.insert(0, make_fixture_originals(args.pw_fixture, work / "generated"))
     commands = tool_commands(args.cli)
     tools = [t for t in args.tools.split(",") if t] if args.tools else list(commands)
+    if args.inked:
+        tools += [t for t in inked.REFERENCES if t not in tools]
     recipes = [r for r in args.recipes.split(",") if r] if args.recipes else list(damage.RECIPES)
     unknown = [t for t in tools if t not in commands] + [r for r in recipes if r not in damage.RECIPES]
     if unknown:
@@ -206,7 +213,8 @@ def score(original, recipe, tool, command, case, expected, reference, work, args
     produced = result is not None and output.exists() and output.stat().st_size > 0
     row = {"original": original.name, "recipe": recipe, "tool": tool, "produced": int(produced),
            "check_clean": 0, "pages_expected": expected, "pages": 0, "alike": 0,
-           "compared": 0 if args.no_render else min(expected, MAX_COMPARED_PAGES), "seconds": round(seconds, 3)}
+           "compared": 0 if args.no_render else min(expected, MAX_COMPARED_PAGES), "seconds": round(seconds, 3),
+           "inked": 0}
     if produced:
         row["check_clean"] = int(check_clean(output))
         row["pages"] = min(page_count(output), expected)
@@ -214,6 +222,8 @@ def score(original, recipe, tool, command, case, expected, reference, work, args
             renders = render(output, row["pages"], work / "render" / output.stem)
             row["alike"] = sum(1 for n, image in reference.items() if alike(image, renders.get(n)))
             shutil.rmtree(work / "render" / output.stem, ignore_errors=True)
+        if args.inked:
+            row["inked"] = inked.distinct_inked_pages(output, work / "inked" / output.stem)
         output.unlink()
     return row
 
@@ -263,11 +273,12 @@ def markdown(rows, tools, recipes):
                 cells.append("-")
         if any(c != "-" for c in cells):
             lines.append(f"| {recipe} | " + " | ".join(cells) + " |")
+    lines += inked.markdown(rows)
     return "\n".join(lines) + "\n"
 
 
 def tables_from(csv_path, out):
-    numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared"}
+    numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared", "inked"}
     with open(csv_path, newline="") as f:
         rows = [{k: (int(v) if k in numeric else float(v) if k == "seconds" else v) for k, v in row.items()}
                 for row in csv.DictReader(f)]
@@ -290,6 +301,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--jobs", type=int, default=1, help="originals evaluated at once")
     parser.add_argument("--no-render", action="store_true", help="skip the pages-alike renders")
+    parser.add_argument("--inked", action="store_true",
+                        help="count distinct inked pages against the file itself, qpdf and mutool clean")
     parser.add_argument("--tables-from", default="", help="write results.md from this CSV and stop")
     args = parser.parse_args()
     if args.tables_from:
