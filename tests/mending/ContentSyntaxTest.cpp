@@ -129,3 +129,31 @@ TEST(ContentSyntax, DamagedContentComesBackCleanAndDrawnAlikeInBothModes)
         }
     }
 }
+
+// A page's content in two streams is one content cut anywhere, here inside a
+// string: neither piece reads alone, and both are copied byte for byte.
+TEST(ContentSyntax, PiecesOfOnePageContentAreKeptAsTheyStand)
+{
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    fixture::PdfSpec spec;
+    spec.pageContentAt[0] = "BT /F1 24 Tf 72 600 Td [(Hel";
+    spec.extraObjects = {"<< /Length 12 >>\nstream\nlo)] TJ ET\n\nendstream"};
+    fixture::PdfFile file = fixture::BuildPdf(spec);
+    const size_t page = file.offsets.at(file.pages[0]);
+    const size_t contents = file.bytes.find("/Contents ", page) + 10;
+    const size_t reference = file.bytes.find(" R", contents) + 2;
+    file.bytes.replace(contents, reference - contents,
+                       "[" + file.bytes.substr(contents, reference - contents) + " " +
+                           std::to_string(file.extras[0]) + " 0 R]");
+    const auto source = dir / "pieces.pdf";
+    fixture::WriteFile(source, file.bytes);
+    for (const auto& [mode, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(mode);
+        fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), "pieces");
+        const std::string output = fixture::ReadFile(dir / (std::string("pieces-") + mode + "-out.pdf"));
+        EXPECT_NE(output.find("stream\nBT /F1 36 Tf 72 700 Td (Page 1) Tj ET\nBT /F1 24 Tf 72 600 Td [(Hel\nendstream"),
+                  std::string::npos);
+        EXPECT_NE(output.find("stream\nlo)] TJ ET\n\nendstream"), std::string::npos);
+    }
+}
