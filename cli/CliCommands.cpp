@@ -180,6 +180,9 @@ void SayFileEnded(ProgressDisplay& display, const SaveFileResult& file)
     if (file.outcome == SaveOutcome::Repaired)
         display.Say(QuotedName(file.source.native()) + ": repaired, " + std::to_string(file.facts.pages) +
                     (file.facts.pages == 1 ? " page" : " pages"));
+    else if (file.outcome == SaveOutcome::Failed && !file.outputFile.empty())
+        display.Warn(
+            ErrorLine(file.source, "not repaired: " + file.reason + "; " + KeptWithoutPages(file.facts, file.outputFile)));
     else if (file.outcome == SaveOutcome::Failed)
         display.Warn(ErrorLine(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed")
                                                                                     : file.reason)));
@@ -290,6 +293,17 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
             }
             report.Write({input, output, "repaired", lacking, request.recoveryMode, result.facts, seconds()});
             return result.leftOut.empty() ? kExitRepaired : kExitNotRepaired;
+        }
+        result = {false, problem, {}, {}};
+    }
+    if (result.keepOutput && !stopped) {
+        // No page, but objects a user may want: the file is kept, and the run failed.
+        const std::string problem = PutInPlace(output, target.path, part);
+        if (problem.empty()) {
+            SetFileToRemoveOnQuit({});
+            Error(input, "not repaired: " + result.reason + "; " + KeptWithoutPages(result.facts, output));
+            report.Write({input, output, "failed", result.reason, request.recoveryMode, result.facts, seconds()});
+            return kExitNotRepaired;
         }
         result = {false, problem, {}, {}};
     }

@@ -5,12 +5,13 @@
 namespace pdf {
 
 ObjectMending::ObjectMending(std::string_view source, SourceFacts facts)
-    : m_streams(source, facts), m_content(source, facts)
+    : m_encrypted(facts.encrypted), m_standIns(source), m_streams(source, facts), m_content(source, facts)
 {
 }
 
 std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
 {
+    m_standIns.Note(objectText);
     // The stream first: it measures the data against the source's bytes;
     // the content last, once the data is whole.
     std::optional<std::string> mended = m_streams.Mended(objectText);
@@ -21,6 +22,11 @@ std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
     if (auto content = m_content.Mended(mended ? std::string_view(*mended) : objectText, m_streams))
         mended = std::move(content);
     return mended;
+}
+
+StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber) const
+{
+    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber);
 }
 
 }  // namespace pdf

@@ -2,6 +2,7 @@
 
 #include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
+#include "pdf/ContentNames.h"
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FlateData.h"
 #include "pdf/ObjectStreams.h"
@@ -148,7 +149,7 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
         start = lineEnd + 2;
     const size_t endstream = text.rfind("endstream");
     if (endstream == std::string_view::npos || endstream < start)
-        return std::nullopt;
+        return CutStreamClosed(text, objectBegin, head, lineEnd, start);
     size_t trueEnd = endstream;   // before the line end that precedes "endstream"
     if (trueEnd >= start + 2 && text.substr(trueEnd - 2, 2) == "\r\n")
         trueEnd -= 2;
@@ -220,6 +221,50 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     *out += doubledCr ? std::string_view("\r\n") : text.substr(lineEnd, start - lineEnd);
     *out += newBody;
     *out += text.substr(dataEnd);
+    ++m_mended;
+    return out;
+}
+
+// A stream that the end of the file cut short (nothing but zeros or white
+// space after it, as a zeroed tail leaves): what there is of its data, the
+// zeros left out; compressed, the part that inflates, compressed again;
+// closed with "endstream" and "endobj".
+std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text, uint64_t objectBegin,
+                                                         std::string_view head, size_t lineEnd, size_t start)
+{
+    const std::string_view after = m_source.substr(objectBegin + text.size());
+    if (start > text.size() || text.find("endobj", start) != std::string_view::npos ||
+        !std::all_of(after.begin(), after.end(), [](char c) { return c == '\0' || IsPdfWhite(c); }))
+        return std::nullopt;
+    std::string_view data = text.substr(start);
+    while (!data.empty() && data.back() == '\0')
+        data.remove_suffix(1);
+    std::string body(data);
+    const bool flate = FlateFirst(ReadObjectDictionary(head));
+    std::string decoded = flate ? std::string() : body;
+    if (!m_facts.encrypted && flate) {
+        Inflation part = Inflate(data, true);
+        if (part.end == InflateEnd::Unfinished || part.bytes.empty())
+            return std::nullopt;
+        decoded = std::move(part.bytes);
+        if (part.end == InflateEnd::Broken)
+            body = Deflate(decoded);
+    }
+    // Page content ends with its last whole line: the cut went through an
+    // operator or a string.
+    const size_t lastLine = decoded.find_last_of("\r\n");
+    if (!m_facts.encrypted && lastLine != std::string::npos && lastLine + 1 < decoded.size() &&
+        ReadContentUse(decoded).readsAsPageContent) {
+        decoded.resize(lastLine + 1);
+        body = flate ? Deflate(decoded) : decoded;
+    }
+    std::optional<std::string> out = HeadWithLength(head, body.size());
+    if (!out)
+        return std::nullopt;
+    *out += "stream";
+    *out += text.substr(lineEnd, start - lineEnd);
+    *out += body;
+    *out += "\nendstream\nendobj\n";
     ++m_mended;
     return out;
 }

@@ -181,10 +181,13 @@ TEST_P(ReportTest, FailuresNameTheirCause)
     fixture::PdfSpec spec;
     spec.pages = 2;
     const fixture::PdfFile pdf = fixture::BuildPdf(spec);
-    // Every page object made another kind of object, so none is left.
+    // Every page object made another kind of object, without what makes a
+    // dictionary that a node lists a page, so none is left.
     std::string noPages = pdf.bytes;
-    for (size_t at = noPages.find("/Type /Page "); at != std::string::npos; at = noPages.find("/Type /Page ", at))
-        noPages.replace(at, 12, "/Type /Note ");
+    for (const auto& [from, to] : {std::pair{"/Type /Page ", "/Type /Note "}, {"/Contents", "/Cantents"},
+                                   {"/Resources", "/Resaurces"}, {"/MediaBox", "/MediaBax"}})
+        for (size_t at = noPages.find(from); at != std::string::npos; at = noPages.find(from, at))
+            noPages.replace(at, std::string_view(from).size(), to);
     std::vector<std::pair<std::string, std::string>> cases = {
         {"Minutes of the meeting.\n", "not a PDF file: it holds no PDF header and no object"},
         {fixture::Truncate(pdf.bytes, pdf.offsets.at(pdf.catalog)),
@@ -192,17 +195,19 @@ TEST_P(ReportTest, FailuresNameTheirCause)
     };
     // A source that cannot even be read has its line as well.
     cases.emplace_back(std::string(), "the file does not exist");
-    // Standard writes a file without pages (whose images the wizard still
-    // shows), and its report says so.
+    // Standard keeps a file without pages (whose images the wizard still
+    // shows), and its report calls it a failure all the same.
     if (GetParam() == "advanced") {
         cases.emplace_back(noPages, "no page object was found in it");
     } else {
         fixture::WriteFile(dir / "no-pages.pdf", noPages);
         const CliResult result = RunCli({"repair", "--mode", GetParam(), "--report", "-",
                                          (dir / "no-pages.pdf").string(), (dir / "no-pages-out.pdf").string()});
+        EXPECT_EQ(result.exitCode, 1);
         const std::vector<Json> lines = Lines(result.out);
         ASSERT_EQ(lines.size(), 1u) << result.out;
-        EXPECT_EQ(lines.front()["outcome"], "repaired");
+        EXPECT_EQ(lines.front()["outcome"], "failed");
+        EXPECT_EQ(lines.front()["reason"], "no page could be recovered") << result.err;
         EXPECT_EQ(lines.front()["pages"], 0);
         EXPECT_EQ(lines.front()["pages_declared"], 2);
     }
