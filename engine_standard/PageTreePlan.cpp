@@ -10,6 +10,7 @@
 #include "pdf/DeclaredPages.h"
 #include "pdf/InheritedAttributes.h"
 #include "pdf/PageDictionary.h"
+#include "pdf/PageOrderHints.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/References.h"
@@ -90,12 +91,21 @@ struct BlankPlace {
     int32_t lostUnder = 0;  // the node that lists the lost kid
 };
 
+}  // namespace
+
+namespace standard {
+
+// One page the plan found, in file order.
 struct PageInFileOrder {
     int32_t number = 0;
     std::string reference;
     int32_t parent = 0;   // as the source had it
     ObjectSpan span;
 };
+
+}  // namespace standard
+
+namespace {
 
 // The flat node's kids: the pages the source's tree reaches, in its order,
 // with a blank place for each kid that a surviving node lists but that is
@@ -309,6 +319,8 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         }
         pages.push_back({span.number, kid, sourceParent, span});
     }
+    if (m_leftOutNodes.empty())
+        pages = InHintedOrder(std::move(pages));
     // A blank page takes the size its lost place would have inherited.
     for (const BlankPlace& blank : KidsInTreeOrder(pages, SourcePageTree(), plan.kids, plan.copies)) {
         const std::optional<std::string_view> mediaBox = inheritance.Below(blank.lostUnder)[0];
@@ -316,6 +328,32 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
     }
     plan.inheritedEntries = common.EntriesText();
     return plan;
+}
+
+// Every node lost: the order the rest of the document gives the pages.
+std::vector<PageInFileOrder> CVarkelAdvanceModeRecCls::InHintedOrder(std::vector<PageInFileOrder> pages) const
+{
+    std::unordered_map<int32_t, ObjectSpan> spans;
+    std::string_view catalog;
+    for (const auto& [ordinal, span] : m_objectsInFileOrder) {
+        if (!IsProcessRunning())
+            return pages;
+        spans.insert_or_assign(span.number, span);
+        if (span.number == m_catalogNumber && m_catalogNumber != 0)
+            catalog = ObjectText(span);
+    }
+    std::vector<pdf::PageInFile> inFile;
+    for (const PageInFileOrder& page : pages)
+        inFile.push_back({page.number, ObjectText(page.span)});
+    const auto order = pdf::HintedPageOrder(inFile, catalog, [&](int32_t number) -> std::optional<std::string_view> {
+        const auto span = spans.find(number);
+        return span == spans.end() ? std::nullopt : std::optional<std::string_view>(ObjectText(span->second));
+    });
+    std::vector<PageInFileOrder> ordered;
+    ordered.reserve(pages.size());
+    for (const size_t place : order)
+        ordered.push_back(std::move(pages[place]));
+    return ordered;
 }
 
 std::unordered_set<int32_t> CVarkelAdvanceModeRecCls::KidsOfLeftOutNodes() const
