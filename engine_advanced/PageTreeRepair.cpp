@@ -560,6 +560,20 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
     };
     pdf::InheritanceResolver inheritance(lookup, !m_encryptionText.empty());
 
+    // The size most pages give themselves, for pages whose size went with a
+    // lost node, and for blank pages.
+    pdf::CommonestValue sizes;
+    bool sizeLost = false;   // a page has none, its node's went with the node
+    for (const ObjectRecord& record : m_specialRecords) {
+        if (record.kind != ObjectKind::Page)
+            continue;
+        const auto own = inheritance.Own(pdf::ReadObjectDictionary(record.text));
+        const int32_t parent = CanNumberNode(NodeParentOf(record.number)) ? NodeParentOf(record.number) : 0;
+        if (own.present[0] && own.values[0])
+            sizes.Add(*own.values[0]);
+        else if (!own.present[0] && !inheritance.Below(parent)[0] && inheritance.MeetsLostNode(parent))
+            sizeLost = true;
+    }
     const int32_t top = m_rebuiltNodes.back().number;
     for (PageTreeNode& node : m_rebuiltNodes) {
         if (!IsProcessRunning())
@@ -575,6 +589,8 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
         } else {
             values = inheritance.Below(node.number);
         }
+        if (node.number == top && !values[0] && sizeLost)
+            values[0] = sizes.Value();
         std::string lines;
         for (size_t k = 0; k < values.size(); ++k)
             if (values[k])
@@ -583,7 +599,7 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
     }
     for (BlankPage& blank : m_blankPages) {
         const std::optional<std::string_view> mediaBox = inheritance.Below(blank.parent)[0];
-        blank.mediaBox = mediaBox ? *mediaBox : "[0 0 612 792]";
+        blank.mediaBox = mediaBox ? *mediaBox : sizes.Value().value_or("[0 0 612 792]");
     }
 }
 

@@ -60,8 +60,13 @@ bool IsNode(std::string_view text)
 // none, keep the attribute off the new node.
 class CommonInheritance {
 public:
-    void AddPage(const pdf::InheritanceResolver::OwnValues& page, const pdf::InheritedValues& inherited)
+    // `lostAbove`: the way up from the page meets a lost node.
+    void AddPage(const pdf::InheritanceResolver::OwnValues& page, const pdf::InheritedValues& inherited, bool lostAbove)
     {
+        if (page.present[0] && page.values[0])
+            m_sizes.Add(*page.values[0]);
+        else if (!page.present[0] && !inherited[0] && lostAbove)
+            m_sizeLost = true;
         for (size_t k = 0; k < pdf::kInheritableKeys.size(); ++k) {
             if (page.present[k])
                 continue;   // the page's own value wins over any inherited one
@@ -78,10 +83,18 @@ public:
         for (size_t k = 0; k < pdf::kInheritableKeys.size(); ++k)
             if (m_values[k] && !m_disagree[k])
                 text += std::string(pdf::kInheritableKeys[k]) + " " + std::string(*m_values[k]);
+        // Where no page inherits a size, those whose size was lost with
+        // their node take the one most pages have.
+        if (!m_values[0] && m_sizeLost && m_sizes.Value())
+            text += std::string(pdf::kInheritableKeys[0]) + " " + std::string(*m_sizes.Value());
         return text;
     }
 
+    std::optional<std::string_view> CommonSize() const { return m_sizes.Value(); }
+
 private:
+    pdf::CommonestValue m_sizes;   // the pages' own sizes
+    bool m_sizeLost = false;       // a page has none, its node's went with the node
     pdf::InheritedValues m_values{};
     std::array<bool, pdf::kInheritableKeys.size()> m_disagree{};
 };
@@ -308,7 +321,7 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         const pdf::DictionaryEntry* parentEntry = dictionary.Find("/Parent");
         const int32_t sourceParent =
             RememberSourceParent(m_sourceParents, ordinal, parentEntry ? pdf::ReferencedNumber(parentEntry->value) : 0);
-        common.AddPage(inheritance.Own(dictionary), inheritance.Below(sourceParent));
+        common.AddPage(inheritance.Own(dictionary), inheritance.Below(sourceParent), inheritance.MeetsLostNode(sourceParent));
         const std::string kid = std::string(text.substr(0, text.find("obj"))) + "R ";
         const size_t p = text.find("/Parent");
         if (!m_pageTreeNumberText.empty() && p != std::string_view::npos) {
@@ -324,7 +337,7 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
     // A blank page takes the size its lost place would have inherited.
     for (const BlankPlace& blank : KidsInTreeOrder(pages, SourcePageTree(), plan.kids, plan.copies)) {
         const std::optional<std::string_view> mediaBox = inheritance.Below(blank.lostUnder)[0];
-        plan.blanks.emplace_back(blank.slot, mediaBox ? *mediaBox : "[0 0 612 792]");
+        plan.blanks.emplace_back(blank.slot, mediaBox ? *mediaBox : common.CommonSize().value_or("[0 0 612 792]"));
     }
     plan.inheritedEntries = common.EntriesText();
     return plan;

@@ -137,17 +137,30 @@ const FormCase kForms[] = {
     // Stored in reverse: file order alone would turn the document around.
     {"every-node-lost-outline", 5, 0, LoseEveryNode, std::vector<size_t>{},
      [](fixture::PdfSpec& spec, const fixture::PdfFile& first) {
+         spec.pageStorage = fixture::PageStorage::Reversed;
          AddOutline(spec, first, [](size_t, int page) { return "[" + std::to_string(page) + " 0 R /XYZ 0 792 0]"; });
      }},
     // Named destinations, their tree in an order of its own (by name).
     {"every-node-lost-named", 4, 2, LoseEveryNode, std::vector<size_t>{},
      [](fixture::PdfSpec& spec, const fixture::PdfFile& first) {
+         spec.pageStorage = fixture::PageStorage::Reversed;
          const char* names[] = {"(d)", "(b)", "(c)", "(a)"};
          AddOutline(spec, first, [&names](size_t place, int) { return std::string(names[place]); });
          std::string tree = " /Names << /Dests << /Names [";
          for (const size_t place : {3, 1, 2, 0})
              tree += std::string(names[place]) + " [" + std::to_string(first.pages[place]) + " 0 R /Fit] ";
          spec.catalogExtra += tree + "] >> >>";
+     }},
+    // A page whose size was its lost node's takes the size the others have.
+    {"size-only-in-lost-node", 3, 0,
+     [](fixture::PdfFile& f) {
+         Replace(f, f.pages[1], "/MediaBox [0 0 300 400]", "                       ");
+         LoseEveryNode(f);
+     },
+     std::vector<size_t>{},
+     [](fixture::PdfSpec& spec, const fixture::PdfFile&) {
+         spec.mediaBox = "[0 0 300 400]";
+         spec.nodeExtras = {"/MediaBox [0 0 300 400]"};
      }},
 };
 
@@ -183,10 +196,8 @@ TEST(WildPageTreeForms, EachModeGivesThePagesReadersDrawInTheirOrder)
         fixture::PdfSpec spec;
         spec.pages = c.pages;
         spec.nodeFanout = c.fanout;
-        if (c.extras) {
-            spec.pageStorage = fixture::PageStorage::Reversed;
+        if (c.extras)
             c.extras(spec, fixture::BuildPdf(spec));
-        }
         fixture::PdfFile file = fixture::BuildPdf(spec);
         const auto intact = dir / (std::string(c.name) + "-intact.pdf");
         fixture::WriteFile(intact, file.bytes);
