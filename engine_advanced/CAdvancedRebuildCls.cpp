@@ -1,7 +1,6 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/DeclaredPages.h"
-#include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "pdf/ReadOnlyFile.h"
 #include "pdf/SplitHeaders.h"
@@ -136,14 +135,9 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!ScanObjects())
         return 0;
     CaptureEncryption();
-    if (m_highestObjectNumber > pdf::kHighestObjectNumber - 10)
-        return 0;
 
     if (!RepairPageTree() || !IsProcessRunning())
         return 0;
-    for (const PageTreeNode& node : m_rebuiltNodes)
-        if (node.number > pdf::kHighestObjectNumber)
-            return 0;
     CarryInheritedAttributes();
     ReadSourceCatalogEntries();
     if (!IsProcessRunning())
@@ -155,6 +149,8 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!IsProcessRunning())
         return 0;
     FixUpRoot();
+    if (!WriteStandIns())
+        return 0;
     m_facts.pages = m_rebuiltNodes.back().count;
     m_facts.encrypted = !m_encryptionText.empty();
     for (const ObjectRecord& record : m_specialRecords)
@@ -177,5 +173,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
+    m_facts.sourceObjects = m_objectMending->SourceObjects();
     return 1;
 }

@@ -57,6 +57,7 @@ struct BlankPage {
     int32_t number = 0;
     int32_t parent = 0;
     std::string mediaBox;
+    std::string entries;   // the content that a cut left without its page, when it fills this place
 };
 
 // A page a source node lists again, written again under a number of its own.
@@ -81,6 +82,9 @@ public:
     // failure or stop. A source that cannot be read, or a stop while it is
     // loaded, leaves output untouched.
     int Run(const std::filesystem::path& source, const std::filesystem::path& output);
+    // Why the last run could not write its output: the system's error
+    // number (0 when every write succeeded, or none was made).
+    int OutputError() const { return m_outputFile.Error(); }
 
     void Reset();
 
@@ -140,6 +144,9 @@ private:
     void WriteCatalog();
     bool WriteKeptSpecialRecords();
     bool WriteRebuiltNodes();
+    // What a cut took that the objects written still need (fonts,
+    // resources, pages); the new pages join the top node's kids.
+    bool WriteStandIns();
     void PlanTableSections();
     bool WritePlaceholders();
     bool WriteCrossReference();

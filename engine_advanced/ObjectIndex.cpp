@@ -45,7 +45,9 @@ int32_t NumberAfterParent(std::string_view text, size_t parentAt)
     std::string_view rest = pdf::SafeSub(text, parentAt + 8);
     while (!rest.empty() && pdf::IsBlankByte(rest.front()))
         rest.remove_prefix(1);
-    return LeadingNumber(rest.substr(0, rest.find(' ')));
+    const int32_t number = LeadingNumber(rest.substr(0, rest.find(' ')));
+    // A parent no rebuilt file could number stands for an unknown one.
+    return pdf::LeavesNewNumberRoom(number) ? number : 0;
 }
 
 // Outline items, name-tree nodes, actions and destination arrays.
@@ -149,10 +151,16 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
 
     // The last line may lack its terminator: never reach past the data.
     const std::string_view text = m_fileBuffer.view().substr(start, std::min(p, size) - start);
-    if (secondHeader || !endSeen)
+    // A stream that the end of the file cut short is kept: its mending closes it.
+    const bool cutStream = !secondHeader && !endSeen && p >= size && pdf::NextStreamKeyword(text, 0) != std::string_view::npos;
+    if ((secondHeader || !endSeen) && !cutStream)
         return text;   // incomplete: dropped, the scan resumes after it
 
     const int32_t number = ObjectNumberOf(text);
+    // An object numbered where the new objects need room is left out, as
+    // numbers past the limit are: the rest of the file is still rebuilt.
+    if (number != 0 && !pdf::LeavesNewNumberRoom(number))
+        return text;
     const std::string_view searched = dataFrom == 0 ? text : text.substr(0, dataFrom - start);
     const ObjectKind kind = Classify(searched, number);
     // New objects are numbered above every number found or named: a lost

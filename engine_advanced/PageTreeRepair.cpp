@@ -362,7 +362,7 @@ void CAdvancedRebuildCls::PlaceLostKids()
                     if (blank > pdf::kHighestObjectNumber)
                         break;
                     blanks.push_back(static_cast<int32_t>(blank));
-                    m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}});
+                    m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}, {}});
                 }
                 if (blanks.empty())
                     continue;
@@ -410,7 +410,7 @@ void CAdvancedRebuildCls::ListRepeatsApart()
                 continue;
             const auto number = static_cast<int32_t>(fresh);
             if (const auto blank = blankParents.find(kid); blank != blankParents.end())
-                m_blankPages.push_back({number, blank->second, {}});
+                m_blankPages.push_back({number, blank->second, {}, {}});
             else if (pages.contains(kid))
                 m_pageCopies.push_back({number, kid});
             else

@@ -154,13 +154,22 @@ private:
     NewObjects WriteHeaderCatalogAndNode(const std::string& rootText, const std::string& nodeText,
                                          const std::string& count, const std::string& kids,
                                          const std::string& nodeEntries);
-    // Writes the span (its streams mended) and lists it in the table;
-    // returns the span's bytes as the source has them.
-    std::string_view WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
+    // Writes the span (its streams mended) and lists it in the table; true
+    // when what it wrote holds a stream whose "endstream" was lost.
+    bool WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
+    // The new node's object: count, kids and the entries it hands down.
+    static std::string NodeObjectText(const std::string& nodeText, const std::string& count, const std::string& kids,
+                                      const std::string& nodeEntries);
+    // What a cut took that the objects written still need (fonts, resources,
+    // pages), after them; the node again with the new pages as its kids.
+    void WriteStandIns(standard::CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
+                       std::string kidsText, const PagesPlan& pages, int64_t pageCount, NewObjects& placed);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
     // Numbers the blank pages and writes their references into `plan`.
     std::vector<int32_t> NumberBlankPages(PagesPlan& plan);
-    void WriteBlankPages(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers);
+    // Each blank page shows the content of the stand-in page of its place, when there is one.
+    void WriteBlankPages(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers,
+                         const std::vector<pdf::StandInPage>& fill);
     // The same for the pages listed again: copies of the pages they repeat.
     std::vector<int32_t> NumberPageCopies(PagesPlan& plan);
     void WritePageCopies(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers);

@@ -3,7 +3,6 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
-#include "pdf/ByteSearch.h"
 #include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/PageDictionary.h"
@@ -12,18 +11,6 @@
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
-
-namespace {
-
-// A stream whose "endstream" was lost gets one after its span.
-bool LacksStreamEnd(std::string_view bytes)
-{
-    const size_t stream = pdf::FindBytes(bytes, "stream");
-    const size_t end = pdf::FindLastBytes(bytes, "endstream");
-    return stream != std::string_view::npos && stream > 0 && (end == std::string_view::npos || end == 0);
-}
-
-}  // namespace
 
 bool CVarkelAdvanceModeRecCls::WriteRepairedPdf(const std::filesystem::path& output,
                                                 const std::filesystem::path& source)
@@ -75,8 +62,8 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     std::string kidsText;
     for (const std::string& kid : pages.kids)
         kidsText += kid;
-    const NewObjects placed = WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pageCount),
-                                                        kidsText, pages.inheritedEntries);
+    NewObjects placed = WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pageCount), kidsText,
+                                                  pages.inheritedEntries);
     if (!IsProcessRunning())
         return false;
     RemoveDroppedOrdinals();
@@ -88,7 +75,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
-        if (LacksStreamEnd(WriteBodySpan(xref, span)))
+        if (WriteBodySpan(xref, span))
             m_outputFile.Write("\r\nendstream\r\n");
     }
     std::string fillers = "\r\n";
@@ -99,14 +86,22 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     }
     m_outputFile.Write(fillers);
     m_extGStateNumbers.clear();
-    WriteBlankPages(xref, pages, blankNumbers);
+    const pdf::StandInPlan standIns = m_objectMending->PlanStandIns(
+        static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)));
+    WriteBlankPages(xref, pages, blankNumbers, standIns.pages);
     WritePageCopies(xref, pages, copyNumbers);
+    if (!IsProcessRunning())
+        return false;
+    WriteStandIns(xref, standIns, std::min(blankNumbers.size(), standIns.pages.size()), kidsText, pages,
+                  static_cast<int64_t>(pageCount), placed);
     if (!IsProcessRunning())
         return false;
 
     WriteTableAndTrailer(xref, rootText, placed);
     m_facts.objects = xref.Count();
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
+    m_facts.sourceObjects = m_objectMending->SourceObjects();
     const int32_t highest = static_cast<int32_t>(std::min<uint32_t>(highestFound, INT32_MAX));
     m_facts.missingObjects = highest - xref.Count(highest);
     return CloseBoth();
@@ -154,12 +149,45 @@ void CVarkelAdvanceModeRecCls::WritePageCopies(CrossReference& xref, const Pages
     }
 }
 
+void CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
+                                             std::string kidsText, const PagesPlan& pages, int64_t pageCount,
+                                             NewObjects& placed)
+{
+    if (plan.highestNumber + static_cast<int64_t>(plan.pages.size()) > pdf::kHighestObjectNumber)
+        return;
+    for (const pdf::StandInObject& object : plan.objects) {
+        xref.Define(object.number, m_outputFile.Written());
+        m_outputFile.Write(object.text);
+    }
+    m_highestObjectNumber = std::max<uint32_t>(m_highestObjectNumber, static_cast<uint32_t>(plan.highestNumber));
+    if (filled < plan.pages.size()) {
+        for (size_t i = filled; i < plan.pages.size(); ++i) {
+            const auto number = static_cast<int32_t>(++m_highestObjectNumber);
+            xref.Define(number, m_outputFile.Written());
+            m_outputFile.Write(
+                pdf::StandInPageText(number, placed.nodeNumber, plan.pages[i].mediaBox, plan.pages[i].entries));
+            kidsText += std::to_string(number) + " 0 R ";
+        }
+        // The node written first keeps its place; the table names this one.
+        placed.nodeOffset = m_outputFile.Written();
+        m_outputFile.Write(NodeObjectText(
+            m_pageTreeNumberText, std::to_string(pageCount + static_cast<int64_t>(plan.pages.size() - filled)),
+            kidsText, pages.inheritedEntries));
+        m_facts.pages += static_cast<int64_t>(plan.pages.size() - filled);
+    }
+    m_facts.fontsSubstituted = plan.fontsSubstituted;
+    m_facts.resourcesRebuilt = plan.resourcesRebuilt;
+    m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
+}
+
 void CVarkelAdvanceModeRecCls::WriteBlankPages(CrossReference& xref, const PagesPlan& plan,
-                                               const std::vector<int32_t>& numbers)
+                                               const std::vector<int32_t>& numbers,
+                                               const std::vector<pdf::StandInPage>& fill)
 {
     for (size_t i = 0; i < numbers.size() && IsProcessRunning(); ++i) {
         xref.Define(numbers[i], m_outputFile.Written());
         m_outputFile.Write(std::to_string(numbers[i]) + " 0 obj\r\n<</Type/Page/Parent " + m_pageTreeNumberText +
-                           " 0 R/MediaBox " + plan.blanks[i].second + ">>\r\nendobj\r\n");
+                           " 0 R/MediaBox " + plan.blanks[i].second + (i < fill.size() ? fill[i].entries : "") +
+                           ">>\r\nendobj\r\n");
     }
 }

@@ -203,7 +203,8 @@ bool AllWhite(const std::string& pgm)
 }  // namespace
 
 // A page or a node lost from the middle of the document: the pages after it
-// keep their numbers, a lost page coming back blank.
+// keep their numbers, a lost page whose content survives coming back in its
+// place with that content.
 TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
 {
     struct Case {
@@ -221,8 +222,8 @@ TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
         f.bytes = fixture::Truncate(f.bytes, f.ObjectRange(f.pages[3] + 1).second + 1);
     };
     const Case cases[] = {
-        {"flat-page", 0, fixture::PageStorage::Shuffled, losePage, 7, {2}},
-        {"nested-page", 3, fixture::PageStorage::Shuffled, losePage, 7, {2}},
+        {"flat-page", 0, fixture::PageStorage::Shuffled, losePage, 7, {}},
+        {"nested-page", 3, fixture::PageStorage::Shuffled, losePage, 7, {}},
         {"nested-node", 3, fixture::PageStorage::Shuffled, [](fixture::PdfFile& f) { fixture::BlankObject(f, f.nodes[2]); },
          7, {}},
         {"nested-cut", 3, fixture::PageStorage::InOrder, cutAfterPage, 4, {}},
