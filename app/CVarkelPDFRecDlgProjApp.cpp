@@ -2,6 +2,7 @@
 
 #include "app/SingleInstance.h"
 #include "app/WizardFrame.h"
+#include "jobs/ScratchFolder.h"
 #include "ui/MessagePresenter.h"
 #include "ui/Resources.h"
 
@@ -46,6 +47,8 @@ int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanc
         Messages().ShowMessage(nullptr, QString::fromLatin1(kAnotherInstance));
         return 0;
     }
+    // What killed runs of the wizard or the tool left in the temp folder.
+    RemoveLeftoverScratchFolders();
     WizardFrame wizard;
     wizard.Start(GivenFiles(QApplication::arguments()));
     return app.exec();
