@@ -2,7 +2,9 @@
 // Runs pagewright-cli as a separate process for the end-to-end tests.
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,3 +27,18 @@ CliResult RunCli(const std::vector<std::string>& arguments,
 // tool gets the signals, in order, and its streams are read as usual.
 CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,
                               const std::vector<int>& signals, const std::function<void()>& inChild = {});
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder);
+
+// TMPDIR for the tool's runs, restored afterwards.
+class ScopedTempDir {
+public:
+    explicit ScopedTempDir(const std::filesystem::path& folder);
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};

@@ -25,15 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 size_t Count(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -62,27 +53,6 @@ std::function<bool()> HasEntryStarting(const fs::path& folder, const std::string
         return false;
     };
 }
-
-// TMPDIR for the tool's runs, restored afterwards.
-class ScopedTempDir {
-public:
-    explicit ScopedTempDir(const fs::path& folder)
-    {
-        if (const char* old = std::getenv("TMPDIR"))
-            m_old = old;
-        setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~ScopedTempDir()
-    {
-        if (m_old)
-            setenv("TMPDIR", m_old->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 // A tmpfs of a few pages, mounted for the test's lifetime; not mounted where
 // the system refuses (no privilege, a container without mounts).
