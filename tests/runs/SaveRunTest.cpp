@@ -183,9 +183,9 @@ TEST_P(SaveRunTest, SameNamesAtOneMomentGetFoldersOfTheirOwn)
     EXPECT_EQ(report.files[1].outputFile, second);
     EXPECT_EQ(runtest::PageCount(first), 2);
     EXPECT_EQ(runtest::PageCount(second), 5);
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{std::string(kSuccess) + "\n" + a.string() + ": saved as " +
-                                                        first.string() + " (2 pages)\n" + b.string() + ": saved as " +
-                                                        second.string() + " (5 pages)"});
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{std::string(kSuccess) + "\n" + a.string() + " \u2192 " +
+                                                        first.string() + ", 2 pages, repaired\n" + b.string() +
+                                                        " \u2192 " + second.string() + ", 5 pages, repaired"});
 
     // A later save of the same name at the same moment takes the next number.
     EXPECT_EQ(SaveOne(a).files.front().outputFile,
@@ -337,8 +337,8 @@ TEST_P(SaveRunTest, ListGoesOnPastAFileThatIsNotAPdf)
 
     const std::string message = view.Messages().front();
     EXPECT_EQ(message.rfind("The recovery did not complete. Repaired 2 of 3 PDF files.\n", 0), 0u) << message;
-    EXPECT_NE(message.find(sources[1].string() + ": not repaired"), std::string::npos);
-    EXPECT_NE(message.find(sources[0].string() + ": saved as " + report.files[0].outputFile.string()),
+    EXPECT_NE(message.find(sources[1].string() + " \u2192 nothing written, not repaired"), std::string::npos);
+    EXPECT_NE(message.find(sources[0].string() + " \u2192 " + report.files[0].outputFile.string() + ", "),
               std::string::npos);
 
     // The second bar runs over the list; the text line names each file in turn.

@@ -13,6 +13,7 @@
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 #include "ui/CVarkelAboutDlg.h"
+#include "ui/DetailedMessageBox.h"
 #include "ui/ImageButton.h"
 #include "ui/ProductSettings.h"
 
@@ -23,7 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -350,7 +351,7 @@ TEST_F(FrameTest, MessageBoxesShowFileNamesAsTheyAre)
     EXPECT_EQ(label->text(), text);
 }
 
-TEST_F(FrameTest, CompletionOfALongListFitsTheScreenWithEveryFileInTheDetails)
+TEST_F(FrameTest, CompletionDetailsOfALongListAreReadableAndResizable)
 {
     SaveRunReport report;
     for (int i = 0; i < 449; ++i) {
@@ -362,24 +363,34 @@ TEST_F(FrameTest, CompletionOfALongListFitsTheScreenWithEveryFileInTheDetails)
         report.files.push_back(file);
     }
     const QString details = QString::fromStdString(CompletionDetails(report));
-    std::unique_ptr<QMessageBox> box(
-        BuildDetailedMessageBox(m_first, QString::fromStdString(CompletionMessage(report)), details));
+    std::unique_ptr<DetailedMessageBox> box(new DetailedMessageBox(
+        m_first, QString::fromStdString(CompletionMessage(report)), details));
     box->show();
-    QPushButton* more = nullptr;
-    for (QAbstractButton* button : box->buttons())
-        if (box->buttonRole(button) == QMessageBox::ActionRole)
-            more = qobject_cast<QPushButton*>(button);
-    ASSERT_NE(more, nullptr);
-    more->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->Details()->isVisible());
+    EXPECT_EQ(box->DetailsButton()->text(), "Show Details...");
+    box->DetailsButton()->click();
     QCoreApplication::processEvents();
 
-    auto* list = box->findChild<QTextEdit*>();
-    ASSERT_NE(list, nullptr);
+    // Every file on a line of its own, fifteen lines at least in view.
+    QPlainTextEdit* list = box->Details();
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->toPlainText(), details);
-    EXPECT_LE(box->sizeHint().height(), box->screen()->availableGeometry().height());
-    EXPECT_LE(box->height(), box->screen()->availableGeometry().height());
-    EXPECT_TRUE(box->button(QMessageBox::Ok)->isVisible());
+    EXPECT_EQ(list->document()->blockCount(), 449);
+    EXPECT_EQ(list->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_GE(list->viewport()->height(), 15 * list->fontMetrics().lineSpacing());
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_LE(box->height(), screen.height());
+    EXPECT_TRUE(box->OkButton()->isVisible());
+
+    // The window grows as its user drags it larger.
+    const QSize before = box->size();
+    EXPECT_GT(box->maximumSize().width(), before.width());
+    EXPECT_GT(box->maximumSize().height(), before.height());
+    box->resize(before + QSize(120, 80));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->size(), before + QSize(120, 80));
+    EXPECT_GT(list->height(), 15 * list->fontMetrics().lineSpacing());
 }
 
 TEST_F(FrameTest, CloseAnsweredYesClearsScratchOpensTheSetWebPageAndQuits)

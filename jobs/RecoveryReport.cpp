@@ -1,6 +1,9 @@
-#include "cli/RecoveryReport.h"
+#include "jobs/RecoveryReport.h"
 
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -42,7 +45,31 @@ void PutName(Json& object, const char* key, const std::filesystem::path& name)
         object[std::string(key) + "_hex"] = Hex(name.native());
 }
 
+std::string Joined(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
 }  // namespace
+
+ReportLine ReportLineOf(const SaveFileResult& file)
+{
+    ReportLine line{file.source, file.outputFile, "repaired", Joined(file.leftOut), file.mode, file.facts, file.seconds};
+    if (file.outcome == SaveOutcome::Failed) {
+        line.outcome = "failed";
+        line.reason = file.reason.empty() ? "the repair failed" : file.reason;
+    } else if (file.outcome == SaveOutcome::Stopped) {
+        line.outcome = "stopped";
+        line.reason = "stopped while it was repaired";
+    } else if (file.outcome == SaveOutcome::NotStarted) {
+        line.outcome = "stopped";
+        line.reason = "stopped before it was started";
+    }
+    return line;
+}
 
 std::string ReportLineJson(const ReportLine& line)
 {
@@ -71,6 +98,20 @@ std::optional<std::string> RecoveryReport::Open(const std::filesystem::path& fil
     m_stream = std::fopen(file.c_str(), "we");
     if (m_stream == nullptr)
         return std::string("cannot be written: ") + std::strerror(errno);
+    m_ownsStream = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> RecoveryReport::OpenNew(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::string("cannot be written: ") + std::strerror(errno);
+    m_stream = ::fdopen(fd, "w");
+    if (m_stream == nullptr) {
+        ::close(fd);
+        return std::string("cannot be written: ") + std::strerror(errno);
+    }
     m_ownsStream = true;
     return std::nullopt;
 }

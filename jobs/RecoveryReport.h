@@ -2,6 +2,7 @@
 // The recovery report: one JSON object per source and line (JSON Lines),
 // written as each source ends, so that a stopped or killed run keeps the
 // lines of the files it finished.
+#include "jobs/SaveRun.h"
 #include "runstate/RepairFacts.h"
 
 #include <cstdio>
@@ -20,6 +21,9 @@ struct ReportLine {
     double seconds = 0;
 };
 
+// The line of one file of a save run.
+ReportLine ReportLineOf(const SaveFileResult& file);
+
 // The line's JSON text, without the newline. A name that is not UTF-8 is
 // given with U+FFFD for each byte that does not fit, and its exact bytes in
 // hex under "source_hex" or "output_hex".
@@ -30,6 +34,9 @@ public:
     // "-" is the given standard output; any other name a file made or
     // emptied now. The reason when it cannot be opened.
     std::optional<std::string> Open(const std::filesystem::path& file, std::FILE* standardOutput);
+    // A file made now that did not exist; the reason when it cannot be (one
+    // of that name exists, for example).
+    std::optional<std::string> OpenNew(const std::filesystem::path& file);
     ~RecoveryReport();
 
     bool IsOpen() const { return m_stream != nullptr; }
