@@ -45,31 +45,7 @@ void PutName(Json& object, const char* key, const std::filesystem::path& name)
         object[std::string(key) + "_hex"] = Hex(name.native());
 }
 
-std::string Joined(const std::vector<std::string>& parts)
-{
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : "; ") + part;
-    return text;
-}
-
 }  // namespace
-
-ReportLine ReportLineOf(const SaveFileResult& file)
-{
-    ReportLine line{file.source, file.outputFile, "repaired", Joined(file.leftOut), file.mode, file.facts, file.seconds};
-    if (file.outcome == SaveOutcome::Failed) {
-        line.outcome = "failed";
-        line.reason = file.reason.empty() ? "the repair failed" : file.reason;
-    } else if (file.outcome == SaveOutcome::Stopped) {
-        line.outcome = "stopped";
-        line.reason = "stopped while it was repaired";
-    } else if (file.outcome == SaveOutcome::NotStarted) {
-        line.outcome = "stopped";
-        line.reason = "stopped before it was started";
-    }
-    return line;
-}
 
 std::string ReportLineJson(const ReportLine& line)
 {

@@ -2,7 +2,6 @@
 // The recovery report: one JSON object per source and line (JSON Lines),
 // written as each source ends, so that a stopped or killed run keeps the
 // lines of the files it finished.
-#include "jobs/SaveRun.h"
 #include "runstate/RepairFacts.h"
 
 #include <cstdio>
@@ -20,9 +19,6 @@ struct ReportLine {
     RepairFacts facts;
     double seconds = 0;
 };
-
-// The line of one file of a save run.
-ReportLine ReportLineOf(const SaveFileResult& file);
 
 // The line's JSON text, without the newline. A name that is not UTF-8 is
 // given with U+FFFD for each byte that does not fit, and its exact bytes in

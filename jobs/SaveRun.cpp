@@ -5,7 +5,6 @@
 #include "jobs/ControlIds.h"
 #include "jobs/OutputNaming.h"
 #include "jobs/OutputPlacement.h"
-#include "jobs/RecoveryReport.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveExtras.h"
 #include "jobs/SilentPageView.h"

@@ -11,6 +11,7 @@
 #include "jobs/OutputNaming.h"
 #include "jobs/PageState.h"
 #include "jobs/PageView.h"
+#include "jobs/RecoveryReport.h"
 #include "runstate/RepairFacts.h"
 
 #include <filesystem>
@@ -59,6 +60,9 @@ std::string CompletionMessage(const SaveRunReport& report);
 // For a list, every file on a line of its own: "source → output, pages,
 // outcome", or why it was not repaired. Empty for a single source.
 std::string CompletionDetails(const SaveRunReport& report);
+
+// The recovery report's line of one file.
+ReportLine ReportLineOf(const SaveFileResult& file);
 
 // Starts SaveWorkerProc on a worker thread; state and view must outlive it.
 // The page makes Save unavailable before it calls this.
