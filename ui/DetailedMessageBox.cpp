@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -67,10 +68,18 @@ void DetailedMessageBox::ToggleDetails()
     const bool show = !m_details->isVisible();
     m_details->setVisible(show);
     m_toggle->setText(QString::fromLatin1(show ? kHideDetails : kShowDetails));
-    // Large enough for the details, never larger than the screen.
+    // Wide enough for the longest line and tall enough for the details,
+    // never larger than the screen.
     adjustSize();
+    int widest = 0;
+    if (show) {
+        const QFontMetrics metrics = m_details->fontMetrics();
+        for (const QString& line : m_details->toPlainText().split('\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        widest += width() - m_details->viewport()->width() + metrics.averageCharWidth() * 2;
+    }
     if (const QScreen* shown = screen()) {
         const QRect room = shown->availableGeometry();
-        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+        resize(std::min(std::max(width(), widest), room.width()), std::min(height(), room.height()));
     }
 }
