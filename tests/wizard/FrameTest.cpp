@@ -4,6 +4,7 @@
 #include "tests/wizard/WizardTestSupport.h"
 
 #include "app/CVarkelPDFRecDlgProjApp.h"
+#include "app/HelpCommand.h"
 #include "app/HelpFile.h"
 #include "app/SingleInstance.h"
 #include "app/WizardFrame.h"
@@ -292,6 +293,13 @@ TEST_F(FrameTest, HelpMenuOpensTheHelpFileOrSaysItIsMissing)
     EXPECT_TRUE(Presenter().messages.empty());
     ASSERT_EQ(FakeDesktop().opened.size(), 1u);
     EXPECT_EQ(FakeDesktop().opened[0], QUrl::fromLocalFile(QString::fromStdString(file.string())));
+
+    // No program for HTML: the message names the help file.
+    std::ofstream(file) << "<html></html>";
+    FakeDesktop().opens = false;
+    help->trigger();
+    std::filesystem::remove(file);
+    EXPECT_EQ(Presenter().Texts(), QStringList{QString::fromLatin1(kNoHelpViewer) + QString::fromStdString(file.string())});
 }
 
 TEST_F(FrameTest, AboutBoxClosesWithOkEnterOrEscape)

@@ -562,6 +562,15 @@ TEST_F(RunPagesTest, ShowPreviewExportsTheRepairedFileAndOpensIt)
     EXPECT_EQ(exported.parent_path(), m_dir / "view");
     EXPECT_TRUE(exported.filename().string().ends_with("VRKREP_a.pdf"));
     EXPECT_TRUE(fs::exists(exported));
+
+    // The preview copy stays: a second click shows it again. With no viewer
+    // on the desktop, the page says where the copy is.
+    FakeDesktop().opens = false;
+    Click(preview, 1009);
+    ASSERT_EQ(FakeDesktop().opened.size(), 2u);
+    const fs::path second = FakeDesktop().opened[1].toLocalFile().toStdString();
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(Presenter().Texts(), QStringList{QString::fromLatin1(kNoViewer) + Q(second)});
 }
 
 // The list holds files, loads a thumbnail when its item is drawn and keeps

@@ -119,7 +119,7 @@ public:
 
 class NoDesktop : public DesktopActions {
 public:
-    void OpenUrl(const QUrl&) override {}
+    bool OpenUrl(const QUrl&) override { return true; }
     void Quit() override {}
 };
 
