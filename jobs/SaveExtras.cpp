@@ -27,7 +27,8 @@ bool IsTaken(const fs::path& file)
 
 }  // namespace
 
-std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const fs::path& folder)
+std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const fs::path& folder,
+                                               const ExtrasProgress& progress)
 {
     CPDFMgmtcls document;
     if (!Open(document, repaired)) {
@@ -40,6 +41,8 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
     const int objects = document.GetObjectCount();
     int i = 0;
     for (; i < objects && IsProcessRunning(); ++i) {
+        if (progress)
+            progress(i, objects);
         if (!document.IsImageObject(i))
             continue;
         ++found;
@@ -49,6 +52,8 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
             leftOut.NoteImage(document);
         }
     }
+    if (progress)
+        progress(i, objects);
     document.CloseDocument();
     if (i < objects)
         return "stopped before every image was extracted";

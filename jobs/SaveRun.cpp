@@ -30,6 +30,8 @@ namespace {
 
 constexpr const char* kScanningStatus = "Please wait while pdf file is scanning....";
 constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
+constexpr const char* kImagesStatus = "Please wait while images are extracting....";
+constexpr const char* kTextStatus = "Please wait while text is extracting....";
 // Report names tried in one folder before giving up: "...(2).jsonl" and on.
 constexpr int kMostReportCopies = 999;
 
@@ -183,12 +185,35 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
         if (problem)
             result.leftOut.push_back(*problem);
     };
-    if (view.IsChecked(id::kImages))
-        note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder.path)
-                                : std::optional<std::string>("stopped before the images were extracted"));
-    if (view.IsChecked(id::kText))
-        note(IsProcessRunning() ? SaveExtractedText(result.outputFile, folder.path / TextFileName(name))
-                                : std::optional<std::string>("stopped before the text was extracted"));
+    // Each stage has its status and takes the bar from the start again.
+    if (view.IsChecked(id::kImages)) {
+        if (IsProcessRunning()) {
+            view.SetControlText(id::kStatus, kImagesStatus);
+            view.SetProgressRange(id::kProgress, 0, 1000);
+            view.SetProgressPos(id::kProgress, 0);
+            int shown = 0;
+            note(SaveExtractedImages(result.outputFile, folder.path, [&view, &shown](int done, int total) {
+                // Only a new permille crosses to the page.
+                const int permille = total > 0 ? static_cast<int>(int64_t{done} * 1000 / total) : 1000;
+                if (permille != shown)
+                    view.SetProgressPos(id::kProgress, shown = permille);
+            }));
+        } else {
+            note("stopped before the images were extracted");
+        }
+    }
+    if (view.IsChecked(id::kText)) {
+        if (IsProcessRunning()) {
+            view.SetControlText(id::kStatus, kTextStatus);
+            // One call for the whole text: the bar shows work going on.
+            view.SetProgressRange(id::kProgress, 0, 0);
+            note(SaveExtractedText(result.outputFile, folder.path / TextFileName(name)));
+            view.SetProgressRange(id::kProgress, 0, 1000);
+            view.SetProgressPos(id::kProgress, 1000);
+        } else {
+            note("stopped before the text was extracted");
+        }
+    }
 }
 
 // One source, timed, with the facts the report gives for it.

@@ -130,6 +130,26 @@ TEST_P(SaveRunTest, SavesIntoAStampedFolderWithImagesAndText)
     // Nothing but the output and its extras: no part file is left behind.
     EXPECT_EQ(runtest::NamesMatching(folder, ".*").size(), 4u);
     ExpectIdle();
+
+    // Each stage says what it does, and the images take the bar from 0 to
+    // the end; the text shows work going on.
+    const std::vector<std::string> statuses = view.TextsOf(id::kStatus);
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(statuses.end() - 2, statuses.end()),
+              (std::vector<std::string>{"Please wait while images are extracting....",
+                                        "Please wait while text is extracting...."}));
+    const std::vector<std::string> events = view.Events();
+    const auto images = std::find(events.begin(), events.end(), "text 1013 Please wait while images are extracting....");
+    const auto textStage = std::find(images, events.end(), "text 1013 Please wait while text is extracting....");
+    ASSERT_NE(textStage, events.end());
+    std::vector<std::string> bar;
+    std::copy_if(images, textStage, std::back_inserter(bar),
+                 [](const std::string& event) { return event.starts_with("pos 1027 ") || event.starts_with("range 1027 "); });
+    ASSERT_GE(bar.size(), 3u);
+    EXPECT_EQ(bar.front(), "range 1027 0 1000");
+    EXPECT_EQ(bar[1], "pos 1027 0");
+    EXPECT_EQ(bar.back(), "pos 1027 1000");
+    EXPECT_NE(std::find(textStage, events.end(), "range 1027 0 0"), events.end());
 }
 
 TEST_P(SaveRunTest, VisibleStepsComeInTheirOrder)
