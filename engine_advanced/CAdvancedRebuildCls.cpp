@@ -1,7 +1,6 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/DeclaredPages.h"
-#include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "pdf/ReadOnlyFile.h"
 #include "pdf/SplitHeaders.h"
@@ -54,6 +53,8 @@ void CAdvancedRebuildCls::Reset()
     m_objectMending.reset();
     m_highestObjectNumber = 0;
     m_specialRecords.clear();
+    m_pageCandidates.clear();
+    m_typedAnew.clear();
     m_nodeParents.clear();
     m_firstTrailer = {};
     m_lastTrailer = {};
@@ -67,6 +68,8 @@ void CAdvancedRebuildCls::Reset()
     m_rootKids.clear();
     m_listedKids.clear();
     m_blankPages.clear();
+    m_pageCopies.clear();
+    m_notNodes.clear();
     m_sourceKids.clear();
     m_listedBy.clear();
     m_lastOffset = 0;
@@ -131,14 +134,9 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!ScanObjects())
         return 0;
     CaptureEncryption();
-    if (m_highestObjectNumber > pdf::kHighestObjectNumber - 10)
-        return 0;
 
     if (!RepairPageTree() || !IsProcessRunning())
         return 0;
-    for (const PageTreeNode& node : m_rebuiltNodes)
-        if (node.number > pdf::kHighestObjectNumber)
-            return 0;
     CarryInheritedAttributes();
     ReadSourceCatalogEntries();
     if (!IsProcessRunning())
@@ -150,6 +148,8 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!IsProcessRunning())
         return 0;
     FixUpRoot();
+    if (!WriteStandIns())
+        return 0;
     m_facts.pages = m_rebuiltNodes.back().count;
     m_facts.encrypted = !m_encryptionText.empty();
     for (const ObjectRecord& record : m_specialRecords)
@@ -172,5 +172,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
+    m_facts.sourceObjects = m_objectMending->SourceObjects();
     return 1;
 }

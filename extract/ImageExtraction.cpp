@@ -138,10 +138,9 @@ bool CPDFMgmtcls::WriteImage(int number, const std::filesystem::path& file, bool
     char name[32];
     std::snprintf(name, sizeof name, asPam ? "img-%04d.pam" : "img-%04d.png", number);
     std::printf("extracting image %s\n", name);
-    if (asPam)
-        write_pam(ctx, pixmap, file, false);
-    else
-        write_png(ctx, pixmap, file, true, m_nPngLevel);
+    const int written = asPam ? write_pam(ctx, pixmap, file, false) : write_png(ctx, pixmap, file, true, m_nPngLevel);
+    m_nWriteError = written == 0 ? 0 : errno;
     fz_drop_pixmap(ctx, pixmap);
-    return true;
+    m_nError = written;
+    return written == 0;
 }

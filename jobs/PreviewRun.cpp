@@ -51,7 +51,7 @@ std::string FailureStatus(const std::string& reason)
 // could not be repaired. The messages come while the page is still marked
 // busy, so the page cannot go away under them.
 void EndPreviewRun(PageView& view, const PreviewPageState& page, const PreviewReach& reach,
-                   const std::optional<std::string>& shortfall)
+                   const std::optional<std::string>& notice)
 {
     // A stop answered after the listing went through whole stopped nothing.
     const bool stopped = !IsProcessRunning() && !reach.listedWhole;
@@ -79,8 +79,8 @@ void EndPreviewRun(PageView& view, const PreviewPageState& page, const PreviewRe
         file.outcome = SaveOutcome::Failed;
         file.reason = page.m_strFailure;
         view.ShowMessage(CompletionMessage(report));
-    } else if (shortfall) {
-        view.ShowMessage("The preview is incomplete: " + *shortfall + ".");
+    } else if (notice) {
+        view.ShowMessage(*notice);
     }
     ProcessRunningFlag().store(0);
 }
@@ -136,13 +136,13 @@ int PreviewWorkerProc(PreviewPageState& page, PageView& view)
     const std::string folderText = WithTrailingSeparator(page.m_strScratchFolder.native());
     page.m_strFailure.clear();
     PreviewReach reach;
-    std::optional<std::string> shortfall;
+    std::optional<std::string> notice;
     try {
         ProcessRunningFlag().store(1);
         view.DeleteAllListItems();
         // Without a usable scratch folder there is nowhere to repair into.
         if (folderText.empty()) {
-            EndPreviewRun(view, page, reach, shortfall);
+            EndPreviewRun(view, page, reach, notice);
             return 1;
         }
         const fs::path folder = folderText;
@@ -150,13 +150,18 @@ int PreviewWorkerProc(PreviewPageState& page, PageView& view)
             // What the save would refuse is refused before any work.
             page.m_strFailure = *problem;
         } else {
-            shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
+            const auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
             if (page.m_nRecoveryMode == 1)
                 RunStandardPreview(page, view, source, folder, reach);
             else if (page.m_nRecoveryMode == 2)
                 RunAdvancedPreview(page, view, source, folder, reach);
+            if (shortfall)
+                notice = "The preview is incomplete: " + *shortfall + ".";
+            else if (view.GetImageCount() == 0 && page.m_strFailure.empty())
+                if (const auto locked = PasswordShortfall(source, TheRecoveryJob().m_strPassword))
+                    notice = "The preview is empty: " + *locked + ".";
         }
-        EndPreviewRun(view, page, reach, shortfall);
+        EndPreviewRun(view, page, reach, notice);
     } catch (...) {
         // A failure must not leave the page busy for ever: restore it.
         try {

@@ -150,9 +150,11 @@ TEST_P(PreviewRunTest, VisibleStepsComeInTheirOrder)
 
 TEST_P(PreviewRunTest, NothingListedRunsTheFallbackAndListsItsFile)
 {
-    // Pages and page tree gone, no images: the repaired file has nothing to show.
+    // Pages, their content and page tree gone, no images: the repaired file
+    // has nothing to show.
     fixture::PdfFile pdf = fixture::BuildPdf(fixture::PdfSpec{});
     fixture::BlankObject(pdf, pdf.pages.front());
+    fixture::BlankObject(pdf, pdf.pages.front() + 1);
     fixture::BlankObject(pdf, pdf.rootNode);
     fixture::WriteFile(dir / "pageless.pdf", pdf.bytes);
     Run(dir / "pageless.pdf");

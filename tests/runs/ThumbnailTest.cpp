@@ -27,7 +27,7 @@ TEST(Thumbnail, FittedInsideTheFrameWithItsShapeKept)
         QRect expected;   // where the picture lands in the thumbnail
     } cases[] = {
         {QSize(150, 26), QRect(1, 83, 198, 34)},
-        {QSize(10, 400), QRect(95, 1, 10, 198)},   // 4.95 wide, rounded
+        {QSize(10, 400), QRect(97, 1, 5, 198)},   // 4.95 wide, rounded
         {QSize(20, 20), QRect(1, 1, 198, 198)},
     };
     for (const auto& c : cases) {

@@ -16,6 +16,9 @@ if [ -z "${CLOSE_TEST_UNDER_X:-}" ]; then
   CLOSE_TEST_UNDER_X=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
+# ctest runs every test on the offscreen platform; this one needs the X server.
+export QT_QPA_PLATFORM=xcb
+
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Waits for a condition, giving up only after a long while (a loaded machine
 # is slow; the test waits on the event, never on a set time).
