@@ -59,8 +59,8 @@ int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanc
         Messages().ShowMessage(nullptr, QString::fromLatin1(kAnotherInstance));
         return 0;
     }
-    // Only one copy runs, so a scratch folder found now is a dead copy's.
-    ClearScratchFolder();
+    // What a killed copy (or tool) left in the temp folder goes first.
+    RemoveLeftoverScratchFolders();
     WizardFrame wizard;
     wizard.Start(GivenFiles(QApplication::arguments()));
     return app.exec();
