@@ -57,6 +57,7 @@ std::string ReportLineJson(const ReportLine& line)
     object["objects"] = line.facts.objects;
     object["missing_objects"] = line.facts.missingObjects;
     object["streams_mended"] = line.facts.streamsMended;
+    object["content_streams_mended"] = line.facts.contentStreamsMended;
     object["fonts_substituted"] = line.facts.fontsSubstituted;
     object["resources_rebuilt"] = line.facts.resourcesRebuilt;
     object["pages_from_orphaned_content"] = line.facts.pagesFromOrphanedContent;

@@ -1,7 +1,6 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/DeclaredPages.h"
-#include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "pdf/ReadOnlyFile.h"
 #include "pdf/SplitHeaders.h"
@@ -54,6 +53,8 @@ void CAdvancedRebuildCls::Reset()
     m_objectMending.reset();
     m_highestObjectNumber = 0;
     m_specialRecords.clear();
+    m_pageCandidates.clear();
+    m_typedAnew.clear();
     m_nodeParents.clear();
     m_firstTrailer = {};
     m_lastTrailer = {};
@@ -67,6 +68,8 @@ void CAdvancedRebuildCls::Reset()
     m_rootKids.clear();
     m_listedKids.clear();
     m_blankPages.clear();
+    m_pageCopies.clear();
+    m_notNodes.clear();
     m_sourceKids.clear();
     m_listedBy.clear();
     m_lastOffset = 0;
@@ -131,8 +134,6 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!ScanObjects())
         return 0;
     CaptureEncryption();
-    if (m_highestObjectNumber > pdf::kHighestObjectNumber - 10)
-        return 0;
 
     // Without a page the stand-ins may still find content whose page was
     // lost: an empty top node takes what they add.
@@ -146,9 +147,6 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
                                   std::to_string(m_highestObjectNumber + 1) +
                                       " 0 obj\r<< \r/Type /Pages \r/Kids [  ] \r/Count 0 \r>> \rendobj\r",
                                   0, {}, 0});
-    for (const PageTreeNode& node : m_rebuiltNodes)
-        if (node.number > pdf::kHighestObjectNumber)
-            return 0;
     CarryInheritedAttributes();
     ReadSourceCatalogEntries();
     if (!IsProcessRunning())
@@ -184,6 +182,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
     m_facts.sourceObjects = m_objectMending->SourceObjects();
     return 1;
 }

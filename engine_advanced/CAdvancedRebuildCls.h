@@ -60,6 +60,12 @@ struct BlankPage {
     std::string entries;   // the content that a cut left without its page, when it fills this place
 };
 
+// A page a source node lists again, written again under a number of its own.
+struct PageCopy {
+    int32_t number = 0;
+    int32_t page = 0;
+};
+
 struct XrefEntry {
     int64_t offset = 0;
     int32_t number = 0;
@@ -76,6 +82,9 @@ public:
     // failure or stop. A source that cannot be read, or a stop while it is
     // loaded, leaves output untouched.
     int Run(const std::filesystem::path& source, const std::filesystem::path& output);
+    // Why the last run could not write its output: the system's error
+    // number (0 when every write succeeded, or none was made).
+    int OutputError() const { return m_outputFile.Error(); }
 
     void Reset();
 
@@ -107,7 +116,14 @@ private:
 
     // Page-tree repair.
     bool RepairPageTree();
+    void FindSurvivingNonNodes();
+    // False for 0, a number past the range, and a surviving object that is
+    // not a node: a rebuilt node never takes such a number.
+    bool CanNumberNode(int32_t number) const;
     void ReadSourceKids();
+    void AdoptListedPages();
+    void HangPagesWithoutNode();
+    void ListRepeatsApart();
     bool BuildLevel();
     bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
     void AddListedKid(int32_t number, int32_t kid);
@@ -134,6 +150,10 @@ private:
     bool WriteCrossReference();
     void WriteTrailer();
     void RecordWritten(int32_t number, int64_t offset);
+    void AppendBytes(std::string_view bytes, int32_t number);
+    // A page as written under `number`: mended, and typed as a page where
+    // its /Type did not say so.
+    void AppendPage(const ObjectRecord& page, int32_t number);
 
     // Source.
     pdf::FileBuffer m_fileBuffer;
@@ -148,6 +168,10 @@ private:
     // Scan results.
     int32_t m_highestObjectNumber = 0;   // H
     std::vector<ObjectRecord> m_specialRecords;
+    // Objects that read like pages but do not say so; pages where a source
+    // node lists them, else written as ordinary objects after the scan.
+    std::vector<ObjectRecord> m_pageCandidates;
+    std::unordered_set<int32_t> m_typedAnew;   // pages written with "/Type /Page"
     std::unordered_map<int32_t, int32_t> m_nodeParents;   // first special record with /Parent, by number
     std::string_view m_firstTrailer;
     std::string_view m_lastTrailer;
@@ -163,6 +187,8 @@ private:
     std::unordered_set<int32_t> m_rootKids;
     std::unordered_set<int32_t> m_listedKids;   // every kid of a rebuilt node
     std::vector<BlankPage> m_blankPages;
+    std::vector<PageCopy> m_pageCopies;
+    std::unordered_set<int32_t> m_notNodes;   // surviving objects that are no node
     // Each surviving source node's Kids, by node number (its last definition).
     std::unordered_map<int32_t, std::vector<int32_t>> m_sourceKids;
     // For a kid whose own record names no parent: the source node listing it.

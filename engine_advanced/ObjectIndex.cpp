@@ -5,6 +5,7 @@
 
 #include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 #include "pdf/References.h"
 #include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
@@ -44,7 +45,9 @@ int32_t NumberAfterParent(std::string_view text, size_t parentAt)
     std::string_view rest = pdf::SafeSub(text, parentAt + 8);
     while (!rest.empty() && pdf::IsBlankByte(rest.front()))
         rest.remove_prefix(1);
-    return LeadingNumber(rest.substr(0, rest.find(' ')));
+    const int32_t number = LeadingNumber(rest.substr(0, rest.find(' ')));
+    // A parent no rebuilt file could number stands for an unknown one.
+    return pdf::LeavesNewNumberRoom(number) ? number : 0;
 }
 
 // Scan progress: the single-precision share of the source, in thousandths.
@@ -145,13 +148,23 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
         return text;   // incomplete: dropped, the scan resumes after it
 
     const int32_t number = ObjectNumberOf(text);
+    // An object numbered where the new objects need room is left out, as
+    // numbers past the limit are: the rest of the file is still rebuilt.
+    if (number != 0 && !pdf::LeavesNewNumberRoom(number))
+        return text;
     const std::string_view searched = dataFrom == 0 ? text : text.substr(0, dataFrom - start);
     const ObjectKind kind = Classify(searched, number);
     // New objects are numbered above every number found or named: a lost
     // object that pages still name keeps its number.
     m_highestObjectNumber = std::max({m_highestObjectNumber, number, pdf::HighestReferencedNumber(text)});
     if (kind == ObjectKind::Ordinary) {
-        AppendObject(text, number);
+        // A page is never a stream and never has a /Subtype.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(searched);
+        if (pdf::TextBeforeStreamData(searched).size() == searched.size() && pdf::HasPageEntries(dictionary) &&
+            dictionary.Find("/Subtype") == nullptr)
+            m_pageCandidates.push_back({number, text, kind});
+        else
+            AppendObject(text, number);
     } else {
         m_specialRecords.push_back({number, text, kind});
         const size_t parentAt = searched.find("/Parent");
@@ -207,10 +220,29 @@ std::string_view CAdvancedRebuildCls::ReadTrailerTail(uint64_t start) const
 
 void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number)
 {
+    const auto mended = m_objectMending ? m_objectMending->Mended(text) : std::nullopt;
+    AppendBytes(mended ? std::string_view(*mended) : text, number);
+}
+
+void CAdvancedRebuildCls::AppendPage(const ObjectRecord& page, int32_t number)
+{
+    auto written = m_objectMending ? m_objectMending->Mended(page.text) : std::nullopt;
+    if (m_typedAnew.contains(page.number))
+        if (auto typed = pdf::WithPageType(written ? std::string_view(*written) : page.text))
+            written = std::move(typed);
+    if (number != page.number) {
+        written = pdf::Renumbered(written ? std::string_view(*written) : page.text, number);
+        if (!written)
+            return;
+    }
+    AppendBytes(written ? std::string_view(*written) : page.text, number);
+}
+
+void CAdvancedRebuildCls::AppendBytes(std::string_view bytes, int32_t number)
+{
     m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
     m_outputFile.Write("\n");
-    const auto mended = m_objectMending ? m_objectMending->Mended(text) : std::nullopt;
-    m_outputFile.Write(mended ? std::string_view(*mended) : text);
+    m_outputFile.Write(bytes);
     m_outputFile.Write("\n");
     RecordWritten(number, m_lastOffset);
 }

@@ -14,6 +14,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -52,7 +53,11 @@ bool CAdvancedRebuildCls::WriteKeptSpecialRecords()
     for (const ObjectRecord& record : m_specialRecords) {
         if (!IsProcessRunning())
             return false;
-        if (record.kind != ObjectKind::Catalog && !m_nodeIndex.contains(record.number))
+        if (record.kind == ObjectKind::Catalog || m_nodeIndex.contains(record.number))
+            continue;
+        if (record.kind == ObjectKind::Page)
+            AppendPage(record, record.number);
+        else
             AppendObject(record.text, record.number);
     }
     return true;
@@ -71,6 +76,16 @@ bool CAdvancedRebuildCls::WriteRebuiltNodes()
         AppendObject(std::to_string(blank.number) + " 0 obj\r<< \r/Type /Page \r/Parent " + std::to_string(blank.parent) +
                          " 0 R \r/MediaBox " + blank.mediaBox + " \r" + blank.entries + ">> \rendobj\r",
                      blank.number);
+    }
+    std::unordered_map<int32_t, const ObjectRecord*> pages;
+    for (const ObjectRecord& record : m_specialRecords)
+        if (record.kind == ObjectKind::Page)
+            pages.insert_or_assign(record.number, &record);   // the last definition
+    for (const PageCopy& copy : m_pageCopies) {
+        if (!IsProcessRunning())
+            return false;
+        if (const auto page = pages.find(copy.page); page != pages.end())
+            AppendPage(*page->second, copy.number);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
@@ -83,10 +84,19 @@ bool CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, const ObjectS
             ++blanks;
         xref.Define(span.number, m_outputFile.Written() + blanks);
     }
-    const auto mended = m_objectMending->Mended(bytes);
+    const auto mended = WrittenBytes(span, bytes);
     const std::string_view written = mended ? std::string_view(*mended) : bytes;
     m_outputFile.Write(written);
     return LacksStreamEnd(written);
+}
+
+std::optional<std::string> CVarkelAdvanceModeRecCls::WrittenBytes(const ObjectSpan& span, std::string_view bytes)
+{
+    auto mended = m_objectMending->Mended(bytes);
+    if (m_typedAnew.contains(span.offset))
+        if (auto typed = pdf::WithPageType(mended ? std::string_view(*mended) : bytes))
+            mended = std::move(typed);
+    return mended;
 }
 
 TrailerCarryOver CVarkelAdvanceModeRecCls::SourceTrailer() const

@@ -5,6 +5,7 @@
 #include "engine_standard/CrossReference.h"
 #include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 
 #include <algorithm>
 #include "runstate/RecoveryJob.h"
@@ -55,13 +56,14 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     if (rootText == m_pageTreeNumberText)
         rootText = std::to_string(++m_highestObjectNumber);
     const std::vector<int32_t> blankNumbers = NumberBlankPages(pages);
-    m_facts.pages = pages.pageCount + static_cast<int>(blankNumbers.size());
+    const std::vector<int32_t> copyNumbers = NumberPageCopies(pages);
+    const size_t pageCount = static_cast<size_t>(pages.pageCount) + blankNumbers.size() + copyNumbers.size();
+    m_facts.pages = static_cast<int>(pageCount);
     std::string kidsText;
     for (const std::string& kid : pages.kids)
         kidsText += kid;
-    NewObjects placed =
-        WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount + blankNumbers.size()),
-                                  kidsText, pages.inheritedEntries);
+    NewObjects placed = WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pageCount), kidsText,
+                                                  pages.inheritedEntries);
     if (!IsProcessRunning())
         return false;
     RemoveDroppedOrdinals();
@@ -87,16 +89,18 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     const pdf::StandInPlan standIns = m_objectMending->PlanStandIns(
         static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)));
     WriteBlankPages(xref, pages, blankNumbers, standIns.pages);
+    WritePageCopies(xref, pages, copyNumbers);
     if (!IsProcessRunning())
         return false;
     WriteStandIns(xref, standIns, std::min(blankNumbers.size(), standIns.pages.size()), kidsText, pages,
-                  pages.pageCount + static_cast<int64_t>(blankNumbers.size()), placed);
+                  static_cast<int64_t>(pageCount), placed);
     if (!IsProcessRunning())
         return false;
 
     WriteTableAndTrailer(xref, rootText, placed);
     m_facts.objects = xref.Count();
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
     m_facts.sourceObjects = m_objectMending->SourceObjects();
     const int32_t highest = static_cast<int32_t>(std::min<uint32_t>(highestFound, INT32_MAX));
     m_facts.missingObjects = highest - xref.Count(highest);
@@ -114,6 +118,35 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberBlankPages(PagesPlan& plan)
         plan.kids[slot] = std::to_string(numbers.back()) + " 0 R ";
     }
     return numbers;
+}
+
+std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberPageCopies(PagesPlan& plan)
+{
+    std::vector<int32_t> numbers;
+    for (const auto& [slot, span] : plan.copies) {
+        if (m_highestObjectNumber >= pdf::kHighestObjectNumber) {
+            plan.kids[slot].clear();   // no number left: the listing goes
+            continue;
+        }
+        numbers.push_back(static_cast<int32_t>(++m_highestObjectNumber));
+        plan.kids[slot] = std::to_string(numbers.back()) + " 0 R ";
+    }
+    return numbers;
+}
+
+void CVarkelAdvanceModeRecCls::WritePageCopies(CrossReference& xref, const PagesPlan& plan,
+                                               const std::vector<int32_t>& numbers)
+{
+    for (size_t i = 0; i < numbers.size() && IsProcessRunning(); ++i) {
+        const ObjectSpan& span = plan.copies[i].second;
+        const std::string_view bytes = SpanBytes(span);
+        const auto written = WrittenBytes(span, bytes);
+        const auto copy = pdf::Renumbered(written ? std::string_view(*written) : bytes, numbers[i]);
+        if (!copy)
+            continue;
+        xref.Define(numbers[i], m_outputFile.Written());
+        m_outputFile.Write(*copy + "\r\n");
+    }
 }
 
 void CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,

@@ -18,6 +18,7 @@ std::string FactsOf(const RepairFacts& facts)
         if (count > 0)
             text += ", " + std::to_string(count) + (count == 1 ? one : many);
     };
+    add(facts.contentStreamsMended, " content stream mended", " content streams mended");
     add(facts.fontsSubstituted, " font stood in for", " fonts stood in for");
     add(facts.resourcesRebuilt, " resource dictionary rebuilt", " resource dictionaries rebuilt");
     add(facts.pagesFromOrphanedContent, " page made from orphaned content", " pages made from orphaned content");

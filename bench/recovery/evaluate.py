@@ -25,6 +25,10 @@ Scores per (original, recipe, tool):
 --no-render leaves pages alike out (compared is 0): a run that only needs
 produced, clean and page counts takes a fraction of the time.
 
+--inked also counts, for every output, the distinct pages drawn with ink
+(inked.py), and lists the cases where a repair gives fewer than the file
+itself, qpdf or mutool clean (the copy, qpdf and mutool-clean tools run too).
+
 Writes results.csv and results.md into the output folder. Every row is also
 printed as it is scored; --tables-from CSV writes results.md from such rows
 (a CSV with its header line), for example those of a run cut short.
@@ -45,6 +49,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import damage  # noqa: E402
+import inked  # noqa: E402
 
 RENDER_DPI = 12
 MAX_COMPARED_PAGES = 8
@@ -237,6 +242,8 @@ def evaluate(args):
         folders.insert(0, make_fixture_originals(args.pw_fixture, work / "generated"))
     commands = tool_commands(args.cli)
     tools = [t for t in args.tools.split(",") if t] if args.tools else list(commands)
+    if args.inked:
+        tools += [t for t in inked.REFERENCES if t not in tools]
     recipes = [r for r in args.recipes.split(",") if r] if args.recipes else list(damage.RECIPES)
     unknown = [t for t in tools if t not in commands] + [r for r in recipes if r not in damage.RECIPES]
     if unknown:
@@ -301,7 +308,7 @@ def score(original, recipe, tool, command, case, expected, reference, original_w
            "check_clean": 0, "pages_expected": expected, "pages": 0, "alike": 0,
            "compared": 0 if args.no_render else min(expected, MAX_COMPARED_PAGES), "seconds": round(seconds, 3),
            "words_expected": sum(original_words.values()), "words_found": 0,
-           "ink_compared": sum(1 for image in reference.values() if ink(image) > 0), "inked": 0,
+           "ink_compared": sum(1 for image in reference.values() if ink(image) > 0), "pages_with_ink": 0, "inked": 0,
            "ceiling_pages": -1 if ceiling is None else sum(ceiling),
            "ceiling_compared": -1 if ceiling is None else sum(
                1 for n, image in reference.items() if ink(image) > 0 and n <= len(ceiling) and ceiling[n - 1])}
@@ -312,9 +319,11 @@ def score(original, recipe, tool, command, case, expected, reference, original_w
         if not args.no_render:
             renders = render(output, row["pages"], work / "render" / output.stem)
             row["alike"] = sum(1 for n, image in reference.items() if alike(image, renders.get(n)))
-            row["inked"] = sum(1 for n, image in reference.items()
+            row["pages_with_ink"] = sum(1 for n, image in reference.items()
                                if ink(image) > 0 and ink(renders.get(n)) >= INK_SHARE * ink(image))
             shutil.rmtree(work / "render" / output.stem, ignore_errors=True)
+        if args.inked:
+            row["inked"] = inked.distinct_inked_pages(output, work / "inked" / output.stem)
         output.unlink()
     return row
 
@@ -364,6 +373,7 @@ def markdown(rows, tools, recipes):
                 cells.append("-")
         if any(c != "-" for c in cells):
             lines.append(f"| {recipe} | " + " | ".join(cells) + " |")
+    lines += inked.markdown(rows)
     lines += readability(rows, tools, recipes)
     return "\n".join(lines) + "\n"
 
@@ -386,18 +396,18 @@ def readability(rows, tools, recipes):
             if not subset:
                 continue
             recalled = mean(r["words_found"] / r["words_expected"] for r in subset if r["words_expected"])
-            inked = mean(r["inked"] / r["ink_compared"] for r in subset if r["ink_compared"])
+            with_ink = mean(r["pages_with_ink"] / r["ink_compared"] for r in subset if r["ink_compared"])
             bounded = [r for r in subset if r["ceiling_pages"] >= 0]
             ceiling = mean(r["ceiling_pages"] / r["pages_expected"] for r in bounded)
             ceiling_compared = mean(r["ceiling_compared"] / r["ink_compared"] for r in bounded if r["ink_compared"])
-            lines.append(f"| {recipe} | {tool} | {len(subset)} | {recalled:.3f} | {inked:.3f} | "
+            lines.append(f"| {recipe} | {tool} | {len(subset)} | {recalled:.3f} | {with_ink:.3f} | "
                          + (f"{ceiling:.3f} | {ceiling_compared:.3f} |" if bounded else "- | - |"))
     return lines
 
 
 def tables_from(csv_path, out):
     numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared", "words_expected",
-               "words_found", "ink_compared", "inked", "ceiling_pages", "ceiling_compared"}
+               "words_found", "ink_compared", "pages_with_ink", "inked", "ceiling_pages", "ceiling_compared"}
     with open(csv_path, newline="") as f:
         rows = [{k: (int(v) if k in numeric else float(v) if k == "seconds" else v) for k, v in row.items()}
                 for row in csv.DictReader(f)]
@@ -420,6 +430,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--jobs", type=int, default=1, help="originals evaluated at once")
     parser.add_argument("--no-render", action="store_true", help="skip the pages-alike renders")
+    parser.add_argument("--inked", action="store_true",
+                        help="count distinct inked pages against the file itself, qpdf and mutool clean")
     parser.add_argument("--every", type=int, default=1, help="a fixed sample: every Nth original in name order")
     parser.add_argument("--tables-from", default="", help="write results.md from this CSV and stop")
     args = parser.parse_args()

@@ -58,7 +58,14 @@ TEST(CompletionMessage, DetailsGiveWhatEachRepairFound)
         {RepairFacts{1, 1, 5, 0, 0, false}, "1 page"},
         {RepairFacts{12, 14, 90, 3, 0, false}, "12 pages of 14 declared, 3 missing objects"},
         {RepairFacts{2, std::nullopt, 9, 1, 2, true}, "2 pages, 1 missing object, 2 streams mended, encryption kept"},
-        {RepairFacts{3, 3, 9, 2, 0, false, 7, 2, 1, 1},
+        {RepairFacts{.pages = 3,
+                     .pagesDeclared = 3,
+                     .objects = 9,
+                     .missingObjects = 2,
+                     .sourceObjects = 7,
+                     .fontsSubstituted = 2,
+                     .resourcesRebuilt = 1,
+                     .pagesFromOrphanedContent = 1},
          "3 pages, 2 missing objects, 2 fonts stood in for, 1 resource dictionary rebuilt, 1 page made from orphaned "
          "content"},
     };
