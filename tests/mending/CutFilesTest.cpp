@@ -3,6 +3,9 @@
 // cut object stream, the page objects of a scan, the end of a content
 // stream. In both modes each page whose content survives draws again, and a
 // strict reader accepts the output.
+#include "pdf/ContentNames.h"
+#include "pdf/FlateData.h"
+#include "pdf/StreamMending.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairChecks.h"
@@ -152,5 +155,51 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
             for (const std::string& word : c.absent)
                 EXPECT_EQ(text.output.find(word), std::string::npos) << word << " in:\n" << text.output;
         }
+    }
+}
+
+// What the end of a file cut inside a stream leaves: page content is kept up
+// to its last whole line, compressed again; a font program's part is no
+// font, and stands as null so that a reader draws as it would without it.
+TEST(CutFiles, StreamCutByTheFileEnd)
+{
+    const std::string content = FortyLines();
+    const std::string packed = pdf::Deflate(content);
+    std::string font = "\x80\x01";
+    for (int i = 0; i < 4000; ++i)
+        font += static_cast<char>((i * 7919) & 0xFF);
+    const std::string packedFont = pdf::Deflate(font);
+    const struct {
+        const char* name;
+        std::string head;
+        std::string data;
+        bool kept;
+    } cases[] = {
+        {"content", "<< /Length 9999 /Filter /FlateDecode >>", packed.substr(0, packed.size() / 2), true},
+        {"plain content, zeroed tail", "<< /Length 9999 >>", content.substr(0, content.size() / 2) + std::string(64, '\0'),
+         true},
+        {"font program", "<< /Length1 4002 /Length 9999 /Filter /FlateDecode >>",
+         packedFont.substr(0, packedFont.size() / 2), false},
+    };
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = "%PDF-1.4\n5 0 obj\n" + c.head + "\nstream\n" + c.data;
+        const std::string_view object = std::string_view(source).substr(source.find("5 0 obj"));
+        pdf::StreamMending mending(source, pdf::ReadSourceFacts(source));
+        const auto mended = mending.Mended(object);
+        ASSERT_TRUE(mended.has_value());
+        if (!c.kept) {
+            EXPECT_EQ(*mended, "5 0 obj\nnull\nendobj\n");
+            continue;
+        }
+        ASSERT_TRUE(mended->ends_with("\nendstream\nendobj\n")) << *mended;
+        std::string data = pdf::DecodedStreamData(*mended, 1 << 20);
+        while (data.ends_with('\n'))
+            data.pop_back();   // the line end before "endstream"
+        EXPECT_TRUE(data.starts_with(content.substr(0, 40)));
+        EXPECT_TRUE(data.ends_with(") Tj ET")) << data;
+        EXPECT_LT(data.size(), content.size());
+        EXPECT_EQ(data.find('\0'), std::string::npos);
     }
 }
