@@ -64,6 +64,16 @@ TEST(CompletionMessage, DetailsGiveWhatEachRepairFound)
         {RepairFacts{1, 1, 5, 0, 0, false}, "1 page"},
         {RepairFacts{12, 14, 90, 3, 0, false}, "12 pages of 14 declared, 3 missing objects"},
         {RepairFacts{2, std::nullopt, 9, 1, 2, true}, "2 pages, 1 missing object, 2 streams mended, encryption kept"},
+        {RepairFacts{.pages = 3,
+                     .pagesDeclared = 3,
+                     .objects = 9,
+                     .missingObjects = 2,
+                     .sourceObjects = 7,
+                     .fontsSubstituted = 2,
+                     .resourcesRebuilt = 1,
+                     .pagesFromOrphanedContent = 1},
+         "3 pages, 2 missing objects, 2 fonts stood in for, 1 resource dictionary rebuilt, 1 page made from orphaned "
+         "content"},
     };
     for (const auto& [facts, text] : cases) {
         report.files.front().facts = facts;
@@ -92,6 +102,13 @@ TEST(CompletionMessage, NamesEveryFileThatWasNotRepaired)
     EXPECT_EQ(CompletionMessage(single),
               "The recovery did not complete.\n/in/a.pdf: not repaired: no page object was found in it");
     EXPECT_FALSE(single.EveryFileRepaired());
+    // A file without a page is no repair; when it was kept, the message says where.
+    SaveFileResult kept = File("/in/e.pdf", SaveOutcome::Failed, kNoPageReason);
+    kept.outputFile = "/out/in/e.pdf";
+    kept.facts.sourceObjects = 12;
+    single.files = {kept};
+    EXPECT_EQ(CompletionMessage(single), "The recovery did not complete.\n/in/e.pdf: not repaired: no page could be "
+                                         "recovered; 12 objects kept in /out/in/e.pdf");
     EXPECT_EQ(CompletionMessage(SaveRunReport{}), "There was no PDF file to repair.");
 }
 
