@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     InstallStopSignal();
     // What killed runs of the tool or the wizard left in the temp folder.
     RemoveLeftoverScratchFolders();
-    ProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
+    const Chatter chatter = request.quiet ? Chatter::Quiet : request.verbose ? Chatter::Verbose : Chatter::Normal;
+    ProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0, chatter);
     CliOutput output{results, display};
     if (request.command == CliCommand::Repair)
         return RunRepairCommand(request, output);

@@ -53,6 +53,9 @@ void CAdvancedRebuildCls::Reset()
     m_objectMending.reset();
     m_highestObjectNumber = 0;
     m_specialRecords.clear();
+    m_pageCandidates.clear();
+    m_typedAnew.clear();
+    m_hintObjects.clear();
     m_nodeParents.clear();
     m_firstTrailer = {};
     m_lastTrailer = {};
@@ -66,6 +69,8 @@ void CAdvancedRebuildCls::Reset()
     m_rootKids.clear();
     m_listedKids.clear();
     m_blankPages.clear();
+    m_pageCopies.clear();
+    m_notNodes.clear();
     m_sourceKids.clear();
     m_listedBy.clear();
     m_lastOffset = 0;
@@ -144,6 +149,8 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!IsProcessRunning())
         return 0;
     FixUpRoot();
+    if (!WriteStandIns())
+        return 0;
     m_facts.pages = m_rebuiltNodes.back().count;
     m_facts.encrypted = !m_encryptionText.empty();
     for (const ObjectRecord& record : m_specialRecords)
@@ -166,5 +173,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
+    m_facts.sourceObjects = m_objectMending->SourceObjects();
     return 1;
 }

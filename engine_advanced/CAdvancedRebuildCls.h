@@ -57,6 +57,13 @@ struct BlankPage {
     int32_t number = 0;
     int32_t parent = 0;
     std::string mediaBox;
+    std::string entries;   // the content that a cut left without its page, when it fills this place
+};
+
+// A page a source node lists again, written again under a number of its own.
+struct PageCopy {
+    int32_t number = 0;
+    int32_t page = 0;
 };
 
 struct XrefEntry {
@@ -109,7 +116,16 @@ private:
 
     // Page-tree repair.
     bool RepairPageTree();
+    void FindSurvivingNonNodes();
+    // False for 0, a number past the range, and a surviving object that is
+    // not a node: a rebuilt node never takes such a number.
+    bool CanNumberNode(int32_t number) const;
     void ReadSourceKids();
+    void AdoptListedPages();
+    void HangPagesWithoutNode();
+    void ListRepeatsApart();
+    void OrderPagesByHints();
+    std::string_view ChosenCatalog() const;
     bool BuildLevel();
     bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
     void AddListedKid(int32_t number, int32_t kid);
@@ -128,11 +144,18 @@ private:
     void WriteCatalog();
     bool WriteKeptSpecialRecords();
     bool WriteRebuiltNodes();
+    // What a cut took that the objects written still need (fonts,
+    // resources, pages); the new pages join the top node's kids.
+    bool WriteStandIns();
     void PlanTableSections();
     bool WritePlaceholders();
     bool WriteCrossReference();
     void WriteTrailer();
     void RecordWritten(int32_t number, int64_t offset);
+    void AppendBytes(std::string_view bytes, int32_t number);
+    // A page as written under `number`: mended, and typed as a page where
+    // its /Type did not say so.
+    void AppendPage(const ObjectRecord& page, int32_t number);
 
     // Source.
     pdf::FileBuffer m_fileBuffer;
@@ -147,6 +170,13 @@ private:
     // Scan results.
     int32_t m_highestObjectNumber = 0;   // H
     std::vector<ObjectRecord> m_specialRecords;
+    // Objects that read like pages but do not say so; pages where a source
+    // node lists them, else written as ordinary objects after the scan.
+    std::vector<ObjectRecord> m_pageCandidates;
+    std::unordered_set<int32_t> m_typedAnew;   // pages written with "/Type /Page"
+    // Ordinary objects that may tell the pages' order (outline items, name
+    // trees, destinations), for a tree that is lost whole.
+    std::unordered_map<int32_t, std::string_view> m_hintObjects;
     std::unordered_map<int32_t, int32_t> m_nodeParents;   // first special record with /Parent, by number
     std::string_view m_firstTrailer;
     std::string_view m_lastTrailer;
@@ -162,6 +192,8 @@ private:
     std::unordered_set<int32_t> m_rootKids;
     std::unordered_set<int32_t> m_listedKids;   // every kid of a rebuilt node
     std::vector<BlankPage> m_blankPages;
+    std::vector<PageCopy> m_pageCopies;
+    std::unordered_set<int32_t> m_notNodes;   // surviving objects that are no node
     // Each surviving source node's Kids, by node number (its last definition).
     std::unordered_map<int32_t, std::vector<int32_t>> m_sourceKids;
     // For a kid whose own record names no parent: the source node listing it.

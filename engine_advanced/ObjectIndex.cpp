@@ -5,6 +5,7 @@
 
 #include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 #include "pdf/References.h"
 #include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
@@ -47,6 +48,15 @@ int32_t NumberAfterParent(std::string_view text, size_t parentAt)
     const int32_t number = LeadingNumber(rest.substr(0, rest.find(' ')));
     // A parent no rebuilt file could number stands for an unknown one.
     return pdf::LeavesNewNumberRoom(number) ? number : 0;
+}
+
+// Outline items, name-tree nodes, actions and destination arrays.
+bool MayOrderPages(std::string_view text)
+{
+    for (const std::string_view key : {"/First", "/Dest", "/Names", "/Limits", "/D ", "/D[", "/XYZ", "/Fit"})
+        if (Contains(text, key))
+            return true;
+    return false;
 }
 
 // Scan progress: the single-precision share of the source, in thousandths.
@@ -141,7 +151,9 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
 
     // The last line may lack its terminator: never reach past the data.
     const std::string_view text = m_fileBuffer.view().substr(start, std::min(p, size) - start);
-    if (secondHeader || !endSeen)
+    // A stream that the end of the file cut short is kept: its mending closes it.
+    const bool cutStream = !secondHeader && !endSeen && p >= size && pdf::NextStreamKeyword(text, 0) != std::string_view::npos;
+    if ((secondHeader || !endSeen) && !cutStream)
         return text;   // incomplete: dropped, the scan resumes after it
 
     const int32_t number = ObjectNumberOf(text);
@@ -155,7 +167,15 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     // object that pages still name keeps its number.
     m_highestObjectNumber = std::max({m_highestObjectNumber, number, pdf::HighestReferencedNumber(text)});
     if (kind == ObjectKind::Ordinary) {
-        AppendObject(text, number);
+        // A page is never a stream and never has a /Subtype.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(searched);
+        const bool stream = pdf::TextBeforeStreamData(searched).size() < searched.size();
+        if (!stream && pdf::HasPageEntries(dictionary) && dictionary.Find("/Subtype") == nullptr)
+            m_pageCandidates.push_back({number, text, kind});
+        else
+            AppendObject(text, number);
+        if (!stream && MayOrderPages(searched))
+            m_hintObjects.insert_or_assign(number, text);
     } else {
         m_specialRecords.push_back({number, text, kind});
         const size_t parentAt = searched.find("/Parent");
@@ -211,10 +231,29 @@ std::string_view CAdvancedRebuildCls::ReadTrailerTail(uint64_t start) const
 
 void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number)
 {
+    const auto mended = m_objectMending ? m_objectMending->Mended(text) : std::nullopt;
+    AppendBytes(mended ? std::string_view(*mended) : text, number);
+}
+
+void CAdvancedRebuildCls::AppendPage(const ObjectRecord& page, int32_t number)
+{
+    auto written = m_objectMending ? m_objectMending->Mended(page.text) : std::nullopt;
+    if (m_typedAnew.contains(page.number))
+        if (auto typed = pdf::WithPageType(written ? std::string_view(*written) : page.text))
+            written = std::move(typed);
+    if (number != page.number) {
+        written = pdf::Renumbered(written ? std::string_view(*written) : page.text, number);
+        if (!written)
+            return;
+    }
+    AppendBytes(written ? std::string_view(*written) : page.text, number);
+}
+
+void CAdvancedRebuildCls::AppendBytes(std::string_view bytes, int32_t number)
+{
     m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
     m_outputFile.Write("\n");
-    const auto mended = m_objectMending ? m_objectMending->Mended(text) : std::nullopt;
-    m_outputFile.Write(mended ? std::string_view(*mended) : text);
+    m_outputFile.Write(bytes);
     m_outputFile.Write("\n");
     RecordWritten(number, m_lastOffset);
 }

@@ -47,6 +47,10 @@ public:
     // and written; an image of more pixels than MaxPixels() is refused
     // before decoding.
     bool ExtractImage(int number, const std::filesystem::path& file);
+    // The same image as a page shows it, for a picture of it: drawn over
+    // opaque white with its soft mask or mask applied, a stencil mask in
+    // black, written as a PNG. The same refusals as ExtractImage.
+    bool ExtractImageAsShown(int number, const std::filesystem::path& file);
     // Draws page `pageNumberFrom1` at 72 dpi on a transparent background and
     // writes it as an RGBA PNG. False for a page that cannot be loaded, is
     // larger than kMaxRasterSide in either direction or MaxPixels() in all,
@@ -99,6 +103,7 @@ public:
     int32_t m_nError = -1;   // 0 success, else the library's error code; -1 before any call
 
 private:
+    bool WriteImage(int number, const std::filesystem::path& file, bool asShown);
     // Opens `file` on a context from `makeContext`; OpenDocument's results.
     template <typename MakeContext>
     bool Open(const std::filesystem::path& file, MakeContext makeContext);

@@ -58,12 +58,22 @@ std::string WriteFailureReason(const fs::path& outputFile, const fs::path& sourc
     return SourceFailureReason(source);
 }
 
-// What a repaired file lacks because of the source's encryption.
+// What a repaired file lacks because of the source's encryption. A file
+// without a page is no repair, whatever else it holds: it is kept only
+// when it holds objects of the source.
 RepairResult WithEncryptionShortfall(RepairResult result, const fs::path& source)
 {
+    std::optional<std::string> shortfall;
     if (IsProcessRunning())
-        if (auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword))
-            result.leftOut.push_back(std::move(*shortfall));
+        shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
+    if (result.repaired && result.facts.pages == 0) {
+        result.repaired = false;
+        result.reason = shortfall ? std::string(kNoPageReason) + ": " + *shortfall : kNoPageReason;
+        result.keepOutput = result.facts.sourceObjects > 0;
+        return result;
+    }
+    if (shortfall)
+        result.leftOut.push_back(std::move(*shortfall));
     return result;
 }
 
@@ -153,6 +163,8 @@ void RepairInto(const fs::path& folder, const std::string& destination, int mode
     } else {
         result.outcome = SaveOutcome::Failed;
         result.reason = repair.reason;
+        if (repair.keepOutput)
+            result.outputFile = PlaceWithoutReplacing(part, wanted).path;
     }
     std::error_code ignored;
     if (result.outcome != SaveOutcome::Repaired)
@@ -231,7 +243,7 @@ void SaveTimed(const SavePageState& page, PageView& view, const StampClock& cloc
         result.outcome = SaveOutcome::Failed;
         result.reason = "the save ended with an unknown error";
     }
-    if (result.outcome != SaveOutcome::Repaired)
+    if (result.outcome != SaveOutcome::Repaired && result.outputFile.empty())
         result.facts = {};
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -270,6 +282,11 @@ void SaveInParallel(const SavePageState& page, PageView& view, const StampClock&
     auto work = [&] {
         SilentPageView silent = choices;
         for (size_t i = next++; i < count && IsProcessRunning(); i = next++) {
+            {
+                // The file started last stands for the files at work.
+                const std::lock_guard lock(doneMutex);
+                view.SetControlText(id::kCurrentFile, report.files[i].source.string());
+            }
             SaveTimed(page, silent, clock, report.files[i]);
             const std::lock_guard lock(doneMutex);
             view.SetProgressPos(id::kListProgress, ++done);
@@ -371,6 +388,12 @@ RepairResult RunAdvancedSave(PageView& view, const fs::path& source, const fs::p
     if (!repaired)
         return {false, WriteFailureReason(outputFile, source, writeError), {}, {}};
     return WithEncryptionShortfall({true, {}, {}, std::move(facts)}, source);
+}
+
+std::string KeptWithoutPages(const RepairFacts& facts, const fs::path& output)
+{
+    return std::to_string(facts.sourceObjects) + (facts.sourceObjects == 1 ? " object" : " objects") + " kept in " +
+           output.string();
 }
 
 void EnableSaveControls(PageView& view, bool enable)

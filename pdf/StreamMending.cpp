@@ -2,6 +2,7 @@
 
 #include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
+#include "pdf/ContentNames.h"
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FlateData.h"
 #include "pdf/ObjectStreams.h"
@@ -17,29 +18,46 @@ namespace {
 // No stream is inflated past this, whatever it claims.
 constexpr uint64_t kMaxDecodedStream = uint64_t{256} << 20;
 
-// False as soon as `bytes` show a lone LF; counts the CR LFs.
-bool OnlyCrLfs(std::string_view bytes, uint64_t& crlf)
+// The line ends of some bytes: a lone LF, CR LFs, CRs alone, and CR CR LFs
+// (a writer's CR LF after the transfer).
+struct LineEndCounts {
+    bool loneLf = false;
+    uint64_t crlf = 0;
+    uint64_t loneCr = 0;
+    uint64_t crcrlf = 0;
+};
+
+void CountLineEnds(std::string_view bytes, LineEndCounts& counts)
 {
-    for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
-        if (at == 0 || bytes[at - 1] != '\r')
-            return false;
-        ++crlf;
+    for (size_t at = bytes.find_first_of("\r\n"); at != std::string_view::npos && !counts.loneLf;
+         at = bytes.find_first_of("\r\n", at + 1)) {
+        if (bytes[at] == '\r') {
+            if (at + 1 >= bytes.size() || bytes[at + 1] != '\n')
+                ++counts.loneCr;
+        } else if (at == 0 || bytes[at - 1] != '\r') {
+            counts.loneLf = true;
+        } else {
+            ++counts.crlf;
+            if (at >= 2 && bytes[at - 2] == '\r')
+                ++counts.crcrlf;
+        }
     }
-    return true;
 }
 
-// A transfer as text leaves no lone LF: every one became CR LF, whatever
-// the writer's own line ends were (CR LF, LF, or CR alone, which the
-// transfer keeps). Stream data is not looked at: it may hold lone LFs of
-// its own where the transfer did not reach it.
+// A transfer as text leaves no lone LF: every one became CR LF. Its sign is
+// CR LF line ends throughout, or a writer's CR LF become CR CR LF among the
+// CR line ends the transfer keeps; one CR LF line among CR lines is the
+// writer's own. Stream data is not looked at: it may hold lone LFs of its
+// own where the transfer did not reach it.
 bool ShowsTextModeTransfer(std::string_view source)
 {
-    uint64_t crlf = 0;
+    LineEndCounts counts;
     size_t at = 0;
     while (at < source.size() && IsProcessRunning()) {
         const size_t keyword = pdf::NextStreamKeyword(source, at);
         const size_t stop = keyword == std::string_view::npos ? source.size() : keyword + 6;
-        if (!OnlyCrLfs(source.substr(at, stop - at), crlf))
+        CountLineEnds(source.substr(at, stop - at), counts);
+        if (counts.loneLf)
             return false;
         if (keyword == std::string_view::npos)
             break;
@@ -48,7 +66,7 @@ bool ShowsTextModeTransfer(std::string_view source)
             break;
         at = end + 9;
     }
-    return crlf > 0;
+    return counts.crlf > 0 && (counts.loneCr == 0 || counts.crcrlf > 0);
 }
 
 // FlateDecode alone, or first of a chain: the data as it stands is zlib.
@@ -69,24 +87,6 @@ bool FlateFirst(const pdf::Dictionary& dictionary)
             value[flate.size()] == '/');
 }
 
-// The head (header and dictionary, up to "stream") with its /Length made
-// `length`; nullopt when the entry is not there to rewrite or add.
-std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
-{
-    const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(head);
-    const std::string number = std::to_string(length);
-    if (const pdf::DictionaryEntry* entry = dictionary.Find("/Length")) {
-        const size_t at = static_cast<size_t>(entry->value.data() - head.data());
-        return std::string(head.substr(0, at)) + number + std::string(head.substr(at + entry->value.size()));
-    }
-    if (!dictionary.complete)
-        return std::nullopt;
-    const size_t open = head.find("<<", head.find("obj"));
-    if (open == std::string_view::npos)
-        return std::nullopt;
-    return std::string(head.substr(0, open + 2)) + "/Length " + number + " " + std::string(head.substr(open + 2));
-}
-
 }  // namespace
 
 namespace pdf {
@@ -97,6 +97,22 @@ SourceFacts ReadSourceFacts(std::string_view source)
     facts.encrypted = NamesEncryption(source) || ReadEncryptionDictionary(source).has_value();
     facts.textModeTransfer = ShowsTextModeTransfer(source);
     return facts;
+}
+
+std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
+{
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    const std::string number = std::to_string(length);
+    if (const DictionaryEntry* entry = dictionary.Find("/Length")) {
+        const size_t at = static_cast<size_t>(entry->value.data() - head.data());
+        return std::string(head.substr(0, at)) + number + std::string(head.substr(at + entry->value.size()));
+    }
+    if (!dictionary.complete)
+        return std::nullopt;
+    const size_t open = head.find("<<", head.find("obj"));
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    return std::string(head.substr(0, open + 2)) + "/Length " + number + " " + std::string(head.substr(open + 2));
 }
 
 struct StreamMending::Inflation {
@@ -133,7 +149,7 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
         start = lineEnd + 2;
     const size_t endstream = text.rfind("endstream");
     if (endstream == std::string_view::npos || endstream < start)
-        return std::nullopt;
+        return CutStreamClosed(text, objectBegin, head, lineEnd, start);
     size_t trueEnd = endstream;   // before the line end that precedes "endstream"
     if (trueEnd >= start + 2 && text.substr(trueEnd - 2, 2) == "\r\n")
         trueEnd -= 2;
@@ -209,6 +225,50 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     return out;
 }
 
+// A stream that the end of the file cut short (nothing but zeros or white
+// space after it, as a zeroed tail leaves): what there is of its data, the
+// zeros left out; compressed, the part that inflates, compressed again;
+// closed with "endstream" and "endobj".
+std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text, uint64_t objectBegin,
+                                                         std::string_view head, size_t lineEnd, size_t start)
+{
+    const std::string_view after = m_source.substr(objectBegin + text.size());
+    if (start > text.size() || text.find("endobj", start) != std::string_view::npos ||
+        !std::all_of(after.begin(), after.end(), [](char c) { return c == '\0' || IsPdfWhite(c); }))
+        return std::nullopt;
+    std::string_view data = text.substr(start);
+    while (!data.empty() && data.back() == '\0')
+        data.remove_suffix(1);
+    std::string body(data);
+    const bool flate = FlateFirst(ReadObjectDictionary(head));
+    std::string decoded = flate ? std::string() : body;
+    if (!m_facts.encrypted && flate) {
+        Inflation part = Inflate(data, true);
+        if (part.end == InflateEnd::Unfinished || part.bytes.empty())
+            return std::nullopt;
+        decoded = std::move(part.bytes);
+        if (part.end == InflateEnd::Broken)
+            body = Deflate(decoded);
+    }
+    // Page content ends with its last whole line: the cut went through an
+    // operator or a string.
+    const size_t lastLine = decoded.find_last_of("\r\n");
+    if (!m_facts.encrypted && lastLine != std::string::npos && lastLine + 1 < decoded.size() &&
+        ReadContentUse(decoded).readsAsPageContent) {
+        decoded.resize(lastLine + 1);
+        body = flate ? Deflate(decoded) : decoded;
+    }
+    std::optional<std::string> out = HeadWithLength(head, body.size());
+    if (!out)
+        return std::nullopt;
+    *out += "stream";
+    *out += text.substr(lineEnd, start - lineEnd);
+    *out += body;
+    *out += "\nendstream\nendobj\n";
+    ++m_mended;
+    return out;
+}
+
 // Every "N G obj" that begins a line, once for the source, the last
 // definition of each number counting: each " obj" is found by a fast search
 // and counts when only digits and blanks stand before it on its line, and
@@ -234,27 +294,32 @@ void StreamMending::NoteEveryHeader()
 
 // Compressed data that does not inflate to its end: with each CR LF turned
 // back into LF when that makes it whole (and the source was sent as text),
-// else the part that inflates, compressed again. nullopt when it decodes,
+// else the part of the data as it stands that inflates, compressed again. nullopt when it decodes,
 // when nothing of it inflates, or when the allowance cannot tell.
 std::optional<std::string> StreamMending::FlateMended(std::string_view data, bool mayUndoTextMode)
 {
     if (Inflate(data, false).end != InflateEnd::Broken)
         return std::nullopt;
-    std::string restored;
     if (mayUndoTextMode) {
-        restored = LineFeedsRestored(data);
+        std::string restored = LineFeedsRestored(data);
         if (restored.size() != data.size() && Inflate(restored, false).end == InflateEnd::Complete)
             return restored;
     }
-    Inflation part = Inflate(data, true);
-    if (!restored.empty() && restored.size() != data.size()) {
-        Inflation other = Inflate(restored, true);
-        if (other.bytes.size() > part.bytes.size())
-            part = std::move(other);
-    }
+    // A variant that also breaks says nothing: inflating further before it
+    // fails is no sign of the right reading, and its bytes from the first
+    // changed one on are garbage.
+    const Inflation part = Inflate(data, true);
     if (part.end != InflateEnd::Broken || part.bytes.empty())
         return std::nullopt;
     return Deflate(part.bytes);
+}
+
+std::optional<std::string> StreamMending::InflatedWhole(std::string_view data)
+{
+    Inflation inflation = Inflate(data, true);
+    if (inflation.end != InflateEnd::Complete)
+        return std::nullopt;
+    return std::move(inflation.bytes);
 }
 
 // Every inflation draws on one allowance for the source: a file of streams

@@ -158,18 +158,33 @@ TEST_P(Faults, KilledRunsLeaveNoFinishedLookingOutputAndTheNextRunClearsUp)
     const ScopedTempDir temp(dir / "tmp");
     fs::create_directory(dir / "out");
 
-    const CliResult killedRepair = RunCliSignalledWhen(
-        {"repair", "--mode", GetParam(), source.string(), (dir / "out" / "out.pdf").string()},
-        HasEntryStarting(dir / "out", ".out.pdf.pagewright-part-"), {SIGKILL});
+    // Standard is held at its first stage line, which comes once the part
+    // file is made, so it cannot end before the kill. Advanced prints no
+    // stage line while it repairs: it is killed once its part file shows,
+    // again until a run is caught before its end.
+    const size_t nameLine = source.string().size() + 1;
+    const std::vector<std::string> repairArguments = {"repair", "--verbose", "--mode", GetParam(), source.string(),
+                                                      (dir / "out" / "out.pdf").string()};
+    CliResult killedRepair;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::error_code error;
+        fs::remove(dir / "out" / "out.pdf", error);
+        killedRepair = GetParam() == std::string("standard")
+                           ? RunCliSignalledAfter(repairArguments, nameLine, SIGKILL)
+                           : RunCliSignalledWhen(repairArguments,
+                                                 HasEntryStarting(dir / "out", ".out.pdf.pagewright-part-"), {SIGKILL});
+        if (killedRepair.exitCode == -1)
+            break;
+    }
     EXPECT_EQ(killedRepair.exitCode, -1);
     ASSERT_EQ(Names(dir / "out").size(), 1u);
     const CliResult repair = RunCli({"repair", "--mode", GetParam(), source.string(), (dir / "out" / "out.pdf").string()});
     EXPECT_EQ(repair.exitCode, 0) << repair.err;
     EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{"out.pdf"});
 
-    const CliResult killedPreview = RunCliSignalledWhen(
-        {"preview", "--mode", GetParam(), source.string(), (dir / "thumbs").string()},
-        HasEntryStarting(dir / "tmp", "pagewright-cli-"), {SIGKILL});
+    const CliResult killedPreview = RunCliSignalledAfter(
+        {"preview", "--verbose", "--mode", GetParam(), source.string(), (dir / "thumbs").string()}, nameLine,
+        SIGKILL);
     EXPECT_EQ(killedPreview.exitCode, -1);
     EXPECT_FALSE(fs::is_empty(dir / "tmp"));
     const CliResult preview = RunCli({"preview", "--mode", GetParam(), source.string(), (dir / "thumbs").string()});

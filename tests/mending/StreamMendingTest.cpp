@@ -260,6 +260,7 @@ TEST(StreamMending, TextTransferIsReadFromLineEndsOutsideStreamData)
         {"a lone LF outside the data", crlfWithLoneLf, false},
         {"a lone LF inside the data", crlfDataWithLf, true},
         {"CR line ends", "1 0 obj\r<< >>\rendobj\r", false},
+        {"CR line ends, the binary comment's CR LF", "%PDF-1.4\r%\xE2\xE3\xCF\r\n1 0 obj\r<< >>\rendobj\r", false},
         // The transfer keeps lone CRs and turns the writer's CR LFs into CR CR LF.
         {"CR line ends sent as text", "1 0 obj\r<< >>\rendobj\r\r\n%%EOF\r", true},
     };

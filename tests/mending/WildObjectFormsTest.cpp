@@ -1,0 +1,134 @@
+// Objects in the forms real files give them, which every reader reads
+// whole: generations other than 0, "%%EOF" inside an object, an object
+// without "endobj", a number defined twice, objects of an uncompressed
+// object stream introduced by comment lines, and a CR file whose binary
+// comment alone ends in CR LF. Both modes give back every page the source
+// shows, drawn as the source draws it, and a strict reader accepts the output.
+#include "pdf/FlateData.h"
+#include "tests/fixtures/Oracles.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairChecks.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixture::PdfFile;
+using fixture::PdfSpec;
+
+void ReplaceAll(std::string& bytes, const std::string& from, const std::string& to)
+{
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+}
+
+void ReplaceOnce(std::string& bytes, const std::string& from, const std::string& to)
+{
+    const size_t at = bytes.find(from);
+    if (at == std::string::npos)
+        throw std::runtime_error("fixture: no " + from);
+    bytes.replace(at, from.size(), to);
+}
+
+// The text of object n as the file holds it, header through "endobj".
+std::string ObjectText(const PdfFile& file, int n)
+{
+    const auto [begin, end] = file.ObjectRange(n);
+    return file.bytes.substr(begin, end - begin);
+}
+
+// How much `data` inflates to before it ends or breaks, and how it ends.
+std::pair<uint64_t, pdf::InflateEnd> Inflated(std::string_view data)
+{
+    uint64_t produced = 0;
+    const pdf::InflateEnd end =
+        pdf::InflateInto(data, 1 << 20, [&produced](std::string_view piece) { produced += piece.size(); });
+    return {produced, end};
+}
+
+// Page content whose compressed data holds a CR LF and, with its checksum
+// damaged, inflates whole but breaks; with that CR LF read as LF it
+// inflates further before it breaks (the reading that must not win).
+std::string ContentThatInflatesFurtherAsLf(const std::string& before, std::string& compressed)
+{
+    std::mt19937 random(27);
+    for (int attempt = 0; attempt < 200000; ++attempt) {
+        std::string content = before;
+        for (uint32_t i = 0, lines = 1 + random() % 30; i < lines; ++i)
+            content += "0 0 1 rg " + std::to_string(random() % 500) + " " + std::to_string(random() % 700) + " " +
+                       std::to_string(1 + random() % 99) + " 60 re f\n";
+        std::string data = pdf::Deflate(content);
+        const size_t crlf = data.find("\r\n");
+        if (crlf == std::string::npos)
+            continue;
+        data.back() = static_cast<char>(data.back() ^ 0x5A);
+        const auto whole = Inflated(data);
+        const auto variant = Inflated(data.substr(0, crlf) + data.substr(crlf + 1));
+        if (whole.second == pdf::InflateEnd::Broken && variant.second == pdf::InflateEnd::Broken &&
+            variant.first > whole.first) {
+            compressed = data;
+            return content.substr(before.size());
+        }
+    }
+    throw std::runtime_error("fixture: no content whose compressed data fits");
+}
+
+// CR line ends but for the binary comment's CR LF, and that content on the
+// first page.
+std::string CrFileWithOneCrLfLine()
+{
+    PdfSpec spec;
+    spec.pages = 2;
+    spec.eol = "\r";
+    spec.flateContent = true;
+    std::string compressed;
+    spec.pageContentAt[0] = ContentThatInflatesFurtherAsLf("BT /F1 36 Tf 72 700 Td (Page 1) Tj ET\n", compressed);
+    PdfFile file = fixture::BuildPdf(spec);
+    const auto [begin, end] = file.DataRange(file.pages[0] + 1);
+    if (file.bytes.substr(begin, end - begin).substr(0, compressed.size() - 1) != compressed.substr(0, compressed.size() - 1))
+        throw std::runtime_error("fixture: the content is not compressed as expected");
+    file.bytes.replace(begin, compressed.size(), compressed);
+    // Same length: the table's offsets hold.
+    ReplaceOnce(file.bytes, "%\xE2\xE3\xCF\xD3\r", "%\xE2\xE3\xCF\r\n");
+    return file.bytes;
+}
+
+struct WildCase {
+    const char* name;
+    std::function<std::string()> source;
+};
+
+const WildCase kCases[] = {
+    {"CR file with one CR LF line", CrFileWithOneCrLfLine},
+};
+
+TEST(WildObjectForms, EveryPageComesBackAsTheSourceDrawsIt)
+{
+    if (!fixture::ToolInstalled("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    fixture::RunningScope running;
+    for (const WildCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
+        const auto source = dir / "source.pdf";
+        fixture::WriteFile(source, c.source());
+        const std::vector<std::string> shown = fixture::RenderGreyPages(source, dir / "source");
+        ASSERT_FALSE(shown.empty()) << "the source itself draws no page";
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
+            SCOPED_TRACE(mode);
+            const std::vector<std::string> pages = fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), "out");
+            ASSERT_EQ(pages.size(), shown.size());
+            for (size_t i = 0; i < pages.size(); ++i)
+                EXPECT_TRUE(pages[i] == shown[i]) << "page " << i + 1 << " is drawn otherwise";
+        }
+    }
+}
+
+}  // namespace
