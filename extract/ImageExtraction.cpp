@@ -161,8 +161,11 @@ bool CPDFMgmtcls::WriteImage(int number, const std::filesystem::path& file, bool
         int64_t codedHeight = 0;
         if (Jpeg2000TooLarge(ctx, m_pXref, number, m_nMaxPixels, &codedWidth, &codedHeight)) {
             m_bOverSize = true;
-            fz_throw(ctx, FZ_ERROR_GENERIC, "JPEG 2000 image of %lld x %lld pixels is too large to extract",
-                     static_cast<long long>(codedWidth), static_cast<long long>(codedHeight));
+            // The library's own formatting knows no 64-bit integers.
+            char size[48];
+            std::snprintf(size, sizeof size, "%lld x %lld", static_cast<long long>(codedWidth),
+                          static_cast<long long>(codedHeight));
+            fz_throw(ctx, FZ_ERROR_GENERIC, "JPEG 2000 image of %s pixels is too large to extract", size);
         }
         reference = pdf_new_indirect(ctx, m_pXref, number, 0);
         image = pdf_load_image(ctx, m_pXref, reference);

@@ -27,7 +27,7 @@ TEST(CodedImageSize, Jpeg2000SizeFromTheCodestreamOrNothing)
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, kSide);
     EXPECT_EQ(size->height, 50000);
-    EXPECT_EQ(size->components, 3);
+    EXPECT_EQ(size->components, 1);
     // Cut inside the SIZ segment, or no SOC at all.
     EXPECT_FALSE(extract::Jpeg2000Size(bytes, 20));
     EXPECT_FALSE(extract::Jpeg2000Size(bytes + 2, header.size() - 2));
@@ -35,7 +35,7 @@ TEST(CodedImageSize, Jpeg2000SizeFromTheCodestreamOrNothing)
 
 // In a child process, so that its peak is its own: the image is refused as
 // too large, the others come out, and the peak stays far below what the
-// header claims (60000 x 60000 x 3 samples).
+// decoder would take for it (60000 x 60000 samples of 4 bytes: 14.4 GB).
 TEST(CodedImageSize, Jpeg2000ClaimingMoreThanTheCapIsRefusedBeforeDecoding)
 {
     constexpr long kPeakBoundKb = 512 * 1024;
