@@ -165,7 +165,9 @@ void CAdvancedRebuildCls::AdoptListedPages()
         }
         m_specialRecords.push_back({record.number, record.text, ObjectKind::Page});
         m_typedAnew.insert(record.number);
-        if (const pdf::DictionaryEntry* parent = pdf::ReadObjectDictionary(record.text).Find("/Parent")) {
+        // Named, so that the entry found stays alive while it is read.
+        const pdf::Dictionary page = pdf::ReadObjectDictionary(record.text);
+        if (const pdf::DictionaryEntry* parent = page.Find("/Parent")) {
             const int32_t number = pdf::ReferencedNumber(parent->value);
             m_nodeParents.try_emplace(record.number, number);
             m_levelPairs.push_back({record.number, number});

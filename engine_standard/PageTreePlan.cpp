@@ -324,7 +324,9 @@ std::unordered_set<int32_t> CVarkelAdvanceModeRecCls::KidsOfLeftOutNodes() const
     for (const auto& [number, span] : m_leftOutNodes) {
         if (!IsProcessRunning())
             break;
-        if (const pdf::DictionaryEntry* listed = pdf::ReadObjectDictionary(ObjectText(span)).Find("/Kids"))
+        // Named, so that the entry found stays alive while its kids are read.
+        const pdf::Dictionary node = pdf::ReadObjectDictionary(ObjectText(span));
+        if (const pdf::DictionaryEntry* listed = node.Find("/Kids"))
             for (const int32_t kid : pdf::ReferencedNumbers(listed->value))
                 kids.insert(kid);
     }
