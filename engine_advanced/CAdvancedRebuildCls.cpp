@@ -53,6 +53,9 @@ void CAdvancedRebuildCls::Reset()
     m_sourceFacts = {};
     m_objectMending.reset();
     m_highestObjectNumber = 0;
+    m_survivingTable.clear();
+    m_definitions.clear();
+    m_generations.clear();
     m_specialRecords.clear();
     m_nodeParents.clear();
     m_firstTrailer = {};
@@ -110,10 +113,13 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
     m_fileBuffer.Shrink(static_cast<size_t>(held));
     pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
     m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
-    // Objects packed in object streams become plain objects the scan can see.
+    m_survivingTable = pdf::ReadSurvivingTables(m_fileBuffer.view());
+    // Objects packed in object streams become plain objects the scan can
+    // see; the table's offsets then no longer name the objects after them.
     if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
         m_fileBuffer = std::move(*expanded);
         m_sourceLength = m_fileBuffer.size();
+        m_survivingTable.clear();
     }
     FindAheadIn(m_fileBuffer.view());
     return true;
@@ -130,6 +136,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
 
     if (!ScanObjects())
         return 0;
+    KeepChosenDefinitions();
     CaptureEncryption();
     if (m_highestObjectNumber > pdf::kHighestObjectNumber - 10)
         return 0;

@@ -11,6 +11,7 @@
 // One engine object serves one run; a second Run starts from scratch.
 #include "engine_advanced/OutputFile.h"
 #include "pdf/ByteSearch.h"
+#include "pdf/DefinitionChoice.h"
 #include "pdf/FileBuffer.h"
 #include "pdf/StreamBodies.h"
 #include "pdf/ObjectMending.h"
@@ -64,6 +65,18 @@ struct XrefEntry {
     int32_t number = 0;
 };
 
+// One definition the scan found: where it stands in the source, and where
+// it went in the output (ordinary objects, written as they are found) or
+// which special record holds it.
+struct ScannedDefinition {
+    int32_t number = 0;
+    int32_t generation = 0;
+    uint32_t sourceOffset = 0;
+    uint32_t length = 0;
+    int64_t written = -1;        // output offset; -1 for a special record
+    int64_t special = -1;        // index in m_specialRecords, or -1
+};
+
 class CAdvancedRebuildCls {
 public:
     // Receives WM_RECOVERY_PROGRESS; set by the caller, not owned.
@@ -93,10 +106,21 @@ private:
 
     // Object index (first phase of the rebuild).
     bool ScanObjects();
-    // A header line holds " 0 obj" after at least one byte, and no number
-    // past the range begins it; only generation 0 counts. `line` lies in the
-    // source.
+    // A header line holds " G obj" after at least one byte (any generation,
+    // not in a comment that names an object), and no number past the range
+    // begins it. `line` lies in the source.
     bool IsHeaderLine(std::string_view line);
+    // Whether, after a "%%EOF" line at `position` inside an object, a line
+    // that ends with "endobj" comes before anything that begins another
+    // object, table or trailer: then the marker is a comment.
+    bool EndsFurtherOn(uint64_t position) const;
+    void NoteDefinition(int32_t number, std::string_view text, int64_t written, int64_t special);
+    // Of a number defined more than once, the definition that counts; the
+    // others' special records go, and the written offset is the chosen one.
+    void KeepChosenDefinitions();
+    void PairPagesWithParents();
+    // The generation of the object written under `number`.
+    int32_t GenerationOf(int32_t number) const;
     // Where the cursor's keyword stands in `line` (which lies in the
     // source); npos when it does not.
     size_t KeywordIn(pdf::KeywordCursor& cursor, std::string_view line) const;
@@ -143,6 +167,9 @@ private:
 
     // Scan results.
     int32_t m_highestObjectNumber = 0;   // H
+    pdf::SurvivingTable m_survivingTable;   // read before the expansion; empty when it moved objects
+    std::vector<ScannedDefinition> m_definitions;
+    std::unordered_map<int32_t, int32_t> m_generations;   // written objects of a generation other than 0
     std::vector<ObjectRecord> m_specialRecords;
     std::unordered_map<int32_t, int32_t> m_nodeParents;   // first special record with /Parent, by number
     std::string_view m_firstTrailer;
