@@ -1,14 +1,20 @@
 #include "app/CVarkelPDFRecDlgProjApp.h"
 
 #include "app/SingleInstance.h"
+#include "app/WizardCommandLine.h"
 #include "app/WizardFrame.h"
+#include "jobs/ScratchFolder.h"
 #include "ui/MessagePresenter.h"
+#include "ui/PathText.h"
 #include "ui/Resources.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontInfo>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,12 +34,19 @@ QFont WizardFont()
 }
 
 // The files the program was opened with (a file manager's "Open with"), as
-// absolute paths: the wizard's own folder is no one's working folder.
+// absolute paths: the wizard's own folder is no one's working folder. Qt
+// has taken its own options out of the arguments by now.
 QStringList GivenFiles(const QStringList& arguments)
 {
-    QStringList files;
+    std::vector<std::string> given;
     for (qsizetype i = 1; i < arguments.size(); ++i)
-        files << QFileInfo(arguments[i]).absoluteFilePath();
+        given.push_back(ToPath(arguments[i]).native());
+    const WizardCommandLine line = ReadWizardCommandLine(given);
+    for (const std::string& note : line.ignored)
+        std::fprintf(stderr, "pagewright: %s\n", note.c_str());
+    QStringList files;
+    for (const std::filesystem::path& file : line.files)
+        files << FromPath(file);
     return files;
 }
 
@@ -46,6 +59,8 @@ int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanc
         Messages().ShowMessage(nullptr, QString::fromLatin1(kAnotherInstance));
         return 0;
     }
+    // Only one copy runs, so a scratch folder found now is a dead copy's.
+    ClearScratchFolder();
     WizardFrame wizard;
     wizard.Start(GivenFiles(QApplication::arguments()));
     return app.exec();

@@ -3,6 +3,8 @@
 #include "cli/CliPageView.h"
 #include "cli/OutputPlace.h"
 #include "cli/RecoveryReport.h"
+#include "cli/SaveSources.h"
+#include "cli/SaveSummary.h"
 #include "cli/StopSignal.h"
 #include "jobs/ControlIds.h"
 #include "jobs/OutputPlacement.h"
@@ -10,8 +12,11 @@
 #include "jobs/QuotedName.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
+#include "jobs/ScratchFolder.h"
 #include "jobs/SourceCheck.h"
+#include "jobs/SourceEncryption.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -32,9 +37,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string ErrorLine(const fs::path& file, const std::string& reason)
+{
+    return "pagewright-cli: " + QuotedName(file.native()) + ": " + reason;
+}
+
 void Error(const fs::path& file, const std::string& reason)
 {
-    std::fprintf(stderr, "pagewright-cli: %s: %s\n", QuotedName(file.native()).c_str(), reason.c_str());
+    std::fprintf(stderr, "%s\n", ErrorLine(file, reason).c_str());
 }
 
 void PrintRepaired(std::FILE* results, const fs::path& file)
@@ -42,25 +52,56 @@ void PrintRepaired(std::FILE* results, const fs::path& file)
     std::fprintf(results, "Repaired: %s\n", QuotedName(file.native()).c_str());
 }
 
+// Writes the bytes whole or removes the file: 0, or the system's error number.
+int WriteWhole(const fs::path& file, const QByteArray& bytes)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put > 0)
+            done += put;
+        else if (put < 0 && errno != EINTR)
+            error = errno;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(file.c_str());
+    return error;
+}
+
 // Written through the path's bytes, so that any file name works; a stored
-// thumbnail is copied as it is.
-bool SavePng(const CliPageView::Thumbnail& thumbnail, const fs::path& file)
+// thumbnail is copied as it is. 0, or why it could not be written.
+std::string SavePng(const CliPageView::Thumbnail& thumbnail, const fs::path& file)
 {
     QByteArray bytes;
     if (!thumbnail.stored.empty()) {
         std::ifstream in(thumbnail.stored, std::ios::binary);
         bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
         if (!in || bytes.isEmpty())
-            return false;
+            return "the thumbnail could not be read back";
     } else {
         QBuffer buffer(&bytes);
         if (!buffer.open(QIODevice::WriteOnly) || !thumbnail.image.save(&buffer, "PNG"))
-            return false;
+            return "the thumbnail could not be encoded";
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.constData(), bytes.size());
-    out.close();
-    return static_cast<bool>(out);
+    const int error = WriteWhole(file, bytes);
+    return error == 0 ? std::string() : std::strerror(error);
+}
+
+// Why a preview showed nothing: the source gone or unreadable since the
+// start, or that it holds no page or image. Nothing when the run has said
+// it already (the password the file needs).
+std::optional<std::string> NothingRecoveredReason(const fs::path& source)
+{
+    if (const auto problem = SourceProblem(source))
+        return "nothing could be recovered: " + *problem;
+    if (PasswordShortfall(source, TheRecoveryJob().m_strPassword))
+        return std::nullopt;
+    return "nothing could be recovered: no page or image was found";
 }
 
 // Renames the finished part file over the output file; the reason when it
@@ -114,13 +155,12 @@ bool SamePlace(const fs::path& a, const fs::path& b)
 
 // Opens the report the request names; false, after saying why, when it
 // cannot be written.
-bool OpenReport(const CliRequest& request, CliOutput& out, RecoveryReport& report)
+bool OpenReport(const CliRequest& request, const std::vector<fs::path>& sources, CliOutput& out,
+                RecoveryReport& report)
 {
     if (!request.report)
         return true;
     // Opening empties the file: never a source.
-    const std::vector<fs::path> sources = request.command == CliCommand::Save ? request.files
-                                                                               : std::vector<fs::path>{request.input};
     for (const fs::path& source : sources) {
         if (*request.report != "-" && SamePlace(*request.report, source)) {
             Error(*request.report, "is a source; the report never replaces one");
@@ -131,6 +171,25 @@ bool OpenReport(const CliRequest& request, CliOutput& out, RecoveryReport& repor
     if (problem)
         Error(*request.report, *problem);
     return !problem;
+}
+
+// What the tool says of a file of a save as it ends: its result, or why it
+// was not repaired, and what it lacks.
+void SayFileEnded(ProgressDisplay& display, const SaveFileResult& file)
+{
+    if (file.outcome == SaveOutcome::Repaired)
+        display.Say(QuotedName(file.source.native()) + ": repaired, " + std::to_string(file.facts.pages) +
+                    (file.facts.pages == 1 ? " page" : " pages"));
+    else if (file.outcome == SaveOutcome::Failed && !file.outputFile.empty())
+        display.Warn(
+            ErrorLine(file.source, "not repaired: " + file.reason + "; " + KeptWithoutPages(file.facts, file.outputFile)));
+    else if (file.outcome == SaveOutcome::Failed)
+        display.Warn(ErrorLine(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed")
+                                                                                    : file.reason)));
+    else if (file.outcome == SaveOutcome::Stopped)
+        display.Warn(ErrorLine(file.source, "not repaired: stopped"));
+    for (const std::string& leftOut : file.leftOut)
+        display.Warn(ErrorLine(file.source, leftOut));
 }
 
 // Starts the run's flag unless a stop came first.
@@ -153,23 +212,17 @@ private:
 // the command never touches the wizard's own scratch folder.
 class PrivateScratch {
 public:
-    PrivateScratch()
-    {
-        std::error_code error;
-        std::string pattern = (fs::temp_directory_path(error) / "pagewright-cli-XXXXXX").native();
-        if (!error && mkdtemp(pattern.data()) != nullptr)
-            m_folder = pattern + "/";
-    }
+    PrivateScratch() : m_work(MakeToolScratchFolder()) {}
     ~PrivateScratch()
     {
         std::error_code ignored;
-        if (!m_folder.empty())
-            fs::remove_all(m_folder, ignored);
+        if (!m_work.path.empty())
+            fs::remove_all(m_work.path, ignored);
     }
-    const fs::path& Folder() const { return m_folder; }
+    fs::path Folder() const { return m_work.path.empty() ? fs::path() : fs::path(m_work.path.native() + "/"); }
 
 private:
-    fs::path m_folder;
+    WorkInProgress m_work;
 };
 
 }  // namespace
@@ -180,7 +233,7 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
     const fs::path& input = request.input;
     const fs::path& output = request.output;
     RecoveryReport report;
-    if (!OpenReport(request, out, report))
+    if (!OpenReport(request, {input}, out, report))
         return kExitUsage;
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&start] {
@@ -200,14 +253,17 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
     const OutputPlace target = ResolveOutputFile(output);
     if (target.path.empty())
         return refuse(output, target.problem, target.badArgument ? kExitUsage : kExitNotRepaired);
-    fs::path part;
+    // What a killed repair left beside the output goes first.
+    RemoveLeftovers(target.path.parent_path().empty() ? fs::path(".") : target.path.parent_path());
+    WorkInProgress partFile;
     int cause = 0;
     {
         const StopSignalsHeld held;
-        part = MakePartFile(target.path);
+        partFile = MakePartFile(target.path);
         cause = errno;
-        SetFileToRemoveOnQuit(part);
+        SetFileToRemoveOnQuit(partFile.path);
     }
+    const fs::path& part = partFile.path;
     if (part.empty())
         return refuse(output, std::string("cannot be written: ") + std::strerror(cause), kExitNotRepaired);
 
@@ -240,6 +296,17 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
         }
         result = {false, problem, {}, {}};
     }
+    if (result.keepOutput && !stopped) {
+        // No page, but objects a user may want: the file is kept, and the run failed.
+        const std::string problem = PutInPlace(output, target.path, part);
+        if (problem.empty()) {
+            SetFileToRemoveOnQuit({});
+            Error(input, "not repaired: " + result.reason + "; " + KeptWithoutPages(result.facts, output));
+            report.Write({input, output, "failed", result.reason, request.recoveryMode, result.facts, seconds()});
+            return kExitNotRepaired;
+        }
+        result = {false, problem, {}, {}};
+    }
     std::error_code error;
     fs::remove(part, error);
     SetFileToRemoveOnQuit({});
@@ -257,58 +324,64 @@ int RunRepairCommand(const CliRequest& request, CliOutput& out)
 int RunSaveCommand(const CliRequest& request, CliOutput& out)
 {
     ProgressDisplay& display = out.display;
+    const auto start = std::chrono::steady_clock::now();
     std::error_code error;
     if (request.destination && !fs::is_directory(*request.destination, error)) {
         Error(*request.destination, fs::exists(*request.destination, error) ? "is not a folder" : "is not an existing folder");
         return kExitUsage;
     }
+    const SaveSources sources = GatherSaveSources(request.files, [] { return !StopWasRequested(); });
     RecoveryReport recoveryReport;
-    if (!OpenReport(request, out, recoveryReport))
+    if (!OpenReport(request, sources.files, out, recoveryReport))
         return kExitUsage;
-    FileList list(request.files);
-    TheRecoveryJob().m_pFileListCtrl = &list;
+    for (const auto& [folder, problem] : sources.problems)
+        Error(folder, problem);
 
-    SavePageState page;
-    page.m_nRecoveryMode = request.recoveryMode;
-    page.m_nSourceKind = request.files.size() > 1 ? 2 : 1;
-    page.m_strSourcePath = request.files.front();
+    SaveRunReport report;
+    if (StopWasRequested()) {
+        // Stopped while the folders were searched: what was found is not started.
+        for (const fs::path& file : sources.files)
+            report.files.push_back({file, {}, SaveOutcome::NotStarted, {}, {}, request.recoveryMode, {}, 0});
+    } else if (!sources.files.empty()) {
+        FileList list(sources.files);
+        TheRecoveryJob().m_pFileListCtrl = &list;
+        SavePageState page;
+        page.m_nRecoveryMode = request.recoveryMode;
+        page.m_nSourceKind = sources.files.size() > 1 ? 2 : 1;
+        page.m_strSourcePath = sources.files.front();
 
-    CliPageView view(display);
-    view.SetChecked(SaveControl::kBesideSource, request.besideSource);
-    view.SetChecked(SaveControl::kImages, request.images);
-    view.SetChecked(SaveControl::kText, request.text);
-    if (request.destination)
-        view.SetControlText(SaveControl::kDestination, request.destination->native());
-    if (page.m_nSourceKind == 1)
-        display.SetFile(page.m_strSourcePath.native());
+        CliPageView view(display);
+        view.SetChecked(SaveControl::kBesideSource, request.besideSource);
+        view.SetChecked(SaveControl::kImages, request.images);
+        view.SetChecked(SaveControl::kText, request.text);
+        if (request.destination)
+            view.SetControlText(SaveControl::kDestination, request.destination->native());
+        if (page.m_nSourceKind == 1)
+            display.SetFile(page.m_strSourcePath.native());
 
-    SaveRunOptions options;
-    options.jobs = request.jobs > 0 ? request.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    options.onFileDone = [&recoveryReport](const SaveFileResult& file) { recoveryReport.Write(LineOf(file)); };
-    const SaveRunReport report = SaveWorkerProc(page, view, SystemClock, options);
-    TheRecoveryJob().m_pFileListCtrl = nullptr;
-    display.Clear();
+        SaveRunOptions options;
+        options.jobs =
+            request.jobs > 0 ? request.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        options.onFileDone = [&recoveryReport, &display](const SaveFileResult& file) {
+            recoveryReport.Write(LineOf(file));
+            SayFileEnded(display, file);
+        };
+        report = SaveWorkerProc(page, view, SystemClock, options);
+        TheRecoveryJob().m_pFileListCtrl = nullptr;
+        display.Clear();
+    }
 
     for (const SaveFileResult& file : report.files) {
         if (file.outcome == SaveOutcome::NotStarted)
             recoveryReport.Write(LineOf(file));
-        if (file.outcome == SaveOutcome::Repaired) {
-            if (!recoveryReport.IsStandardOutput())
-                PrintRepaired(out.results, file.outputFile);
-        }
-        else if (file.outcome == SaveOutcome::Failed)
-            Error(file.source, "not repaired: " + (file.reason.empty() ? std::string("the repair failed") : file.reason));
-        else if (file.outcome == SaveOutcome::Stopped)
-            Error(file.source, "not repaired: stopped");
-        else
-            Error(file.source, "not repaired: not started (stopped)");
-        for (const std::string& leftOut : file.leftOut)
-            Error(file.source, leftOut);
+        else if (file.outcome == SaveOutcome::Repaired && !recoveryReport.IsStandardOutput())
+            PrintRepaired(out.results, file.outputFile);
     }
     std::fflush(out.results);
+    display.Say(SaveSummary(report, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
     if (StopWasRequested())
         return StoppedExitStatus();
-    return report.Complete() ? kExitRepaired : kExitNotRepaired;
+    return report.Complete() && sources.problems.empty() && !sources.files.empty() ? kExitRepaired : kExitNotRepaired;
 }
 
 int RunPreviewCommand(const CliRequest& request, CliOutput& out)
@@ -341,36 +414,49 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
     StartRunning();
     PreviewWorkerProc(page, view);
     display.Clear();
-    // What the run left out and why (pages or images past the library's limits).
-    for (const std::string& message : view.Messages())
-        Error(input, message);
 
-    // A source without any PDF object fails as its repair does, whatever the
-    // fallback made of it.
+    // A source without any PDF object fails as its repair does (the run's
+    // own message says the same in the wizard's words).
     if (!page.m_strFailure.empty() && !StopWasRequested()) {
         std::fprintf(out.results, "0\n");
         std::fflush(out.results);
         Error(input, "not repaired: " + page.m_strFailure);
         return kExitNotRepaired;
     }
+    // What the run left out and why (pages or images past the library's limits).
+    for (const std::string& message : view.Messages())
+        Error(input, message);
     int written = 0;
+    int failed = 0;
+    std::vector<std::string> causes;   // each said once: a full disk refuses every later file too
     for (const CliPageView::Item& item : view.Items()) {
         if (item.image < 0 || item.image >= static_cast<int>(view.Images().size()))
             continue;
         const fs::path file = folder / (item.text + ".png");
-        if (SavePng(view.Images()[static_cast<size_t>(item.image)], file))
+        const std::string cause = SavePng(view.Images()[static_cast<size_t>(item.image)], file);
+        if (cause.empty()) {
             ++written;
-        else
-            Error(file, "cannot be written");
+            continue;
+        }
+        ++failed;
+        if (std::find(causes.begin(), causes.end(), cause) == causes.end()) {
+            Error(file, "cannot be written: " + cause);
+            causes.push_back(cause);
+        }
     }
+    if (failed > 1)
+        Error(folder, std::to_string(failed) + " thumbnails could not be written");
     std::fprintf(out.results, "%d\n", written);
     std::fflush(out.results);
     if (StopWasRequested()) {
         Error(input, "stopped; " + std::to_string(written) + " thumbnails were written");
         return StoppedExitStatus();
     }
+    if (failed > 0)
+        return kExitNotRepaired;
     if (written == 0) {
-        Error(input, "nothing could be recovered: no page or image was found");
+        if (const auto reason = NothingRecoveredReason(input))
+            Error(input, *reason);
         return kExitNotRepaired;
     }
     return written == static_cast<int>(view.Items().size()) ? kExitRepaired : kExitNotRepaired;

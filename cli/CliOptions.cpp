@@ -51,7 +51,7 @@ std::optional<int> JobCount(const std::optional<std::string>& value)
 
 std::string UsageText()
 {
-    return "usage: pagewright-cli [--verbose] COMMAND [OPTIONS] ARGUMENTS\n"
+    return "usage: pagewright-cli [--quiet | --verbose] COMMAND [OPTIONS] ARGUMENTS\n"
            "\n"
            "Repairs damaged PDF files.\n"
            "\n"
@@ -61,12 +61,16 @@ std::string UsageText()
            "      a hidden part file renamed when complete. A link at OUTPUT is followed\n"
            "      to the file it names; a folder, device, FIFO or socket is refused.\n"
            "  save [--mode standard|advanced] (--dest DIR | --beside-source) [--images] [--text]\n"
-           "       [--jobs N] [--report FILE] FILE...\n"
+           "       [--jobs N] [--report FILE] FILE|FOLDER...\n"
            "      Writes each repaired FILE into a new folder named after the time and\n"
            "      the file, e.g. DIR/DEC-14-2026(01-27-02-PM)REPORT.PDF/report.pdf, under\n"
-           "      DIR or beside FILE. --images adds the extracted images (img-0007.png),\n"
-           "      --text the extracted text (report.txt, UTF-8). --jobs N repairs N files\n"
-           "      at once (default: one per processor).\n"
+           "      DIR or beside FILE. A FOLDER stands for every file named *.pdf (in any\n"
+           "      case) in it and in its subfolders, in sorted order; links to folders\n"
+           "      inside it are not followed. --images adds the extracted images\n"
+           "      (img-0007.png), --text the extracted text (report.txt, UTF-8). --jobs N\n"
+           "      repairs N files at once (default: one per processor). Each file gives a\n"
+           "      line as it ends, and the save ends with a summary such as\n"
+           "      \"Repaired 447 of 449 files (2 not repaired) in 27.0 s\".\n"
            "  preview [--mode standard|advanced] INPUT DIR\n"
            "      Repairs INPUT in a private scratch folder and writes 200 x 200\n"
            "      thumbnails of its pages and images as DIR/Image0.png, Image1.png, ...;\n"
@@ -80,7 +84,10 @@ std::string UsageText()
            "                             (without either, PAGEWRIGHT_PASSWORD is read)\n"
            "  --report FILE              write the recovery report to FILE (- for standard\n"
            "                             output): one JSON object per line and source\n"
-           "  --verbose                  show the PDF library's warnings\n"
+           "  -q, --quiet                print errors alone: no progress, no line per\n"
+           "                             repaired file, no summary\n"
+           "  -v, --verbose              also print each file's stages and the PDF\n"
+           "                             library's warnings\n"
            "  --help                     show this help\n"
            "  --version                  show the version\n"
            "\n"
@@ -118,6 +125,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments)
             return Only(CliCommand::Version);
         } else if (argument == "--verbose" || argument == "-v") {
             request.verbose = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            request.quiet = true;
         } else if (TakeValue("--mode", arguments, i, value)) {
             if (value == "standard")
                 request.recoveryMode = 1;
@@ -161,6 +170,8 @@ CliParse ParseCommandLine(const std::vector<std::string>& arguments)
         return Fail("no command given");
     if (request.password && request.passwordFile)
         return Fail("give either --password or --password-file");
+    if (request.quiet && request.verbose)
+        return Fail("give either --quiet or --verbose");
     const bool saveOptions =
         request.destination || request.besideSource || request.images || request.text || request.jobs != 0;
     if (*commandName == "repair" || *commandName == "preview") {

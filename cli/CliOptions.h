@@ -10,7 +10,8 @@ enum class CliCommand { Help, Version, Repair, Save, Preview };
 struct CliRequest {
     CliCommand command = CliCommand::Help;
     int recoveryMode = 1;                       // 1 Standard, 2 Advanced
-    bool verbose = false;
+    bool verbose = false;                       // the runs' status texts and the PDF library's warnings
+    bool quiet = false;                         // errors alone
     std::filesystem::path input;                // repair, preview
     std::filesystem::path output;               // repair: the file; preview: the folder
     std::optional<std::filesystem::path> destination;   // save --dest

@@ -17,9 +17,19 @@ int TerminalWidth(std::FILE* stream)
     return 80;
 }
 
+std::string Bar(long long done, long long all)
+{
+    constexpr int kBarWidth = 24;
+    const int filled = all > 0 ? static_cast<int>(std::clamp(done, 0LL, all) * kBarWidth / all) : 0;
+    return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
+}
+
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(std::FILE* stream, bool terminal) : m_stream(stream), m_terminal(terminal) {}
+ProgressDisplay::ProgressDisplay(std::FILE* stream, bool terminal, Chatter chatter)
+    : m_stream(stream), m_terminal(terminal), m_chatter(chatter)
+{
+}
 
 void ProgressDisplay::SetFile(const std::string& file)
 {
@@ -27,13 +37,15 @@ void ProgressDisplay::SetFile(const std::string& file)
         return;
     m_file = file;
     m_status.clear();   // the status of the previous file does not carry over
+    m_fileMoved = false;
     Changed(true);
 }
 
-void ProgressDisplay::SetListPosition(int index, int total)
+void ProgressDisplay::SetListPosition(int done, int total)
 {
-    m_listIndex = index;
+    m_listDone = done;
     m_listTotal = total;
+    Changed(false);
 }
 
 void ProgressDisplay::SetStatus(const std::string& status)
@@ -54,7 +66,29 @@ void ProgressDisplay::SetRange(int low, int high)
 void ProgressDisplay::SetPosition(int position)
 {
     m_position = position;
+    m_fileMoved = m_fileMoved || position != m_low;
     Changed(false);
+}
+
+void ProgressDisplay::Say(const std::string& line)
+{
+    if (m_chatter != Chatter::Quiet)
+        Print(line);
+}
+
+void ProgressDisplay::Warn(const std::string& line)
+{
+    Print(line);
+}
+
+void ProgressDisplay::Print(const std::string& line)
+{
+    const bool redraw = m_barDrawn;
+    Clear();
+    std::fprintf(m_stream, "%s\n", line.c_str());
+    if (redraw)
+        Draw();
+    std::fflush(m_stream);
 }
 
 void ProgressDisplay::Clear()
@@ -64,19 +98,23 @@ void ProgressDisplay::Clear()
         std::fflush(m_stream);
     }
     m_barDrawn = false;
-    m_shownPercent = -1;
+    m_shown.clear();
+}
+
+std::string ProgressDisplay::ShownName() const
+{
+    // The progress line has one terminal line: the file's name is enough there.
+    const size_t slash = m_terminal ? m_file.rfind('/') : std::string::npos;
+    return QuotedName(slash == std::string::npos ? m_file : m_file.substr(slash + 1));
 }
 
 std::string ProgressDisplay::Prefix() const
 {
     std::string prefix;
     if (m_listTotal > 1)
-        prefix = "[" + std::to_string(std::min(m_listIndex + 1, m_listTotal)) + "/" + std::to_string(m_listTotal) + "] ";
-    if (!m_file.empty()) {
-        // The bar has one terminal line: the file's name is enough there.
-        const size_t slash = m_terminal ? m_file.rfind('/') : std::string::npos;
-        prefix += QuotedName(slash == std::string::npos ? m_file : m_file.substr(slash + 1)) + ": ";
-    }
+        prefix = "[" + std::to_string(std::min(m_listDone + 1, m_listTotal)) + "/" + std::to_string(m_listTotal) + "] ";
+    if (!m_file.empty())
+        prefix += ShownName() + ": ";
     return prefix;
 }
 
@@ -98,31 +136,49 @@ int ProgressDisplay::Percent() const
 
 void ProgressDisplay::Changed(bool statusChanged)
 {
-    if (!m_terminal) {
-        if (statusChanged) {
-            const std::string line = Described();
-            if (!line.empty())
-                std::fprintf(m_stream, "%s\n", line.c_str());
-            std::fflush(m_stream);
-        }
+    if (m_chatter == Chatter::Quiet)
+        return;
+    if (m_terminal) {
+        Draw();
         return;
     }
-    const int percent = Percent();
-    if (!statusChanged && percent == m_shownPercent)
-        return;
-    m_shownPercent = percent;
-    constexpr int kBarWidth = 24;
-    const int filled = percent * kBarWidth / 100;
-    std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
-    const std::string number = std::to_string(percent);
-    line += std::string(3 - std::min<size_t>(3, number.size()), ' ') + number + "% " + Described();
+    if (m_chatter == Chatter::Verbose && statusChanged) {
+        const std::string line = Described();
+        if (!line.empty())
+            std::fprintf(m_stream, "%s\n", line.c_str());
+        std::fflush(m_stream);
+    }
+}
+
+void ProgressDisplay::Draw()
+{
+    if (m_file.empty() && m_listTotal <= 1)
+        return;   // nothing is at work yet
+    std::string line;
+    const std::string percent = std::to_string(Percent()) + "%";
+    if (m_listTotal > 1) {
+        // A list: the bar counts files; the current file's own share follows
+        // its name while one file at a time moves it.
+        line = Bar(m_listDone, m_listTotal) + std::to_string(m_listDone) + "/" + std::to_string(m_listTotal) + " done";
+        if (!m_file.empty())
+            line += "  " + ShownName() + (m_fileMoved ? " " + percent : "");
+    } else {
+        line = Bar(Percent(), 100) + std::string(4 - std::min<size_t>(4, percent.size()), ' ') + percent;
+        if (!m_file.empty())
+            line += " " + ShownName();
+    }
+    if (m_chatter == Chatter::Verbose && !m_status.empty())
+        line += ": " + m_status;
     size_t width = static_cast<size_t>(TerminalWidth(m_stream)) - 1;
     if (line.size() > width) {
         while (width > 0 && (static_cast<unsigned char>(line[width]) & 0xC0) == 0x80)
             --width;   // never cut a UTF-8 character in half
         line.resize(width);
     }
+    if (m_barDrawn && line == m_shown)
+        return;
     std::fprintf(m_stream, "\r\033[K%s", line.c_str());
     std::fflush(m_stream);
+    m_shown = line;
     m_barDrawn = true;
 }

@@ -5,6 +5,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/StopSignal.h"
 #include "jobs/LibraryMessages.h"
+#include "jobs/ScratchFolder.h"
 #include "runstate/RecoveryJob.h"
 
 #include <fcntl.h>
@@ -68,7 +69,10 @@ int main(int argc, char** argv)
         return kExitNotRepaired;
     }
     InstallStopSignal();
-    ProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0);
+    // What killed runs of the tool or the wizard left in the temp folder.
+    RemoveLeftoverScratchFolders();
+    const Chatter chatter = request.quiet ? Chatter::Quiet : request.verbose ? Chatter::Verbose : Chatter::Normal;
+    ProgressDisplay display(stderr, isatty(STDERR_FILENO) != 0, chatter);
     CliOutput output{results, display};
     if (request.command == CliCommand::Repair)
         return RunRepairCommand(request, output);

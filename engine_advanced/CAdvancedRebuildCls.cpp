@@ -1,7 +1,6 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/DeclaredPages.h"
-#include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "pdf/ReadOnlyFile.h"
 #include "pdf/SplitHeaders.h"
@@ -57,6 +56,8 @@ void CAdvancedRebuildCls::Reset()
     m_definitions.clear();
     m_generations.clear();
     m_specialRecords.clear();
+    m_pageCandidates.clear();
+    m_typedAnew.clear();
     m_nodeParents.clear();
     m_firstTrailer = {};
     m_lastTrailer = {};
@@ -70,6 +71,8 @@ void CAdvancedRebuildCls::Reset()
     m_rootKids.clear();
     m_listedKids.clear();
     m_blankPages.clear();
+    m_pageCopies.clear();
+    m_notNodes.clear();
     m_sourceKids.clear();
     m_listedBy.clear();
     m_lastOffset = 0;
@@ -117,9 +120,9 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
     // Objects packed in object streams become plain objects the scan can
     // see; the table's offsets then no longer name the objects after them.
     if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
+        pdf::KeepEntriesBeforeChanges(m_survivingTable, m_fileBuffer.view(), expanded->view());
         m_fileBuffer = std::move(*expanded);
         m_sourceLength = m_fileBuffer.size();
-        m_survivingTable.clear();
     }
     FindAheadIn(m_fileBuffer.view());
     return true;
@@ -138,14 +141,9 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
         return 0;
     KeepChosenDefinitions();
     CaptureEncryption();
-    if (m_highestObjectNumber > pdf::kHighestObjectNumber - 10)
-        return 0;
 
     if (!RepairPageTree() || !IsProcessRunning())
         return 0;
-    for (const PageTreeNode& node : m_rebuiltNodes)
-        if (node.number > pdf::kHighestObjectNumber)
-            return 0;
     CarryInheritedAttributes();
     ReadSourceCatalogEntries();
     if (!IsProcessRunning())
@@ -157,6 +155,8 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!IsProcessRunning())
         return 0;
     FixUpRoot();
+    if (!WriteStandIns())
+        return 0;
     m_facts.pages = m_rebuiltNodes.back().count;
     m_facts.encrypted = !m_encryptionText.empty();
     for (const ObjectRecord& record : m_specialRecords)
@@ -179,5 +179,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
                                      [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
+    m_facts.sourceObjects = m_objectMending->SourceObjects();
     return 1;
 }

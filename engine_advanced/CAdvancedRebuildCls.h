@@ -58,6 +58,13 @@ struct BlankPage {
     int32_t number = 0;
     int32_t parent = 0;
     std::string mediaBox;
+    std::string entries;   // the content that a cut left without its page, when it fills this place
+};
+
+// A page a source node lists again, written again under a number of its own.
+struct PageCopy {
+    int32_t number = 0;
+    int32_t page = 0;
 };
 
 struct XrefEntry {
@@ -65,16 +72,22 @@ struct XrefEntry {
     int32_t number = 0;
 };
 
-// One definition the scan found: where it stands in the source, and where
-// it went in the output (ordinary objects, written as they are found) or
-// which special record holds it.
+// Where a definition the scan found went: into the output (ordinary
+// objects, written as they are found), or which special record or page
+// candidate holds it; -1 where not.
+struct DefinitionPlace {
+    int64_t written = -1;
+    int64_t special = -1;
+    int64_t candidate = -1;
+};
+
+// One definition the scan found, where it stands in the source.
 struct ScannedDefinition {
     int32_t number = 0;
     int32_t generation = 0;
     uint32_t sourceOffset = 0;
     uint32_t length = 0;
-    int64_t written = -1;        // output offset; -1 for a special record
-    int64_t special = -1;        // index in m_specialRecords, or -1
+    DefinitionPlace place;
 };
 
 class CAdvancedRebuildCls {
@@ -88,6 +101,9 @@ public:
     // failure or stop. A source that cannot be read, or a stop while it is
     // loaded, leaves output untouched.
     int Run(const std::filesystem::path& source, const std::filesystem::path& output);
+    // Why the last run could not write its output: the system's error
+    // number (0 when every write succeeded, or none was made).
+    int OutputError() const { return m_outputFile.Error(); }
 
     void Reset();
 
@@ -114,9 +130,10 @@ private:
     // that ends with "endobj" comes before anything that begins another
     // object, table or trailer: then the marker is a comment.
     bool EndsFurtherOn(uint64_t position) const;
-    void NoteDefinition(int32_t number, std::string_view text, int64_t written, int64_t special);
+    void NoteDefinition(int32_t number, std::string_view text, DefinitionPlace place);
     // Of a number defined more than once, the definition that counts; the
-    // others' special records go, and the written offset is the chosen one.
+    // others' special records and page candidates go, and the written
+    // offset is the chosen one.
     void KeepChosenDefinitions();
     void PairPagesWithParents();
     // The generation of the object written under `number`.
@@ -130,7 +147,14 @@ private:
 
     // Page-tree repair.
     bool RepairPageTree();
+    void FindSurvivingNonNodes();
+    // False for 0, a number past the range, and a surviving object that is
+    // not a node: a rebuilt node never takes such a number.
+    bool CanNumberNode(int32_t number) const;
     void ReadSourceKids();
+    void AdoptListedPages();
+    void HangPagesWithoutNode();
+    void ListRepeatsApart();
     bool BuildLevel();
     bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
     void AddListedKid(int32_t number, int32_t kid);
@@ -149,11 +173,18 @@ private:
     void WriteCatalog();
     bool WriteKeptSpecialRecords();
     bool WriteRebuiltNodes();
+    // What a cut took that the objects written still need (fonts,
+    // resources, pages); the new pages join the top node's kids.
+    bool WriteStandIns();
     void PlanTableSections();
     bool WritePlaceholders();
     bool WriteCrossReference();
     void WriteTrailer();
     void RecordWritten(int32_t number, int64_t offset);
+    void AppendBytes(std::string_view bytes, int32_t number);
+    // A page as written under `number`: mended, and typed as a page where
+    // its /Type did not say so.
+    void AppendPage(const ObjectRecord& page, int32_t number);
 
     // Source.
     pdf::FileBuffer m_fileBuffer;
@@ -167,10 +198,14 @@ private:
 
     // Scan results.
     int32_t m_highestObjectNumber = 0;   // H
-    pdf::SurvivingTable m_survivingTable;   // read before the expansion; empty when it moved objects
+    pdf::SurvivingTable m_survivingTable;   // read before the expansion, without what it moved
     std::vector<ScannedDefinition> m_definitions;
     std::unordered_map<int32_t, int32_t> m_generations;   // written objects of a generation other than 0
     std::vector<ObjectRecord> m_specialRecords;
+    // Objects that read like pages but do not say so; pages where a source
+    // node lists them, else written as ordinary objects after the scan.
+    std::vector<ObjectRecord> m_pageCandidates;
+    std::unordered_set<int32_t> m_typedAnew;   // pages written with "/Type /Page"
     std::unordered_map<int32_t, int32_t> m_nodeParents;   // first special record with /Parent, by number
     std::string_view m_firstTrailer;
     std::string_view m_lastTrailer;
@@ -186,6 +221,8 @@ private:
     std::unordered_set<int32_t> m_rootKids;
     std::unordered_set<int32_t> m_listedKids;   // every kid of a rebuilt node
     std::vector<BlankPage> m_blankPages;
+    std::vector<PageCopy> m_pageCopies;
+    std::unordered_set<int32_t> m_notNodes;   // surviving objects that are no node
     // Each surviving source node's Kids, by node number (its last definition).
     std::unordered_map<int32_t, std::vector<int32_t>> m_sourceKids;
     // For a kid whose own record names no parent: the source node listing it.

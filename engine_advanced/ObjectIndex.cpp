@@ -6,6 +6,7 @@
 #include "pdf/ByteText.h"
 #include "pdf/ObjectHeaders.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 #include "pdf/References.h"
 #include "pdf/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
@@ -45,7 +46,9 @@ int32_t NumberAfterParent(std::string_view text, size_t parentAt)
     std::string_view rest = pdf::SafeSub(text, parentAt + 8);
     while (!rest.empty() && pdf::IsBlankByte(rest.front()))
         rest.remove_prefix(1);
-    return LeadingNumber(rest.substr(0, rest.find(' ')));
+    const int32_t number = LeadingNumber(rest.substr(0, rest.find(' ')));
+    // A parent no rebuilt file could number stands for an unknown one.
+    return pdf::LeavesNewNumberRoom(number) ? number : 0;
 }
 
 // Scan progress: the single-precision share of the source, in thousandths.
@@ -173,20 +176,34 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     // unless it holds a stream, a table or a trailer.
     const bool cut = secondHeader && !endSeen && !Contains(text, "stream") && !Contains(text, "trailer") &&
                      !Contains(text, "xref");
-    if (!cut && (secondHeader || !endSeen))
+    // A stream that the end of the file cut short is kept: its mending closes it.
+    const bool cutStream = !secondHeader && !endSeen && p >= size && pdf::NextStreamKeyword(text, 0) != std::string_view::npos;
+    if ((secondHeader || !endSeen) && !cut && !cutStream)
         return text;   // incomplete: dropped, the scan resumes after it
 
     const int32_t number = ObjectNumberOf(text);
+    // An object numbered where the new objects need room is left out, as
+    // numbers past the limit are: the rest of the file is still rebuilt.
+    if (number != 0 && !pdf::LeavesNewNumberRoom(number))
+        return text;
     const std::string_view searched = dataFrom == 0 ? text : text.substr(0, dataFrom - start);
     const ObjectKind kind = Classify(searched, number);
     // New objects are numbered above every number found or named: a lost
     // object that pages still name keeps its number.
     m_highestObjectNumber = std::max({m_highestObjectNumber, number, pdf::HighestReferencedNumber(text)});
     if (kind == ObjectKind::Ordinary) {
-        AppendObject(text, number);
-        NoteDefinition(number, text, m_lastOffset, -1);
+        // A page is never a stream and never has a /Subtype.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(searched);
+        if (pdf::TextBeforeStreamData(searched).size() == searched.size() && pdf::HasPageEntries(dictionary) &&
+            dictionary.Find("/Subtype") == nullptr) {
+            NoteDefinition(number, text, {.candidate = static_cast<int64_t>(m_pageCandidates.size())});
+            m_pageCandidates.push_back({number, text, kind});
+        } else {
+            AppendObject(text, number);
+            NoteDefinition(number, text, {.written = m_lastOffset});
+        }
     } else {
-        NoteDefinition(number, text, -1, static_cast<int64_t>(m_specialRecords.size()));
+        NoteDefinition(number, text, {.special = static_cast<int64_t>(m_specialRecords.size())});
         m_specialRecords.push_back({number, text, kind});
         const size_t parentAt = searched.find("/Parent");
         if (parentAt != std::string_view::npos)
@@ -241,10 +258,29 @@ std::string_view CAdvancedRebuildCls::ReadTrailerTail(uint64_t start) const
 
 void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number)
 {
+    const auto mended = m_objectMending ? m_objectMending->Mended(text) : std::nullopt;
+    AppendBytes(mended ? std::string_view(*mended) : text, number);
+}
+
+void CAdvancedRebuildCls::AppendPage(const ObjectRecord& page, int32_t number)
+{
+    auto written = m_objectMending ? m_objectMending->Mended(page.text) : std::nullopt;
+    if (m_typedAnew.contains(page.number))
+        if (auto typed = pdf::WithPageType(written ? std::string_view(*written) : page.text))
+            written = std::move(typed);
+    if (number != page.number) {
+        written = pdf::Renumbered(written ? std::string_view(*written) : page.text, number);
+        if (!written)
+            return;
+    }
+    AppendBytes(written ? std::string_view(*written) : page.text, number);
+}
+
+void CAdvancedRebuildCls::AppendBytes(std::string_view bytes, int32_t number)
+{
     m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
     m_outputFile.Write("\n");
-    const auto mended = m_objectMending ? m_objectMending->Mended(text) : std::nullopt;
-    m_outputFile.Write(mended ? std::string_view(*mended) : text);
+    m_outputFile.Write(bytes);
     m_outputFile.Write("\n");
     RecordWritten(number, m_lastOffset);
 }
@@ -286,11 +322,10 @@ bool CAdvancedRebuildCls::ScanObjects()
     return true;
 }
 
-void CAdvancedRebuildCls::NoteDefinition(int32_t number, std::string_view text, int64_t written, int64_t special)
+void CAdvancedRebuildCls::NoteDefinition(int32_t number, std::string_view text, DefinitionPlace place)
 {
     const auto offset = static_cast<uint32_t>(text.data() - m_fileBuffer.data());
-    m_definitions.push_back(
-        {number, pdf::HeaderGeneration(text), offset, static_cast<uint32_t>(text.size()), written, special});
+    m_definitions.push_back({number, pdf::HeaderGeneration(text), offset, static_cast<uint32_t>(text.size()), place});
 }
 
 void CAdvancedRebuildCls::KeepChosenDefinitions()
@@ -300,6 +335,7 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
     for (const ScannedDefinition& definition : m_definitions)
         definitions.push_back({definition.number, {definition.sourceOffset, definition.generation}});
     std::vector<bool> dropped(m_specialRecords.size());
+    std::vector<bool> droppedCandidates(m_pageCandidates.size());
     bool anyDropped = false;
     pdf::ChooseDefinitions(
         definitions, m_survivingTable,
@@ -311,12 +347,15 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
         [&](const std::vector<size_t>& indexes, size_t chosen) {
             for (const size_t index : indexes) {
                 const ScannedDefinition& definition = m_definitions[index];
-                if (index == chosen && definition.written >= 0)
-                    m_writtenOffsets[definition.number] = definition.written;
-                if (index != chosen && definition.special >= 0) {
-                    dropped[static_cast<size_t>(definition.special)] = true;
+                const DefinitionPlace& place = definition.place;
+                if (index == chosen && place.written >= 0)
+                    m_writtenOffsets[definition.number] = place.written;
+                if (index != chosen && place.special >= 0) {
+                    dropped[static_cast<size_t>(place.special)] = true;
                     anyDropped = true;
                 }
+                if (index != chosen && place.candidate >= 0)
+                    droppedCandidates[static_cast<size_t>(place.candidate)] = true;
             }
             // The chosen one's generation is the number's.
             definitions[indexes.front()].second.generation = m_definitions[chosen].generation;
@@ -327,6 +366,11 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
     for (const auto& [number, definition] : definitions)
         if (number != 0 && definition.generation != 0)
             m_generations[number] = definition.generation;
+    size_t candidates = 0;
+    for (size_t i = 0; i < m_pageCandidates.size(); ++i)
+        if (!droppedCandidates[i])
+            m_pageCandidates[candidates++] = m_pageCandidates[i];
+    m_pageCandidates.resize(candidates);
     if (!anyDropped)
         return;
     size_t kept = 0;

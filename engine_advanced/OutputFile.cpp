@@ -19,6 +19,7 @@ bool OutputFile::Create(const std::filesystem::path& path)
 {
     CloseQuietly();
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_error = m_fd < 0 ? errno : 0;
     m_position = 0;
     m_buffer.clear();
     m_buffer.reserve(kBufferSize);
@@ -52,8 +53,12 @@ void OutputFile::WriteAll(std::string_view bytes)
         const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            throw std::system_error(n < 0 ? errno : ENOSPC, std::generic_category(), "cannot write the output file");
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            if (m_error == 0)
+                m_error = error;
+            throw std::system_error(error, std::generic_category(), "cannot write the output file");
+        }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
 }
@@ -65,8 +70,11 @@ void OutputFile::Close()
     Flush();
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
+    if (::close(fd) != 0) {
+        if (m_error == 0)
+            m_error = errno;
         throw std::system_error(errno, std::generic_category(), "cannot close the output file");
+    }
 }
 
 void OutputFile::CloseQuietly() noexcept

@@ -26,6 +26,9 @@ public:
     void Close();
     // Keeps whatever can still be written and closes, ignoring errors.
     void CloseQuietly() noexcept;
+    // The system's error number of the first create, write or close that
+    // failed since Create (0 when none did): what the run names as the cause.
+    int Error() const { return m_error; }
 
 private:
     void Flush();
@@ -34,4 +37,5 @@ private:
     int m_fd = -1;
     std::string m_buffer;
     uint64_t m_position = 0;
+    int m_error = 0;
 };

@@ -4,6 +4,7 @@
 // work grows with the number of pages, not with its square.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/DeclaredPages.h"
 #include "pdf/InheritedAttributes.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/References.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// The kids found for a node, in the order the source node listed them; kids
-// it did not list follow in scan order.
+// The kids found for a node, in the order the source node listed them, once
+// for each listing; kids it did not list follow in scan order, once each.
 std::vector<int32_t> InSourceOrder(const std::vector<int32_t>& found, const std::vector<int32_t>& listed)
 {
     const std::unordered_set<int32_t> foundSet(found.begin(), found.end());
@@ -23,10 +24,12 @@ std::vector<int32_t> InSourceOrder(const std::vector<int32_t>& found, const std:
     std::vector<int32_t> ordered;
     ordered.reserve(found.size());
     for (const int32_t kid : listed)
-        if (foundSet.contains(kid) && placed.insert(kid).second)
+        if (foundSet.contains(kid)) {
+            placed.insert(kid);
             ordered.push_back(kid);
+        }
     for (const int32_t kid : found)
-        if (!placed.contains(kid))
+        if (placed.insert(kid).second)
             ordered.push_back(kid);
     return ordered;
 }
@@ -52,7 +55,7 @@ int32_t CAdvancedRebuildCls::ParentOrRoot(int32_t number) const
 // node that lists it among its kids is its parent all the same.
 int32_t CAdvancedRebuildCls::KnownParentOf(int32_t number) const
 {
-    if (const int32_t parent = NodeParentOf(number); parent != 0)
+    if (const int32_t parent = NodeParentOf(number); CanNumberNode(parent))
         return parent;
     const auto listing = m_listedBy.find(number);
     return listing == m_listedBy.end() ? 0 : listing->second;
@@ -68,9 +71,12 @@ int32_t CAdvancedRebuildCls::KnownParentOf(int32_t number) const
 // built has been, so the result is that of an endless loop.
 bool CAdvancedRebuildCls::RepairPageTree()
 {
-    if (m_specialRecords.empty() || m_levelPairs.empty())
-        return false;
+    FindSurvivingNonNodes();
     ReadSourceKids();
+    AdoptListedPages();
+    HangPagesWithoutNode();
+    if (m_specialRecords.empty() || m_levelPairs.empty() || !IsProcessRunning())
+        return false;
     const size_t levelLimit = m_levelPairs.size() + m_specialRecords.size() + 2;
     std::vector<PagePair> checkpoint = m_levelPairs;
     size_t checkpointDistance = 1;
@@ -91,9 +97,32 @@ bool CAdvancedRebuildCls::RepairPageTree()
         }
     }
     PlaceLostKids();
+    ListRepeatsApart();
     DropTrailingBlanks();
     CountAndWriteNodes();
     return !m_rebuiltNodes.empty() && IsProcessRunning();
+}
+
+void CAdvancedRebuildCls::FindSurvivingNonNodes()
+{
+    for (const auto& [number, offset] : m_writtenOffsets)
+        m_notNodes.insert(number);
+    for (const ObjectRecord& record : m_pageCandidates)
+        m_notNodes.insert(record.number);
+    std::unordered_set<int32_t> nodes;
+    for (const ObjectRecord& record : m_specialRecords) {
+        if (record.kind == ObjectKind::PageTree && !pdf::LooksLikeCatalog(record.text))
+            nodes.insert(record.number);
+        else
+            m_notNodes.insert(record.number);
+    }
+    for (const int32_t node : nodes)
+        m_notNodes.erase(node);
+}
+
+bool CAdvancedRebuildCls::CanNumberNode(int32_t number) const
+{
+    return pdf::IsObjectNumber(number) && !m_notNodes.contains(number);
 }
 
 void CAdvancedRebuildCls::ReadSourceKids()
@@ -113,11 +142,68 @@ void CAdvancedRebuildCls::ReadSourceKids()
     // map's order.
     for (const auto& [number, kids] : m_sourceKids)
         for (const int32_t kid : kids)
-            if (!m_nodeParents.contains(kid)) {
+            if (!CanNumberNode(NodeParentOf(kid))) {
                 const auto [listing, added] = m_listedBy.try_emplace(kid, number);
                 if (!added && number < listing->second)
                     listing->second = number;
             }
+}
+
+// A candidate that a source node lists is a page, whatever its /Type says;
+// the others are ordinary objects, written now.
+void CAdvancedRebuildCls::AdoptListedPages()
+{
+    std::unordered_set<int32_t> listed;
+    for (const auto& [number, kids] : m_sourceKids)
+        listed.insert(kids.begin(), kids.end());
+    for (const ObjectRecord& record : m_pageCandidates) {
+        if (!IsProcessRunning())
+            return;
+        if (!listed.contains(record.number)) {
+            AppendObject(record.text, record.number);
+            continue;
+        }
+        m_specialRecords.push_back({record.number, record.text, ObjectKind::Page});
+        m_typedAnew.insert(record.number);
+        if (const pdf::DictionaryEntry* parent = pdf::ReadObjectDictionary(record.text).Find("/Parent")) {
+            const int32_t number = pdf::ReferencedNumber(parent->value);
+            m_nodeParents.try_emplace(record.number, number);
+            m_levelPairs.push_back({record.number, number});
+        }
+    }
+    m_pageCandidates.clear();
+}
+
+// A page whose /Parent names no node (none, 0, a font, an array) hangs under
+// the node that lists it, or else under the rebuilt root.
+void CAdvancedRebuildCls::HangPagesWithoutNode()
+{
+    const int32_t root = m_highestObjectNumber + 1;
+    std::unordered_map<int32_t, int32_t> lister;   // the lowest-numbered node listing each kid
+    for (const auto& [number, kids] : m_sourceKids)
+        for (const int32_t kid : kids)
+            if (const auto [at, added] = lister.try_emplace(kid, number); !added && number < at->second)
+                at->second = number;
+    const auto home = [&](int32_t page) {
+        const auto at = lister.find(page);
+        return at == lister.end() ? root : at->second;
+    };
+    // One pair a page, in scan order.
+    std::unordered_map<int32_t, int32_t> named;
+    for (const PagePair& pair : m_levelPairs)
+        named.try_emplace(pair.child, pair.parent);
+    m_levelPairs.clear();
+    for (const ObjectRecord& record : m_specialRecords) {
+        if (!IsProcessRunning())
+            return;
+        if (record.kind != ObjectKind::Page)
+            continue;
+        const auto parent = named.find(record.number);
+        if (parent == named.end() || !CanNumberNode(parent->second) || parent->second == record.number)
+            m_levelPairs.push_back({record.number, home(record.number)});
+        else
+            m_levelPairs.push_back({record.number, parent->second});
+    }
 }
 
 bool CAdvancedRebuildCls::BuildLevel()
@@ -146,15 +232,14 @@ bool CAdvancedRebuildCls::BuildNode(int32_t number, const std::vector<int32_t>& 
 {
     const int32_t root = m_highestObjectNumber + 1;
     const auto source = m_sourceKids.find(number);
-    const std::vector<int32_t> ordered = source == m_sourceKids.end() ? kids : InSourceOrder(kids, source->second);
+    // A page defined twice is found twice; it is listed once, or as often as
+    // the source node lists it.
+    const std::vector<int32_t> ordered = InSourceOrder(kids, source == m_sourceKids.end() ? std::vector<int32_t>{} : source->second);
     PageTreeNode node;
     node.number = number;
-    std::unordered_set<int32_t> listed;
     for (const int32_t kid : ordered) {
         if (!IsProcessRunning())
             return false;
-        if (!listed.insert(kid).second)
-            continue;   // a page named twice is listed once
         if (number == root)
             m_rootKids.insert(kid);
         m_listedKids.insert(kid);
@@ -202,32 +287,55 @@ bool CAdvancedRebuildCls::IsAncestor(int32_t candidate, int32_t number) const
 }
 
 // A kid that a source node lists and that no rebuilt node holds keeps its
-// place: a page that names no parent as itself, anything else as a blank
-// page (numbered above the new catalog), so that later pages keep their
-// numbers.
+// place: a page that names no parent as itself, anything else as blank
+// pages (numbered above the new catalog), as many as the node's /Count
+// leaves for it, so that later pages keep their numbers.
 void CAdvancedRebuildCls::PlaceLostKids()
 {
     std::unordered_set<int32_t> pages;
-    for (const ObjectRecord& record : m_specialRecords)
+    std::unordered_map<int32_t, std::optional<int64_t>> counts;   // the surviving nodes'
+    for (const ObjectRecord& record : m_specialRecords) {
         if (record.kind == ObjectKind::Page)
             pages.insert(record.number);
+        else if (record.kind == ObjectKind::PageTree && !pdf::LooksLikeCatalog(record.text))
+            counts.insert_or_assign(record.number, pdf::NodePageCount(pdf::ReadObjectDictionary(record.text)));
+    }
     for (PageTreeNode& node : m_rebuiltNodes) {
         if (!IsProcessRunning())
             return;
         const auto source = m_sourceKids.find(node.number);
         if (source == m_sourceKids.end())
             continue;
-        std::unordered_map<int32_t, int32_t> blankFor;
+        int64_t known = 0;
+        size_t unknown = 0;
+        for (const int32_t kid : source->second) {
+            const auto count = counts.find(kid);
+            if (pages.contains(kid))
+                ++known;
+            else if (count != counts.end() && count->second)
+                known += std::min<int64_t>(*count->second, pdf::kMostLostPages);
+            else
+                ++unknown;
+        }
+        const auto nodeCount = counts.find(node.number);
+        const int64_t lostPages =
+            pdf::PagesOfLostKid(nodeCount == counts.end() ? std::nullopt : nodeCount->second, known, unknown);
+        std::unordered_map<int32_t, std::vector<int32_t>> blanksFor;
         std::vector<int32_t> kids = node.kids;
         for (const int32_t kid : source->second) {
             if (m_listedKids.contains(kid) || m_nodeIndex.contains(kid) || IsAncestor(kid, node.number))
                 continue;
-            const int64_t blank = int64_t{m_highestObjectNumber} + 11 + static_cast<int64_t>(m_blankPages.size());
             if (!pages.contains(kid)) {
-                if (blank > pdf::kHighestObjectNumber)
+                std::vector<int32_t>& blanks = blanksFor[kid];
+                for (int64_t k = 0; k < lostPages; ++k) {
+                    const int64_t blank = int64_t{m_highestObjectNumber} + 11 + static_cast<int64_t>(m_blankPages.size());
+                    if (blank > pdf::kHighestObjectNumber)
+                        break;
+                    blanks.push_back(static_cast<int32_t>(blank));
+                    m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}, {}});
+                }
+                if (blanks.empty())
                     continue;
-                blankFor.emplace(kid, static_cast<int32_t>(blank));
-                m_blankPages.push_back({static_cast<int32_t>(blank), node.number, {}});
             }
             m_listedKids.insert(kid);
             kids.push_back(kid);
@@ -236,9 +344,50 @@ void CAdvancedRebuildCls::PlaceLostKids()
             continue;
         node.kids.clear();
         for (const int32_t kid : InSourceOrder(kids, source->second)) {
-            const auto blank = blankFor.find(kid);
-            node.kids.push_back(blank == blankFor.end() ? kid : blank->second);
+            const auto blanks = blanksFor.find(kid);
+            if (blanks == blanksFor.end())
+                node.kids.push_back(kid);
+            else
+                node.kids.insert(node.kids.end(), blanks->second.begin(), blanks->second.end());
         }
+    }
+}
+
+// A kid a node lists again takes a place of its own: a page as a copy of it,
+// a lost kid as another blank page; a node is listed once.
+void CAdvancedRebuildCls::ListRepeatsApart()
+{
+    std::unordered_map<int32_t, int32_t> blankParents;
+    for (const BlankPage& blank : m_blankPages)
+        blankParents.emplace(blank.number, blank.parent);
+    std::unordered_set<int32_t> pages;
+    for (const ObjectRecord& record : m_specialRecords)
+        if (record.kind == ObjectKind::Page)
+            pages.insert(record.number);
+    for (PageTreeNode& node : m_rebuiltNodes) {
+        if (!IsProcessRunning())
+            return;
+        std::unordered_set<int32_t> seen;
+        std::vector<int32_t> kids;
+        for (const int32_t kid : node.kids) {
+            if (seen.insert(kid).second) {
+                kids.push_back(kid);
+                continue;
+            }
+            const int64_t fresh = int64_t{m_highestObjectNumber} + 11 + static_cast<int64_t>(m_blankPages.size()) +
+                                  static_cast<int64_t>(m_pageCopies.size());
+            if (fresh > pdf::kHighestObjectNumber || m_nodeIndex.contains(kid))
+                continue;
+            const auto number = static_cast<int32_t>(fresh);
+            if (const auto blank = blankParents.find(kid); blank != blankParents.end())
+                m_blankPages.push_back({number, blank->second, {}, {}});
+            else if (pages.contains(kid))
+                m_pageCopies.push_back({number, kid});
+            else
+                continue;
+            kids.push_back(number);
+        }
+        node.kids = std::move(kids);
     }
 }
 

@@ -5,6 +5,7 @@
 // long run of missing numbers, those numbers get no placeholder either.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/ObjectNumberRange.h"
 #include "pdf/TableSections.h"
 #include "runstate/RecoveryJob.h"
 
@@ -13,6 +14,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -51,7 +53,11 @@ bool CAdvancedRebuildCls::WriteKeptSpecialRecords()
     for (const ObjectRecord& record : m_specialRecords) {
         if (!IsProcessRunning())
             return false;
-        if (record.kind != ObjectKind::Catalog && !m_nodeIndex.contains(record.number))
+        if (record.kind == ObjectKind::Catalog || m_nodeIndex.contains(record.number))
+            continue;
+        if (record.kind == ObjectKind::Page)
+            AppendPage(record, record.number);
+        else
             AppendObject(record.text, record.number);
     }
     return true;
@@ -68,10 +74,65 @@ bool CAdvancedRebuildCls::WriteRebuiltNodes()
         if (!IsProcessRunning())
             return false;
         AppendObject(std::to_string(blank.number) + " 0 obj\r<< \r/Type /Page \r/Parent " + std::to_string(blank.parent) +
-                         " " + std::to_string(GenerationOf(blank.parent)) + " R \r/MediaBox " + blank.mediaBox +
-                         " \r>> \rendobj\r",
+                         " " + std::to_string(GenerationOf(blank.parent)) + " R \r/MediaBox " + blank.mediaBox + " \r" +
+                         blank.entries + ">> \rendobj\r",
                      blank.number);
     }
+    std::unordered_map<int32_t, const ObjectRecord*> pages;
+    for (const ObjectRecord& record : m_specialRecords)
+        if (record.kind == ObjectKind::Page)
+            pages.insert_or_assign(record.number, &record);   // the last definition
+    for (const PageCopy& copy : m_pageCopies) {
+        if (!IsProcessRunning())
+            return false;
+        if (const auto page = pages.find(copy.page); page != pages.end())
+            AppendPage(*page->second, copy.number);
+    }
+    return true;
+}
+
+bool CAdvancedRebuildCls::WriteStandIns()
+{
+    PageTreeNode& top = m_rebuiltNodes.back();
+    int64_t firstFree = std::max<int64_t>(m_highestWrittenNumber, int64_t{m_highestObjectNumber} + 10 +
+                                                                      static_cast<int64_t>(m_blankPages.size()));
+    for (const PageTreeNode& node : m_rebuiltNodes)
+        firstFree = std::max<int64_t>(firstFree, node.number);
+    if (firstFree >= pdf::kHighestObjectNumber)
+        return true;
+    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(static_cast<int32_t>(firstFree + 1));
+    if (!IsProcessRunning())
+        return false;
+    int64_t next = std::max<int64_t>(firstFree, plan.highestNumber) + 1;
+    if (next + static_cast<int64_t>(plan.pages.size()) > pdf::kHighestObjectNumber)
+        return true;
+    for (const pdf::StandInObject& object : plan.objects) {
+        if (!IsProcessRunning())
+            return false;
+        AppendObject(object.text, object.number);
+    }
+    // The blank pages that keep lost kids' places show the content first.
+    const size_t filled = std::min(m_blankPages.size(), plan.pages.size());
+    for (size_t i = 0; i < filled; ++i)
+        m_blankPages[i].entries = plan.pages[i].entries;
+    constexpr std::string_view kidsEnd = " ] \r/Count ";
+    const size_t at = top.text.find(kidsEnd);
+    const size_t countEnd = at == std::string::npos ? at : top.text.find(" \r", at + kidsEnd.size());
+    if (filled < plan.pages.size() && countEnd != std::string::npos) {
+        std::string kids;
+        for (size_t i = filled; i < plan.pages.size(); ++i) {
+            const auto number = static_cast<int32_t>(next++);
+            AppendObject(pdf::StandInPageText(number, top.number, plan.pages[i].mediaBox, plan.pages[i].entries),
+                         number);
+            kids += " " + std::to_string(number) + " 0 R";
+        }
+        top.count += static_cast<int32_t>(plan.pages.size() - filled);
+        top.text = top.text.substr(0, at) + kids + std::string(kidsEnd) + std::to_string(top.count) +
+                   top.text.substr(countEnd);
+    }
+    m_facts.fontsSubstituted = plan.fontsSubstituted;
+    m_facts.resourcesRebuilt = plan.resourcesRebuilt;
+    m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
     return true;
 }
 

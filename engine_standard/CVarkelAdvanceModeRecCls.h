@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace standard {
@@ -102,6 +103,9 @@ public:
     // Objects whose searches stop before their stream data, by the offset of
     // their header: the length of what the searches look at.
     std::unordered_map<uint32_t, uint32_t> m_searchViewLengths;
+    // Pages a node lists whose /Type does not say so, by the offset of their
+    // header: written with "/Type /Page".
+    std::unordered_set<uint32_t> m_typedAnew;
 
 private:
     struct PagesPlan {
@@ -110,6 +114,9 @@ private:
         // For each blank page: its place among the kids and its MediaBox.
         std::vector<std::pair<size_t, std::string>> blanks;
         std::string inheritedEntries;   // for the new node, "/Key value" each
+        // For each page the tree lists again: its place among the kids and
+        // the page it repeats, written again under a number of its own.
+        std::vector<std::pair<size_t, ObjectSpan>> copies;
     };
 
     // Scanner.
@@ -128,6 +135,8 @@ private:
     void GiveFreshPageTreeNumberIfNone();
     void PlanCatalog();
     PagesPlan PlanPagesAndParents();
+    // Every number the left-out nodes' Kids name.
+    std::unordered_set<int32_t> KidsOfLeftOutNodes() const;
     // The left-out nodes as the walk of the source's page tree reads them.
     standard::PageTreeSource SourcePageTree() const;
     void SetPageTreeNumber(uint32_t number);
@@ -147,13 +156,28 @@ private:
     NewObjects WriteHeaderCatalogAndNode(const std::string& rootText, const std::string& nodeText,
                                          const std::string& count, const std::string& kids,
                                          const std::string& nodeEntries);
-    // Writes the span (its streams mended) and lists it in the table;
-    // returns the span's bytes as the source has them.
-    std::string_view WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
+    // Writes the span (its streams mended) and lists it in the table; true
+    // when what it wrote holds a stream whose "endstream" was lost.
+    bool WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
+    // The new node's object: count, kids and the entries it hands down.
+    static std::string NodeObjectText(const std::string& nodeText, const std::string& count, const std::string& kids,
+                                      const std::string& nodeEntries);
+    // What a cut took that the objects written still need (fonts, resources,
+    // pages), after them; the node again with the new pages as its kids.
+    void WriteStandIns(standard::CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
+                       std::string kidsText, const PagesPlan& pages, int64_t pageCount, NewObjects& placed);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
     // Numbers the blank pages and writes their references into `plan`.
     std::vector<int32_t> NumberBlankPages(PagesPlan& plan);
-    void WriteBlankPages(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers);
+    // Each blank page shows the content of the stand-in page of its place, when there is one.
+    void WriteBlankPages(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers,
+                         const std::vector<pdf::StandInPage>& fill);
+    // The same for the pages listed again: copies of the pages they repeat.
+    std::vector<int32_t> NumberPageCopies(PagesPlan& plan);
+    void WritePageCopies(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers);
+    // The span's bytes as the write gives them: mended, and typed as a page
+    // where the plan found one without its type; nullopt when they stand.
+    std::optional<std::string> WrittenBytes(const ObjectSpan& span, std::string_view bytes);
     bool CloseBoth();
     // What the source's trailers say about information, encryption and identity.
     standard::TrailerCarryOver SourceTrailer() const;

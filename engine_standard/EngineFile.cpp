@@ -48,6 +48,7 @@ bool EngineFile::Create(const std::filesystem::path& path)
 {
     Close();
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_error = m_fd < 0 ? errno : 0;
     m_written = 0;
     m_pending.clear();
     return m_fd >= 0;
@@ -65,6 +66,8 @@ bool EngineFile::Close()
     }
     m_pending.clear();
     const int result = ::close(m_fd);
+    if (result != 0 && m_error == 0)
+        m_error = errno;
     m_fd = -1;
     return flushed && result == 0;
 }
@@ -122,8 +125,11 @@ void EngineFile::WriteThrough(std::string_view bytes)
         const ssize_t put = ::write(m_fd, bytes.data() + done, std::min<uint64_t>(bytes.size() - done, kLargestTransfer));
         if (put < 0 && errno == EINTR)
             continue;
-        if (put < 0)
+        if (put < 0) {
+            if (m_error == 0)
+                m_error = errno;
             Fail("write");
+        }
         done += static_cast<size_t>(put);
     }
 }

@@ -37,6 +37,9 @@ public:
     void Flush();
     // Bytes written since Create.
     uint64_t Written() const { return m_written; }
+    // The system's error number of the first create, write or close that
+    // failed since Create (0 when none did): what the run names as the cause.
+    int Error() const { return m_error; }
 
 private:
     void WriteThrough(std::string_view bytes);
@@ -44,6 +47,7 @@ private:
     int m_fd = -1;
     std::string m_pending;
     uint64_t m_written = 0;
+    int m_error = 0;
 };
 
 }  // namespace standard

@@ -1,10 +1,12 @@
 // The pieces both writers share: the header, the new catalog and node, one
 // body object, and the cross-reference table with the trailer.
+#include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
 #include "pdf/ObjectHeaders.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
@@ -13,6 +15,14 @@ namespace {
 
 // "%PDF-1.4", CR LF, "%", four bytes 0xB5, CR LF: 17 bytes.
 constexpr std::string_view kHeader{"%PDF-1.4\r\n%\xB5\xB5\xB5\xB5\r\n", 17};
+
+// A stream whose "endstream" was lost gets one after its span.
+bool LacksStreamEnd(std::string_view bytes)
+{
+    const size_t stream = pdf::FindBytes(bytes, "stream");
+    const size_t end = pdf::FindLastBytes(bytes, "endstream");
+    return stream != std::string_view::npos && stream > 0 && (end == std::string_view::npos || end == 0);
+}
 
 }  // namespace
 
@@ -54,12 +64,18 @@ CVarkelAdvanceModeRecCls::NewObjects CVarkelAdvanceModeRecCls::WriteHeaderCatalo
     m_outputFile.Write(rootText + " 0 obj\r\n<</Type/Catalog/Pages " + nodeText + " 0 R>>\r\nendobj\r\n");
     placed.nodeNumber = pdf::LeadingNumber(nodeText);
     placed.nodeOffset = m_outputFile.Written();
-    m_outputFile.Write(nodeText + " 0 obj\r\n<</Type/Pages/Count " + count + "/Kids[ " + kids + "]" + nodeEntries +
-                       " >>\r\nendobj\r\n");
+    m_outputFile.Write(NodeObjectText(nodeText, count, kids, nodeEntries));
     return placed;
 }
 
-std::string_view CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, const ObjectSpan& span)
+std::string CVarkelAdvanceModeRecCls::NodeObjectText(const std::string& nodeText, const std::string& count,
+                                                     const std::string& kids, const std::string& nodeEntries)
+{
+    return nodeText + " 0 obj\r\n<</Type/Pages/Count " + count + "/Kids[ " + kids + "]" + nodeEntries +
+           " >>\r\nendobj\r\n";
+}
+
+bool CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, const ObjectSpan& span)
 {
     const std::string_view bytes = SpanBytes(span);
     if (span.number != kTrailerNumber) {
@@ -70,9 +86,19 @@ std::string_view CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, c
             ++blanks;
         xref.Define(span.number, m_outputFile.Written() + blanks, pdf::HeaderGeneration(bytes));
     }
-    const auto mended = m_objectMending->Mended(bytes);
-    m_outputFile.Write(mended ? std::string_view(*mended) : bytes);
-    return bytes;
+    const auto mended = WrittenBytes(span, bytes);
+    const std::string_view written = mended ? std::string_view(*mended) : bytes;
+    m_outputFile.Write(written);
+    return LacksStreamEnd(written);
+}
+
+std::optional<std::string> CVarkelAdvanceModeRecCls::WrittenBytes(const ObjectSpan& span, std::string_view bytes)
+{
+    auto mended = m_objectMending->Mended(bytes);
+    if (m_typedAnew.contains(span.offset))
+        if (auto typed = pdf::WithPageType(mended ? std::string_view(*mended) : bytes))
+            mended = std::move(typed);
+    return mended;
 }
 
 TrailerCarryOver CVarkelAdvanceModeRecCls::SourceTrailer() const

@@ -7,7 +7,9 @@
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
 #include "engine_standard/PageTreeWalk.h"
+#include "pdf/DeclaredPages.h"
 #include "pdf/InheritedAttributes.h"
+#include "pdf/PageDictionary.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/References.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace standard;
 
@@ -91,15 +94,18 @@ struct PageInFileOrder {
     int32_t number = 0;
     std::string reference;
     int32_t parent = 0;   // as the source had it
+    ObjectSpan span;
 };
 
 // The flat node's kids: the pages the source's tree reaches, in its order,
 // with a blank place for each kid that a surviving node lists but that is
 // lost (its node in `lostUnder`), then the pages it does not reach, in file
 // order. A blank place keeps the numbers of the pages after it; past the
-// last page the tree reaches (a cut file) it would keep nothing.
+// last page the tree reaches (a cut file) it would keep nothing. A page the
+// tree lists again takes a place of its own each time (in `copies`).
 std::vector<BlankPlace> KidsInTreeOrder(const std::vector<PageInFileOrder>& pages, PageTreeSource tree,
-                                        std::vector<std::string>& references)
+                                        std::vector<std::string>& references,
+                                        std::vector<std::pair<size_t, ObjectSpan>>& copies)
 {
     std::unordered_map<int32_t, size_t> firstPlace;
     for (size_t i = 0; i < pages.size(); ++i) {
@@ -112,13 +118,35 @@ std::vector<BlankPlace> KidsInTreeOrder(const std::vector<PageInFileOrder>& page
     };
     std::vector<bool> given(pages.size());
     std::vector<BlankPlace> blanks;
+    // A lost kid keeps as many places as its node's /Count leaves for it.
+    const auto lostPages = [&tree](int32_t node) {
+        const auto at = tree.nodes.find(node);
+        if (at == tree.nodes.end())
+            return int64_t{1};
+        int64_t known = 0;
+        size_t unknown = 0;
+        for (const int32_t kid : at->second.kids) {
+            const auto listed = tree.nodes.find(kid);
+            if (tree.pagePlace(kid))
+                ++known;
+            else if (listed != tree.nodes.end() && listed->second.count)
+                known += std::min<int64_t>(*listed->second.count, pdf::kMostLostPages);
+            else
+                ++unknown;
+        }
+        return pdf::PagesOfLostKid(at->second.count, known, unknown);
+    };
     for (const ReachedKid& kid : WalkPageTree(tree, ProcessRunningFlag())) {
         if (const auto place = firstPlace.find(kid.number); place != firstPlace.end()) {
+            if (given[place->second])
+                copies.emplace_back(references.size(), pages[place->second].span);
             references.push_back(pages[place->second].reference);
             given[place->second] = true;
         } else if (kid.lostUnder != 0) {
-            blanks.push_back({references.size(), kid.lostUnder});
-            references.emplace_back();
+            for (int64_t k = lostPages(kid.lostUnder); k > 0; --k) {
+                blanks.push_back({references.size(), kid.lostUnder});
+                references.emplace_back();
+            }
         }
     }
     while (!blanks.empty() && blanks.back().slot + 1 == references.size()) {
@@ -247,18 +275,26 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         SourceTrailer().encrypted);
     CommonInheritance common;
     std::vector<PageInFileOrder> pages;
+    const std::unordered_set<int32_t> listedKids = KidsOfLeftOutNodes();
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        const bool page = pdf::FoundPastStart(text, "Type/Page") || pdf::FoundPastStart(text, "Type /Page") ||
-                          pdf::HasWideTypeEntry(text, "/Page");
-        if (!page || pdf::Contains(text, "Type /Pages") || pdf::Contains(text, "Type/Pages") ||
+        if (pdf::Contains(text, "Type /Pages") || pdf::Contains(text, "Type/Pages") ||
             pdf::HasWideTypeEntry(text, "/Pages"))
             continue;
-        ++plan.pageCount;
+        const bool typed = pdf::FoundPastStart(text, "Type/Page") || pdf::FoundPastStart(text, "Type /Page") ||
+                           pdf::HasWideTypeEntry(text, "/Page");
+        if (!typed && !listedKids.contains(span.number))
+            continue;
         // Read before the Parent entry is rewritten, and kept for later writes.
         const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(text);
+        if (!typed) {
+            if (!pdf::HasPageEntries(dictionary) || pdf::LooksLikeCatalog(text))
+                continue;
+            m_typedAnew.insert(span.offset);
+        }
+        ++plan.pageCount;
         const pdf::DictionaryEntry* parentEntry = dictionary.Find("/Parent");
         const int32_t sourceParent =
             RememberSourceParent(m_sourceParents, ordinal, parentEntry ? pdf::ReferencedNumber(parentEntry->value) : 0);
@@ -271,15 +307,28 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
             if (d != std::string_view::npos)
                 pdf::RewriteInPlace(m_fileBuffer.data() + span.offset + p, d + 1, m_parentEntryText);
         }
-        pages.push_back({span.number, kid, sourceParent});
+        pages.push_back({span.number, kid, sourceParent, span});
     }
     // A blank page takes the size its lost place would have inherited.
-    for (const BlankPlace& blank : KidsInTreeOrder(pages, SourcePageTree(), plan.kids)) {
+    for (const BlankPlace& blank : KidsInTreeOrder(pages, SourcePageTree(), plan.kids, plan.copies)) {
         const std::optional<std::string_view> mediaBox = inheritance.Below(blank.lostUnder)[0];
         plan.blanks.emplace_back(blank.slot, mediaBox ? *mediaBox : "[0 0 612 792]");
     }
     plan.inheritedEntries = common.EntriesText();
     return plan;
+}
+
+std::unordered_set<int32_t> CVarkelAdvanceModeRecCls::KidsOfLeftOutNodes() const
+{
+    std::unordered_set<int32_t> kids;
+    for (const auto& [number, span] : m_leftOutNodes) {
+        if (!IsProcessRunning())
+            break;
+        if (const pdf::DictionaryEntry* listed = pdf::ReadObjectDictionary(ObjectText(span)).Find("/Kids"))
+            for (const int32_t kid : pdf::ReferencedNumbers(listed->value))
+                kids.insert(kid);
+    }
+    return kids;
 }
 
 PageTreeSource CVarkelAdvanceModeRecCls::SourcePageTree() const
@@ -296,6 +345,7 @@ PageTreeSource CVarkelAdvanceModeRecCls::SourcePageTree() const
             node.kids = pdf::ReferencedNumbers(kids->value);
         if (const pdf::DictionaryEntry* parent = dictionary.Find("/Parent"))
             node.parent = pdf::ReferencedNumber(parent->value);
+        node.count = pdf::NodePageCount(dictionary);
         byOffset.emplace_back(span.offset, number);
     }
     std::sort(byOffset.begin(), byOffset.end());

@@ -69,6 +69,9 @@ private:
         };
         std::vector<Frame> stack;
         stack.push_back({start, &first->second.kids});
+        // A page this walk lists again is given again, as readers show it
+        // again; one that an earlier walk or a stand-in gave is given once.
+        std::unordered_set<int32_t> listedHere;
         while (!stack.empty() && m_running.load() != 0) {
             Frame& frame = stack.back();
             if (frame.next == frame.kids->size()) {
@@ -77,7 +80,7 @@ private:
             }
             const int32_t kid = (*frame.kids)[frame.next++];
             if (m_source.pagePlace(kid)) {
-                if (m_given.insert(kid).second)
+                if (!listedHere.insert(kid).second || m_given.insert(kid).second)
                     m_reached.push_back({kid, 0});
                 continue;
             }

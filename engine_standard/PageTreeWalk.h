@@ -16,6 +16,7 @@ namespace standard {
 struct WalkedNode {
     std::vector<int32_t> kids;   // as its Kids array lists them
     int32_t parent = 0;          // 0 when it names none
+    std::optional<int64_t> count = std::nullopt;   // its /Count, when readable
 };
 
 struct PageTreeSource {
@@ -41,9 +42,11 @@ struct ReachedKid {
 // reached follow,
 // each walked on its own; those groups, and the nodes that stand in for one
 // lost node, go in the file order of their first page, as nothing else tells
-// their order. A node is entered once and a page given once, so repeated
-// kids and loops end; nodes deeper than a fixed bound are entered only on
-// their own. A cleared running flag ends the walk early.
+// their order. A node is entered once, so repeated kids and loops end; a
+// page is given once for each listing on the walk from one start (a node
+// walked apart does not give again what an earlier start gave); nodes
+// deeper than a fixed bound are entered only on their own. A cleared
+// running flag ends the walk early.
 std::vector<ReachedKid> WalkPageTree(const PageTreeSource& source, const std::atomic<int32_t>& running);
 
 }  // namespace standard

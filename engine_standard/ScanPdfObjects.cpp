@@ -81,8 +81,8 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         // Objects packed in object streams become plain objects the scan can
         // see; the table's offsets then no longer name the objects after them.
         if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)})) {
+            pdf::KeepEntriesBeforeChanges(table, m_fileBuffer.view(), expanded->view());
             m_fileBuffer = std::move(*expanded);
-            table.clear();
         }
         WalkLines();
         if (m_markers.empty())
@@ -171,6 +171,10 @@ void CVarkelAdvanceModeRecCls::AddLineMarkers(LineKeywords& keywords, uint64_t s
 void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
 {
     const std::atomic<int32_t>& running = ProcessRunningFlag();
+    // A stream that the end of the file cut short ends where the file does.
+    if (m_scanPosition >= m_fileBuffer.size() && !m_markers.empty() && m_markers.back().kind == 'S' &&
+        pdf::NextStreamKeyword(m_fileBuffer.view().substr(m_markers.back().offset), 0) != std::string_view::npos)
+        m_markers.push_back({'E', static_cast<uint32_t>(m_fileBuffer.size()), 0});
     const size_t count = m_markers.size();
     // `kept` is the index the marker would have in a list from which every
     // unpaired marker has been removed; it names the span's ordinal.

@@ -3,26 +3,14 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
-#include "pdf/ByteSearch.h"
 #include "pdf/DeclaredPages.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageDictionary.h"
 
 #include <algorithm>
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
-
-namespace {
-
-// A stream whose "endstream" was lost gets one after its span.
-bool LacksStreamEnd(std::string_view bytes)
-{
-    const size_t stream = pdf::FindBytes(bytes, "stream");
-    const size_t end = pdf::FindLastBytes(bytes, "endstream");
-    return stream != std::string_view::npos && stream > 0 && (end == std::string_view::npos || end == 0);
-}
-
-}  // namespace
 
 bool CVarkelAdvanceModeRecCls::WriteRepairedPdf(const std::filesystem::path& output,
                                                 const std::filesystem::path& source)
@@ -68,13 +56,14 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     if (rootText == m_pageTreeNumberText)
         rootText = std::to_string(++m_highestObjectNumber);
     const std::vector<int32_t> blankNumbers = NumberBlankPages(pages);
-    m_facts.pages = pages.pageCount + static_cast<int>(blankNumbers.size());
+    const std::vector<int32_t> copyNumbers = NumberPageCopies(pages);
+    const size_t pageCount = static_cast<size_t>(pages.pageCount) + blankNumbers.size() + copyNumbers.size();
+    m_facts.pages = static_cast<int>(pageCount);
     std::string kidsText;
     for (const std::string& kid : pages.kids)
         kidsText += kid;
-    const NewObjects placed =
-        WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pages.pageCount + blankNumbers.size()),
-                                  kidsText, pages.inheritedEntries);
+    NewObjects placed = WriteHeaderCatalogAndNode(rootText, m_pageTreeNumberText, std::to_string(pageCount), kidsText,
+                                                  pages.inheritedEntries);
     if (!IsProcessRunning())
         return false;
     RemoveDroppedOrdinals();
@@ -86,7 +75,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
-        if (LacksStreamEnd(WriteBodySpan(xref, span)))
+        if (WriteBodySpan(xref, span))
             m_outputFile.Write("\r\nendstream\r\n");
     }
     std::string fillers = "\r\n";
@@ -97,13 +86,22 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     }
     m_outputFile.Write(fillers);
     m_extGStateNumbers.clear();
-    WriteBlankPages(xref, pages, blankNumbers);
+    const pdf::StandInPlan standIns = m_objectMending->PlanStandIns(
+        static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)));
+    WriteBlankPages(xref, pages, blankNumbers, standIns.pages);
+    WritePageCopies(xref, pages, copyNumbers);
+    if (!IsProcessRunning())
+        return false;
+    WriteStandIns(xref, standIns, std::min(blankNumbers.size(), standIns.pages.size()), kidsText, pages,
+                  static_cast<int64_t>(pageCount), placed);
     if (!IsProcessRunning())
         return false;
 
     WriteTableAndTrailer(xref, rootText, placed);
     m_facts.objects = xref.Count();
     m_facts.streamsMended = m_objectMending->StreamsMended();
+    m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
+    m_facts.sourceObjects = m_objectMending->SourceObjects();
     const int32_t highest = static_cast<int32_t>(std::min<uint32_t>(highestFound, INT32_MAX));
     m_facts.missingObjects = highest - xref.Count(highest);
     return CloseBoth();
@@ -122,12 +120,74 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberBlankPages(PagesPlan& plan)
     return numbers;
 }
 
-void CVarkelAdvanceModeRecCls::WriteBlankPages(CrossReference& xref, const PagesPlan& plan,
+std::vector<int32_t> CVarkelAdvanceModeRecCls::NumberPageCopies(PagesPlan& plan)
+{
+    std::vector<int32_t> numbers;
+    for (const auto& [slot, span] : plan.copies) {
+        if (m_highestObjectNumber >= pdf::kHighestObjectNumber) {
+            plan.kids[slot].clear();   // no number left: the listing goes
+            continue;
+        }
+        numbers.push_back(static_cast<int32_t>(++m_highestObjectNumber));
+        plan.kids[slot] = std::to_string(numbers.back()) + " 0 R ";
+    }
+    return numbers;
+}
+
+void CVarkelAdvanceModeRecCls::WritePageCopies(CrossReference& xref, const PagesPlan& plan,
                                                const std::vector<int32_t>& numbers)
+{
+    for (size_t i = 0; i < numbers.size() && IsProcessRunning(); ++i) {
+        const ObjectSpan& span = plan.copies[i].second;
+        const std::string_view bytes = SpanBytes(span);
+        const auto written = WrittenBytes(span, bytes);
+        const auto copy = pdf::Renumbered(written ? std::string_view(*written) : bytes, numbers[i]);
+        if (!copy)
+            continue;
+        xref.Define(numbers[i], m_outputFile.Written());
+        m_outputFile.Write(*copy + "\r\n");
+    }
+}
+
+void CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
+                                             std::string kidsText, const PagesPlan& pages, int64_t pageCount,
+                                             NewObjects& placed)
+{
+    if (plan.highestNumber + static_cast<int64_t>(plan.pages.size()) > pdf::kHighestObjectNumber)
+        return;
+    for (const pdf::StandInObject& object : plan.objects) {
+        xref.Define(object.number, m_outputFile.Written());
+        m_outputFile.Write(object.text);
+    }
+    m_highestObjectNumber = std::max<uint32_t>(m_highestObjectNumber, static_cast<uint32_t>(plan.highestNumber));
+    if (filled < plan.pages.size()) {
+        for (size_t i = filled; i < plan.pages.size(); ++i) {
+            const auto number = static_cast<int32_t>(++m_highestObjectNumber);
+            xref.Define(number, m_outputFile.Written());
+            m_outputFile.Write(
+                pdf::StandInPageText(number, placed.nodeNumber, plan.pages[i].mediaBox, plan.pages[i].entries));
+            kidsText += std::to_string(number) + " 0 R ";
+        }
+        // The node written first keeps its place; the table names this one.
+        placed.nodeOffset = m_outputFile.Written();
+        m_outputFile.Write(NodeObjectText(
+            m_pageTreeNumberText, std::to_string(pageCount + static_cast<int64_t>(plan.pages.size() - filled)),
+            kidsText, pages.inheritedEntries));
+        m_facts.pages += static_cast<int64_t>(plan.pages.size() - filled);
+    }
+    m_facts.fontsSubstituted = plan.fontsSubstituted;
+    m_facts.resourcesRebuilt = plan.resourcesRebuilt;
+    m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
+}
+
+void CVarkelAdvanceModeRecCls::WriteBlankPages(CrossReference& xref, const PagesPlan& plan,
+                                               const std::vector<int32_t>& numbers,
+                                               const std::vector<pdf::StandInPage>& fill)
 {
     for (size_t i = 0; i < numbers.size() && IsProcessRunning(); ++i) {
         xref.Define(numbers[i], m_outputFile.Written());
         m_outputFile.Write(std::to_string(numbers[i]) + " 0 obj\r\n<</Type/Page/Parent " + m_pageTreeNumberText +
-                           " 0 R/MediaBox " + plan.blanks[i].second + ">>\r\nendobj\r\n");
+                           " 0 R/MediaBox " + plan.blanks[i].second + (i < fill.size() ? fill[i].entries : "") +
+                           ">>\r\nendobj\r\n");
     }
 }

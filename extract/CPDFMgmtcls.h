@@ -43,9 +43,14 @@ public:
     // /Subtype is the name Image.
     bool IsImageObject(int number);
     // Decodes image object `number` and writes it to `file` (RGB with alpha,
-    // or one grey channel for a mask). True when the image could be decoded;
-    // an image of more pixels than MaxPixels() is refused before decoding.
+    // or one grey channel for a mask). True when the image could be decoded
+    // and written; an image of more pixels than MaxPixels() is refused
+    // before decoding.
     bool ExtractImage(int number, const std::filesystem::path& file);
+    // The same image as a page shows it, for a picture of it: drawn over
+    // opaque white with its soft mask or mask applied, a stencil mask in
+    // black, written as a PNG. The same refusals as ExtractImage.
+    bool ExtractImageAsShown(int number, const std::filesystem::path& file);
     // Draws page `pageNumberFrom1` at 72 dpi on a transparent background and
     // writes it as an RGBA PNG. False for a page that cannot be loaded, is
     // larger than kMaxRasterSide in either direction or MaxPixels() in all,
@@ -61,12 +66,17 @@ public:
     // True when the last call refused a page or image larger than the caps
     // below.
     bool FailedForSize() const { return m_bOverSize; }
+    // The system's error number when the last call could not write its file
+    // (a full disk: ENOSPC), else 0.
+    int WriteError() const { return m_nWriteError; }
 
     // MuPDF's warnings and errors go to standard error unless silenced here.
     void SetLibraryMessages(bool shown);
 
     // The writers: 0 on success, otherwise an error code and no file (the PNG
-    // writer gives -1 when the file cannot be created). Alpha, the last
+    // writer gives -1 when the file cannot be created); when the file could
+    // not be created or written, errno then holds the system's reason (0 for
+    // any other failure). Alpha, the last
     // component, is written only when saveAlpha is true. The PNG's
     // compression level is zlib's (-1 its default, 1 the fastest).
     static int write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesystem::path& file, bool saveAlpha,
@@ -93,6 +103,7 @@ public:
     int32_t m_nError = -1;   // 0 success, else the library's error code; -1 before any call
 
 private:
+    bool WriteImage(int number, const std::filesystem::path& file, bool asShown);
     // Opens `file` on a context from `makeContext`; OpenDocument's results.
     template <typename MakeContext>
     bool Open(const std::filesystem::path& file, MakeContext makeContext);
@@ -109,6 +120,7 @@ private:
     bool m_bLibraryMessages = true;
     extract::RefusalWatch m_memory;   // outlives m_pContext, which reports to it
     bool m_bOverSize = false;
+    int m_nWriteError = 0;
     int64_t m_nMaxPixels = kMaxPixels;
     std::string m_strPassword;
     int m_nPngLevel = kDefaultPngLevel;

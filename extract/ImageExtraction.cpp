@@ -40,7 +40,55 @@ bool CPDFMgmtcls::IsImageObject(int number)
     return m_nError == 0 && image;
 }
 
+namespace {
+
+// The image as a page shows it, at its own size over opaque white: its soft
+// mask or mask applied as the page would (a clip by the mask), a stencil mask
+// painted in black. Throws like MuPDF.
+fz_pixmap* DrawnOverWhite(fz_context* ctx, fz_image* image)
+{
+    fz_pixmap* canvas = fz_new_pixmap(ctx, fz_device_rgb(ctx), image->w, image->h, nullptr, 1);
+    fz_device* device = nullptr;
+    fz_var(device);
+    fz_try(ctx) {
+        fz_clear_pixmap_with_value(ctx, canvas, 255);
+        device = fz_new_draw_device(ctx, fz_identity, canvas);
+        // An image fills the unit square; scaled to its own pixels, one to one.
+        const fz_matrix toPixels = fz_scale(static_cast<float>(image->w), static_cast<float>(image->h));
+        if (image->mask)
+            fz_clip_image_mask(ctx, device, image->mask, toPixels, fz_infinite_rect);
+        if (image->colorspace) {
+            fz_fill_image(ctx, device, image, toPixels, 1, fz_default_color_params);
+        } else {
+            const float black[3] = {0, 0, 0};
+            fz_fill_image_mask(ctx, device, image, toPixels, fz_device_rgb(ctx), black, 1, fz_default_color_params);
+        }
+        if (image->mask)
+            fz_pop_clip(ctx, device);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx)
+        fz_drop_device(ctx, device);
+    fz_catch(ctx) {
+        fz_drop_pixmap(ctx, canvas);
+        fz_rethrow(ctx);
+    }
+    return canvas;
+}
+
+}  // namespace
+
 bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
+{
+    return WriteImage(number, file, false);
+}
+
+bool CPDFMgmtcls::ExtractImageAsShown(int number, const std::filesystem::path& file)
+{
+    return WriteImage(number, file, true);
+}
+
+bool CPDFMgmtcls::WriteImage(int number, const std::filesystem::path& file, bool asShown)
 {
     StartCall();
     if (!m_pXref)
@@ -64,8 +112,12 @@ bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
             m_bOverSize = true;
             fz_throw(ctx, FZ_ERROR_GENERIC, "image of %d x %d pixels is too large to extract", image->w, image->h);
         }
-        decoded = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-        pixmap = extract::ToRgbWithAlpha(ctx, decoded);
+        if (asShown) {
+            pixmap = DrawnOverWhite(ctx, image);
+        } else {
+            decoded = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+            pixmap = extract::ToRgbWithAlpha(ctx, decoded);
+        }
         extract::UnpremultiplyAlpha(pixmap);
     }
     fz_always(ctx) {
@@ -86,10 +138,9 @@ bool CPDFMgmtcls::ExtractImage(int number, const std::filesystem::path& file)
     char name[32];
     std::snprintf(name, sizeof name, asPam ? "img-%04d.pam" : "img-%04d.png", number);
     std::printf("extracting image %s\n", name);
-    if (asPam)
-        write_pam(ctx, pixmap, file, false);
-    else
-        write_png(ctx, pixmap, file, true, m_nPngLevel);
+    const int written = asPam ? write_pam(ctx, pixmap, file, false) : write_png(ctx, pixmap, file, true, m_nPngLevel);
+    m_nWriteError = written == 0 ? 0 : errno;
     fz_drop_pixmap(ctx, pixmap);
-    return true;
+    m_nError = written;
+    return written == 0;
 }

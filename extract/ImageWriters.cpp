@@ -40,10 +40,12 @@ private:
 };
 
 // A file written start to end; a file that could not be written completely
-// is removed instead of being left short.
+// is removed instead of being left short (or empty), and the system's reason
+// is kept.
 class OutputFile {
 public:
-    explicit OutputFile(const std::filesystem::path& path) : m_path(path), m_file(std::fopen(path.c_str(), "wb")) {}
+    explicit OutputFile(const std::filesystem::path& path)
+        : m_path(path), m_file(std::fopen(path.c_str(), "wb")), m_error(m_file ? 0 : errno) {}
     ~OutputFile()
     {
         if (m_file)
@@ -55,15 +57,19 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     void Write(const void* data, size_t size)
     {
-        if (m_ok && size && std::fwrite(data, 1, size, m_file) != size)
+        if (m_ok && size && std::fwrite(data, 1, size, m_file) != size) {
             m_ok = false;
+            m_error = errno;
+        }
     }
     void Write(const std::string& text) { Write(text.data(), text.size()); }
     // Closes the file; false (and no file left) when any write failed.
     bool Finish()
     {
-        if (std::fclose(m_file) != 0)
+        if (std::fclose(m_file) != 0 && m_ok) {
             m_ok = false;
+            m_error = errno;
+        }
         m_file = nullptr;
         if (!m_ok) {
             std::error_code ignored;
@@ -71,12 +77,33 @@ public:
         }
         return m_ok;
     }
+    // The system's error number of the failed open, write or close.
+    int Error() const { return m_error; }
 
 private:
     std::filesystem::path m_path;
     std::FILE* m_file;
+    int m_error;
     bool m_ok = true;
 };
+
+// A writer's failure before any file: errno 0, as no write was refused.
+int NotWritten(int error)
+{
+    errno = 0;
+    return error;
+}
+
+// A writer's failure to store its file: the error, with errno left holding
+// the system's reason for the caller to name.
+int WriteFailure(fz_context* ctx, const char* function, const char* step, const std::filesystem::path& file,
+                 int systemError)
+{
+    const int code = extract::RaiseError(ctx, FZ_ERROR_GENERIC, function, "cannot %s file '%s': %s", step,
+                                         file.c_str(), std::strerror(systemError));
+    errno = systemError;
+    return code;
+}
 
 void PutBigEndian(unsigned char* at, uint32_t value)
 {
@@ -148,28 +175,32 @@ int CPDFMgmtcls::write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesy
 {
     const int n = pixmap->n;
     if (n != 1 && n != 2 && n != 4)
-        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "pixmap must be grayscale or rgb to write as png");
+        return NotWritten(
+            extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "pixmap must be grayscale or rgb to write as png"));
     const int written = WrittenComponents(pixmap, saveAlpha);
     const uint64_t rawSize = (static_cast<uint64_t>(pixmap->w) * written + 1) * static_cast<uint64_t>(pixmap->h);
     if (pixmap->w <= 0 || pixmap->h <= 0 || rawSize > UINT32_MAX)
-        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "image of %d x %d pixels cannot be written as png",
-                                   pixmap->w, pixmap->h);
+        return NotWritten(extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction,
+                                              "image of %d x %d pixels cannot be written as png", pixmap->w, pixmap->h));
 
     ContextBuffer raw(ctx, rawSize);
     const uLong bound = compressBound(rawSize);
     ContextBuffer compressed(ctx, raw.data() ? bound : 0);
     if (!raw.data() || !compressed.data())
-        return extract::RaiseError(ctx, FZ_ERROR_MEMORY, kPngFunction, "cannot allocate buffers for %llu bytes of image data",
-                                   static_cast<unsigned long long>(rawSize));
+        return NotWritten(extract::RaiseError(ctx, FZ_ERROR_MEMORY, kPngFunction,
+                                              "cannot allocate buffers for %llu bytes of image data",
+                                              static_cast<unsigned long long>(rawSize)));
     FilterRows(pixmap, written, raw.data());
     uLongf compressedSize = bound;
     if (compress2(compressed.data(), &compressedSize, raw.data(), rawSize, compressionLevel) != Z_OK ||
         compressedSize > UINT32_MAX)
-        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "cannot compress image data");
+        return NotWritten(extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "cannot compress image data"));
 
     OutputFile out(file);
-    if (!out.IsOpen())
+    if (!out.IsOpen()) {
+        errno = out.Error();
         return -1;
+    }
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     out.Write(kSignature, sizeof kSignature);
     unsigned char header[13];
@@ -182,7 +213,7 @@ int CPDFMgmtcls::write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesy
     WriteChunk(out, "IDAT", compressed.data(), static_cast<uint32_t>(compressedSize));
     WriteChunk(out, "IEND", nullptr, 0);
     if (!out.Finish())
-        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "cannot write file '%s'", file.c_str());
+        return WriteFailure(ctx, kPngFunction, "write", file, out.Error());
     return 0;
 }
 
@@ -191,11 +222,8 @@ int CPDFMgmtcls::write_pam(fz_context* ctx, fz_pixmap* pixmap, const std::filesy
     const int n = pixmap->n;
     const int written = WrittenComponents(pixmap, saveAlpha);
     OutputFile out(file);
-    if (!out.IsOpen()) {
-        const int error = errno;
-        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPamFunction, "cannot open file '%s': %s", file.c_str(),
-                                   std::strerror(error));
-    }
+    if (!out.IsOpen())
+        return WriteFailure(ctx, kPamFunction, "open", file, out.Error());
     std::string header = "P7\nWIDTH " + std::to_string(pixmap->w) + "\nHEIGHT " + std::to_string(pixmap->h) +
                          "\nDEPTH " + std::to_string(written) + "\nMAXVAL 255\n";
     if (pixmap->colorspace)
@@ -212,6 +240,6 @@ int CPDFMgmtcls::write_pam(fz_context* ctx, fz_pixmap* pixmap, const std::filesy
             out.Write(pixel, written);
     }
     if (!out.Finish())
-        return extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPamFunction, "cannot write file '%s'", file.c_str());
+        return WriteFailure(ctx, kPamFunction, "write", file, out.Error());
     return 0;
 }

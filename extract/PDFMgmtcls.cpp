@@ -127,6 +127,7 @@ void CPDFMgmtcls::StartCall()
     m_nError = -1;
     m_memory.TakeRefusals();
     m_bOverSize = false;
+    m_nWriteError = 0;
 }
 
 int CPDFMgmtcls::MemoryErrorOr(int error)

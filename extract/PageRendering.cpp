@@ -98,8 +98,10 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
 
     // A page the library drew without what it could not allocate is not shown.
     error = MemoryErrorOr(error);
-    if (error == 0)
+    if (error == 0) {
         error = write_png(ctx, raster, png, true, m_nPngLevel);
+        m_nWriteError = error == 0 ? 0 : errno;
+    }
     fz_drop_pixmap(ctx, raster);
     // Only the document's store carries over to the next page; keep what
     // was used most recently and flush the repeated-warning line.

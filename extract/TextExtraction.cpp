@@ -5,9 +5,47 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace {
+
+// The text file behind the library's output, written through stdio so that
+// a refused write keeps the system's reason (a full disk).
+struct TextFile {
+    std::FILE* file = nullptr;
+    int error = 0;
+};
+
+void WriteTextFile(fz_context* ctx, void* state, const void* data, size_t size)
+{
+    auto* text = static_cast<TextFile*>(state);
+    if (std::fwrite(data, 1, size, text->file) != size) {
+        text->error = errno;
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the text: %s", std::strerror(text->error));
+    }
+}
+
+void CloseTextFile(fz_context* ctx, void* state)
+{
+    auto* text = static_cast<TextFile*>(state);
+    std::FILE* file = text->file;
+    text->file = nullptr;
+    if (std::fclose(file) != 0) {
+        text->error = errno;
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the text: %s", std::strerror(text->error));
+    }
+}
+
+void DropTextFile(fz_context*, void* state)
+{
+    auto* text = static_cast<TextFile*>(state);
+    if (text->file)
+        std::fclose(text->file);
+    text->file = nullptr;
+}
 
 // The text of one page; an empty buffer when the page cannot be read, so
 // that the pages after it keep their places.
@@ -43,17 +81,21 @@ bool CPDFMgmtcls::ExtractText(const std::filesystem::path& textFile)
     if (!m_pXref)
         return false;
     fz_context* ctx = m_pContext;
+    TextFile file;
+    file.file = std::fopen(textFile.c_str(), "wb");
+    if (!file.file) {
+        m_nWriteError = errno;
+        m_nError = FZ_ERROR_GENERIC;
+        return false;
+    }
     fz_output* out = nullptr;
     fz_buffer* text = nullptr;
     int error = 0;
-    int created = 0;
     fz_var(out);
     fz_var(text);
     fz_var(error);
-    fz_var(created);
     fz_try(ctx) {
-        out = fz_new_output_with_path(ctx, textFile.c_str(), 0);
-        created = 1;
+        out = fz_new_output(ctx, 0, &file, WriteTextFile, CloseTextFile, DropTextFile);
         for (int i = 0; i < m_nPageCount; ++i) {
             if (i > 0)
                 fz_write_byte(ctx, out, '\f');
@@ -71,8 +113,12 @@ bool CPDFMgmtcls::ExtractText(const std::filesystem::path& textFile)
     }
     fz_catch(ctx)
         error = extract::CaughtError(ctx);
+    // The output was not made: the file is closed here.
+    if (!out)
+        DropTextFile(ctx, &file);
     m_nError = error;
-    if (error != 0 && created) {
+    m_nWriteError = file.error;
+    if (error != 0) {
         std::error_code ignored;
         std::filesystem::remove(textFile, ignored);
     }

@@ -18,6 +18,18 @@ std::string AsciiUpper(std::string text)
     return text;
 }
 
+// The longest start of `text` within `bytes` bytes that cuts no UTF-8
+// character in two.
+std::string CutAtCharacter(const std::string& text, size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 // "(n)" for the second copy of a name and up; nothing for the first.
 std::string CopyNumber(int copy)
 {
@@ -71,10 +83,23 @@ std::string SaveDestination(bool besideSource, const std::string& typedDestinati
     return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
+std::string FittedName(const std::string& name, size_t room)
+{
+    if (name.size() <= room)
+        return name;
+    const size_t dot = name.rfind('.');
+    const bool keepsExtension = dot != std::string::npos && dot > 0 && name.size() - dot < room;
+    const std::string extension = keepsExtension ? name.substr(dot) : std::string();
+    return CutAtCharacter(name.substr(0, name.size() - extension.size()), room - extension.size()) + extension;
+}
+
 std::string OutputFolderFor(const std::string& destination, const std::string& stamp, const std::string& name,
                             int copy)
 {
-    return destination + AsciiUpper(stamp + name) + CopyNumber(copy) + '/';
+    const std::string number = CopyNumber(copy);
+    const size_t used = stamp.size() + number.size();
+    const size_t room = used < kLongestFileName ? kLongestFileName - used : 0;
+    return destination + AsciiUpper(stamp + FittedName(name, room)) + number + '/';
 }
 
 std::string OutputFileFor(const std::string& outputFolder, const std::string& name)

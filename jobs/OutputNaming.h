@@ -27,9 +27,18 @@ std::string WithTrailingSeparator(const std::string& folder);
 std::string SaveDestination(bool besideSource, const std::string& typedDestination,
                             const std::filesystem::path& source);
 
+// The longest name a folder entry may have, in bytes.
+inline constexpr size_t kLongestFileName = 255;
+
+// The name with its stem shortened (never inside a UTF-8 character) so that
+// it takes at most `room` bytes; its extension is kept where it fits.
+std::string FittedName(const std::string& name, size_t room);
+
 // Output folder O: D followed by stamp + name in upper case, then '/'. Only
 // the new folder's name is upper-cased, never the destination. Copy 2 and up
 // is the name a save takes when the plain one is taken: "...REPORT.PDF(2)/".
+// A long name's stem is shortened so that the folder's name fits in
+// kLongestFileName bytes.
 std::string OutputFolderFor(const std::string& destination, const std::string& stamp, const std::string& name,
                             int copy = 1);
 

@@ -22,7 +22,8 @@ std::string Trimmed(const std::string& text)
 // copy never leaves a piece under the name and an existing file is kept.
 std::optional<fs::path> CopyWithoutReplacing(const fs::path& from, const fs::path& target)
 {
-    const fs::path part = MakePartFile(target);
+    const WorkInProgress partFile = MakePartFile(target);
+    const fs::path& part = partFile.path;
     if (part.empty())
         return std::nullopt;
     std::error_code error;

@@ -9,12 +9,14 @@
 #include "jobs/SourceEncryption.h"
 #include "jobs/OutputNaming.h"
 #include "jobs/PageThumbnails.h"
+#include "jobs/SaveRun.h"
 #include "jobs/SourceCheck.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/Thumbnail.h"
 #include "runstate/WorkerThread.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -37,10 +39,22 @@ fs::path ThumbnailFolder(const fs::path& scratch)
     return fs::is_directory(fs::symlink_status(folder, error)) ? folder : scratch;
 }
 
-// The run's end: the page leaves the running state and shows what was listed.
-void EndPreviewRun(PageView& view)
+// The status line of a run that could not repair its source: the reason's
+// first part (the message gives the whole).
+std::string FailureStatus(const std::string& reason)
 {
-    ProcessRunningFlag().store(0);
+    return "Not repaired: " + reason.substr(0, reason.find(':'));
+}
+
+// The run's end: the page leaves the running state and shows what was
+// listed, that the run was stopped and how far it got, or why the source
+// could not be repaired. The messages come while the page is still marked
+// busy, so the page cannot go away under them.
+void EndPreviewRun(PageView& view, const PreviewPageState& page, const PreviewReach& reach,
+                   const std::optional<std::string>& notice)
+{
+    // A stop answered after the listing went through whole stopped nothing.
+    const bool stopped = !IsProcessRunning() && !reach.listedWhole;
     view.ShowControl(id::kProgress, false);
     view.ShowControl(id::kStatus, false);
     view.ShowControl(id::kStop, false);
@@ -51,7 +65,31 @@ void EndPreviewRun(PageView& view)
         view.ShowControl(id::kCount, true);
         view.SetControlText(id::kCount, std::to_string(count));
     }
+    const bool failed = !stopped && !page.m_strFailure.empty();
+    if (stopped || failed) {
+        view.SetControlText(id::kStatus, stopped ? StoppedStatus(reach) : FailureStatus(page.m_strFailure));
+        view.ShowControl(id::kStatus, true);
+    }
     view.EnableControl(id::kShowPreview, true);
+    if (failed) {
+        // Word for word what the save of this source would say.
+        SaveRunReport report;
+        SaveFileResult& file = report.files.emplace_back();
+        file.source = page.m_strSourcePath;
+        file.outcome = SaveOutcome::Failed;
+        file.reason = page.m_strFailure;
+        view.ShowMessage(CompletionMessage(report));
+    } else if (notice) {
+        view.ShowMessage(*notice);
+    }
+    ProcessRunningFlag().store(0);
+}
+
+void SetStage(PageView& view, PreviewReach& reach, PreviewReach::Stage stage, const char* status)
+{
+    reach.stage = stage;
+    reach.listedWhole = false;
+    view.SetControlText(id::kStatus, status);
 }
 
 void RemoveQuietly(const fs::path& file)
@@ -75,32 +113,59 @@ void StartPreviewRun(PreviewPageState& page, PageView& view)
     StartWorkerThread([&page, &view] { PreviewWorkerProc(page, view); });
 }
 
+std::string StoppedStatus(const PreviewReach& reach)
+{
+    switch (reach.stage) {
+    case PreviewReach::Stage::Scanning:
+        return "Stopped while scanning; nothing listed.";
+    case PreviewReach::Stage::Repairing:
+        return "Stopped while repairing; nothing listed.";
+    case PreviewReach::Stage::Pages:
+        return "Stopped after " + std::to_string(reach.pagesDone) + " of " + std::to_string(reach.pages) +
+               " pages.";
+    case PreviewReach::Stage::Images:
+        return "Stopped after all " + std::to_string(reach.pages) + " pages, at object " +
+               std::to_string(reach.objectsDone) + " of " + std::to_string(reach.objects) + ".";
+    }
+    return {};
+}
+
 int PreviewWorkerProc(PreviewPageState& page, PageView& view)
 {
     const fs::path source = page.m_strSourcePath;
     const std::string folderText = WithTrailingSeparator(page.m_strScratchFolder.native());
     page.m_strFailure.clear();
+    PreviewReach reach;
+    std::optional<std::string> notice;
     try {
+        ProcessRunningFlag().store(1);
         view.DeleteAllListItems();
         // Without a usable scratch folder there is nowhere to repair into.
         if (folderText.empty()) {
-            EndPreviewRun(view);
+            EndPreviewRun(view, page, reach, notice);
             return 1;
         }
         const fs::path folder = folderText;
-        const auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
-        if (page.m_nRecoveryMode == 1)
-            RunStandardPreview(page, view, source, folder);
-        else if (page.m_nRecoveryMode == 2)
-            RunAdvancedPreview(page, view, source, folder);
-        else
-            ProcessRunningFlag().store(0);
-        if (shortfall)
-            view.ShowMessage("The preview is incomplete: " + *shortfall + ".");
+        if (const auto problem = SourceProblem(source)) {
+            // What the save would refuse is refused before any work.
+            page.m_strFailure = *problem;
+        } else {
+            const auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
+            if (page.m_nRecoveryMode == 1)
+                RunStandardPreview(page, view, source, folder, reach);
+            else if (page.m_nRecoveryMode == 2)
+                RunAdvancedPreview(page, view, source, folder, reach);
+            if (shortfall)
+                notice = "The preview is incomplete: " + *shortfall + ".";
+            else if (view.GetImageCount() == 0 && page.m_strFailure.empty())
+                if (const auto locked = PasswordShortfall(source, TheRecoveryJob().m_strPassword))
+                    notice = "The preview is empty: " + *locked + ".";
+        }
+        EndPreviewRun(view, page, reach, notice);
     } catch (...) {
         // A failure must not leave the page busy for ever: restore it.
         try {
-            EndPreviewRun(view);
+            EndPreviewRun(view, page, reach, std::nullopt);
         } catch (...) {
             ProcessRunningFlag().store(0);
         }
@@ -108,7 +173,8 @@ int PreviewWorkerProc(PreviewPageState& page, PageView& view)
     return 1;
 }
 
-void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& source, const fs::path& folder)
+void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& source, const fs::path& folder,
+                        PreviewReach& reach)
 {
     ClearImageList(view);
     ProcessRunningFlag().store(1);
@@ -123,36 +189,37 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& 
     engine->m_pNotifyWnd = &view;
     view.SetProgressRange(id::kProgress, 0, 1000);
     view.SetProgressPos(id::kProgress, 0);
-    view.SetControlText(id::kStatus, kScanningStatus);
+    SetStage(view, reach, PreviewReach::Stage::Scanning, kScanningStatus);
 
     const fs::path picture = folder / kThumbnailSourceName;
     if (engine->ScanPdfObjects(source)) {
         view.SetProgressPos(id::kProgress, 1000);
         if (IsProcessRunning()) {
             const fs::path repaired = MakeTempPdfName(folder);
-            view.SetControlText(id::kStatus, kRepairingStatus);
+            SetStage(view, reach, PreviewReach::Stage::Repairing, kRepairingStatus);
             if (engine->WriteRepairedPdf(repaired, source)) {
                 const fs::path previewCopy = folder / kPreviewCopyName;
                 engine->WriteRepairedPdf(previewCopy, source);
                 page.m_strPreviewFile = previewCopy;
                 if (IsProcessRunning())
-                    FillImageList(view, repaired, picture);
+                    FillImageList(view, repaired, picture, &reach);
             }
         }
     } else if (IsProcessRunning()) {
         page.m_strFailure = ScanFailureReason(source);
     }
-    // The fallback works on what the scan left, also when the scan failed.
-    if (IsProcessRunning() && view.GetImageCount() == 0) {
+    // The fallback works on what the scan left; a source without any PDF
+    // object has nothing it could use.
+    if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0) {
         const fs::path fallback = MakeTempPdfName(folder);
         if (engine->WriteFallbackPdf(fallback, source) && IsProcessRunning())
-            FillImageList(view, fallback, picture);
+            FillImageList(view, fallback, picture, &reach);
     }
-    EndPreviewRun(view);
     engine.reset();
 }
 
-void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& source, const fs::path& folder)
+void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& source, const fs::path& folder,
+                        PreviewReach& reach)
 {
     ClearImageList(view);
     ProcessRunningFlag().store(1);
@@ -168,7 +235,7 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
     const fs::path repaired = MakeTempPdfName(folder);
     view.SetProgressRange(id::kProgress, 0, 1000);
     view.SetProgressPos(id::kProgress, 0);
-    view.SetControlText(id::kStatus, kRepairingStatus);
+    SetStage(view, reach, PreviewReach::Stage::Repairing, kRepairingStatus);
 
     const fs::path picture = folder / kThumbnailSourceName;
     if (engine->Run(source, repaired) == 1) {
@@ -180,7 +247,7 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
         page.m_strPreviewFile = previewCopy;
         view.SetProgressPos(id::kProgress, 1000);
         if (IsProcessRunning()) {
-            FillImageList(view, repaired, picture);
+            FillImageList(view, repaired, picture, &reach);
             RemoveQuietly(repaired);
         }
     }
@@ -190,21 +257,22 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
         standard->m_pNotifyWnd = &view;
         view.SetProgressRange(id::kProgress, 0, 1000);
         view.SetProgressPos(id::kProgress, 0);
-        view.SetControlText(id::kStatus, kScanningStatus);
+        SetStage(view, reach, PreviewReach::Stage::Scanning, kScanningStatus);
         if (standard->ScanPdfObjects(source)) {
             view.SetProgressPos(id::kProgress, 1000);
             if (IsProcessRunning() && standard->WriteFallbackPdf(fallback, source) && IsProcessRunning())
-                FillImageList(view, fallback, picture);
+                FillImageList(view, fallback, picture, &reach);
         } else if (IsProcessRunning()) {
             page.m_strFailure = ScanFailureReason(source);
         }
     }
-    EndPreviewRun(view);
     engine.reset();
 }
 
-bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
+bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture, PreviewReach* reach)
 {
+    PreviewReach unused;
+    PreviewReach& reached = reach != nullptr ? *reach : unused;
     CPDFMgmtcls document;
     document.SetLibraryMessages(RunLibraryMessages());
     // The repaired file keeps the source's encryption, and so its password.
@@ -219,7 +287,9 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
         return false;
     }
     view.SetProgressPos(id::kProgress, 0);
-    view.SetControlText(id::kStatus, kExtractingStatus);
+    SetStage(view, reached, PreviewReach::Stage::Pages, kExtractingStatus);
+    reached.pagesDone = 0;
+    reached.pages = document.GetPageCount();
 
     // Each thumbnail is listed as soon as it is made, so the list fills
     // while the rest are still being drawn.
@@ -241,16 +311,21 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
                 list(made.image, made.stored);
             else
                 leftOut.NotePage(made.page, made.failedForMemory, made.failedForSize);
+            reached.pagesDone = made.page;
             view.SetProgressPos(id::kProgress, made.page);
         });
         view.SetProgressPos(id::kProgress, pages);
     }
 
     const int objects = document.GetObjectCount();
+    reached.objects = objects;
+    reached.objectsDone = 0;
+    if (IsProcessRunning())
+        reached.stage = PreviewReach::Stage::Images;
     view.SetProgressRange(id::kProgress, 0, objects);
     for (int i = 0; i < objects && IsProcessRunning(); ++i) {
         if (document.IsImageObject(i)) {
-            if (document.ExtractImage(i, picture)) {
+            if (document.ExtractImageAsShown(i, picture)) {
                 const QImage thumbnail = MakeThumbnail(picture);
                 const fs::path stored = thumbnails / ("image" + std::to_string(i) + ".png");
                 if (!thumbnail.isNull())
@@ -259,8 +334,10 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture)
                 leftOut.NoteImage(document);
             }
         }
+        reached.objectsDone = i + 1;
         view.SetProgressPos(id::kProgress, i);
     }
+    reached.listedWhole = reached.pagesDone == pages && reached.objectsDone == objects;
     view.SetProgressPos(id::kProgress, objects);
     RemoveQuietly(picture);
     document.CloseDocument();

@@ -3,7 +3,10 @@
 #include "extract/CPDFMgmtcls.h"
 #include "jobs/LibraryMessages.h"
 #include "jobs/OutputNaming.h"
+#include "jobs/SourceEncryption.h"
 #include "runstate/RecoveryJob.h"
+
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -15,6 +18,15 @@ bool Open(CPDFMgmtcls& document, const fs::path& pdf)
     // The repaired file keeps the source's encryption, and so its password.
     document.SetPassword(TheRecoveryJob().m_strPassword);
     return document.OpenDocument(pdf);
+}
+
+// Why the repaired file could not be opened: the password it keeps from
+// the source, when that is the cause.
+std::string OpenFailure(const fs::path& repaired)
+{
+    if (const auto locked = PasswordShortfall(repaired, TheRecoveryJob().m_strPassword))
+        return *locked;
+    return "the repaired file could not be opened";
 }
 
 // The repaired file itself may carry an extra's name ("img-0004.png"); it is
@@ -32,10 +44,11 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
     CPDFMgmtcls document;
     if (!Open(document, repaired)) {
         document.CloseDocument();
-        return "the images could not be extracted: the repaired file could not be opened";
+        return "the images could not be extracted: " + OpenFailure(repaired);
     }
     int found = 0;
     int failed = 0;
+    int writeError = 0;   // the first refused write: every later one has the same cause
     LimitNotes leftOut;
     const int objects = document.GetObjectCount();
     int i = 0;
@@ -47,15 +60,22 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
         if (IsTaken(image) || !document.ExtractImage(i, image)) {
             ++failed;
             leftOut.NoteImage(document);
+            if (writeError == 0)
+                writeError = document.WriteError();
         }
     }
     document.CloseDocument();
     if (i < objects)
         return "stopped before every image was extracted";
-    if (failed > 0)
-        return std::to_string(failed) + " of " + std::to_string(found) + " images could not be extracted" +
-               (leftOut.Message() ? " (" + *leftOut.Message() + ")" : "");
-    return std::nullopt;
+    if (failed == 0)
+        return std::nullopt;
+    std::string why;
+    if (writeError != 0)
+        why = std::string("they could not be written: ") + std::strerror(writeError);
+    if (const auto limits = leftOut.Message())
+        why += (why.empty() ? "" : "; ") + *limits;
+    return std::to_string(failed) + " of " + std::to_string(found) + " images could not be extracted" +
+           (why.empty() ? "" : " (" + why + ")");
 }
 
 std::optional<std::string> SaveExtractedText(const fs::path& repaired, const fs::path& textFile)
@@ -63,11 +83,22 @@ std::optional<std::string> SaveExtractedText(const fs::path& repaired, const fs:
     CPDFMgmtcls document;
     if (!Open(document, repaired)) {
         document.CloseDocument();
-        return "the text could not be extracted: the repaired file could not be opened";
+        return "the text could not be extracted: " + OpenFailure(repaired);
     }
-    const bool written = !IsTaken(textFile) && document.ExtractText(textFile);
+    if (IsTaken(textFile)) {
+        document.CloseDocument();
+        return "the text could not be written: the repaired file is named " + textFile.filename().string();
+    }
+    const bool written = document.ExtractText(textFile);
+    const int writeError = document.WriteError();
+    const bool forMemory = document.FailedForMemory();
     document.CloseDocument();
-    if (!written)
-        return "the text could not be written to " + textFile.string();
-    return std::nullopt;
+    if (written)
+        return std::nullopt;
+    // Which stopped the text: the disk, or the library's memory allowance.
+    if (writeError != 0)
+        return std::string("the text could not be written: ") + std::strerror(writeError);
+    if (forMemory)
+        return "the text could not be extracted: " + MemoryLimitReason();
+    return "the text could not be extracted from the repaired file";
 }

@@ -14,6 +14,14 @@ std::string FactsOf(const RepairFacts& facts)
     if (facts.streamsMended > 0)
         text += ", " + std::to_string(facts.streamsMended) +
                 (facts.streamsMended == 1 ? " stream mended" : " streams mended");
+    const auto add = [&text](int64_t count, const char* one, const char* many) {
+        if (count > 0)
+            text += ", " + std::to_string(count) + (count == 1 ? one : many);
+    };
+    add(facts.contentStreamsMended, " content stream mended", " content streams mended");
+    add(facts.fontsSubstituted, " font stood in for", " fonts stood in for");
+    add(facts.resourcesRebuilt, " resource dictionary rebuilt", " resource dictionaries rebuilt");
+    add(facts.pagesFromOrphanedContent, " page made from orphaned content", " pages made from orphaned content");
     if (facts.encrypted)
         text += ", encryption kept";
     return text;
@@ -29,6 +37,8 @@ std::string Describe(const SaveFileResult& file)
         return text;
     }
     case SaveOutcome::Failed:
+        if (!file.outputFile.empty())
+            return "not repaired: " + file.reason + "; " + KeptWithoutPages(file.facts, file.outputFile);
         return file.reason.empty() ? "not repaired" : "not repaired: " + file.reason;
     case SaveOutcome::Stopped:
         return "not repaired: stopped";

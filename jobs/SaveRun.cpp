@@ -7,6 +7,7 @@
 #include "jobs/OutputPlacement.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveExtras.h"
+#include "jobs/ScratchFolder.h"
 #include "jobs/SilentPageView.h"
 #include "jobs/SourceCheck.h"
 #include "jobs/SourceEncryption.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -41,11 +43,13 @@ std::string SourceFailureReason(const fs::path& source)
     return ScanFailureReason(source);
 }
 
-// Why an engine wrote no repaired file: the folder, when it is the cause,
-// else what the source lacks.
-std::string WriteFailureReason(const fs::path& outputFile, const fs::path& source)
+// Why an engine wrote no repaired file: the system's refusal of a write
+// (a full disk), the folder, when it is the cause, else what the source lacks.
+std::string WriteFailureReason(const fs::path& outputFile, const fs::path& source, int writeError)
 {
     const fs::path folder = outputFile.parent_path().empty() ? fs::path(".") : outputFile.parent_path();
+    if (writeError != 0)
+        return "cannot write into " + folder.string() + ": " + std::strerror(writeError);
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return "the output folder " + folder.string() + " could not be created";
@@ -54,12 +58,22 @@ std::string WriteFailureReason(const fs::path& outputFile, const fs::path& sourc
     return SourceFailureReason(source);
 }
 
-// What a repaired file lacks because of the source's encryption.
+// What a repaired file lacks because of the source's encryption. A file
+// without a page is no repair, whatever else it holds: it is kept only
+// when it holds objects of the source.
 RepairResult WithEncryptionShortfall(RepairResult result, const fs::path& source)
 {
+    std::optional<std::string> shortfall;
     if (IsProcessRunning())
-        if (auto shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword))
-            result.leftOut.push_back(std::move(*shortfall));
+        shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
+    if (result.repaired && result.facts.pages == 0) {
+        result.repaired = false;
+        result.reason = shortfall ? std::string(kNoPageReason) + ": " + *shortfall : kNoPageReason;
+        result.keepOutput = result.facts.sourceObjects > 0;
+        return result;
+    }
+    if (shortfall)
+        result.leftOut.push_back(std::move(*shortfall));
     return result;
 }
 
@@ -118,19 +132,25 @@ RepairResult RepairOne(int mode, PageView& view, const fs::path& source, const f
     }
 }
 
-// The repair into a hidden part file in the new folder, then the part file
-// moved into place without replacing anything.
-void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult& result)
+// The repair into a hidden part file in the save's folder, then the part
+// file moved into place without replacing anything.
+void RepairInto(const fs::path& folder, const std::string& destination, int mode, PageView& view,
+                SaveFileResult& result)
 {
     const fs::path wanted = OutputFileFor(folder.string(), FileNameOf(result.source));
-    const fs::path part = MakePartFile(wanted);
+    const WorkInProgress partFile = MakePartFile(wanted);
+    const fs::path& part = partFile.path;
     if (part.empty()) {
         result.outcome = SaveOutcome::Failed;
-        result.reason = "cannot write into " + folder.string() + ": " + std::strerror(errno);
+        result.reason = "cannot write into " + destination + ": " + std::strerror(errno);
         return;
     }
     ShowSaveRunning(view);
-    const RepairResult repair = RepairOne(mode, view, result.source, part);
+    RepairResult repair = RepairOne(mode, view, result.source, part);
+    // The reasons name the destination, not the hidden folder the save fills.
+    const std::string hidden = folder.parent_path().string();
+    if (const size_t at = repair.reason.find(hidden); at != std::string::npos)
+        repair.reason.replace(at, hidden.size(), destination);
     result.facts = repair.facts;
     if (repair.repaired && IsProcessRunning()) {
         const Placement placed = PlaceWithoutReplacing(part, wanted);
@@ -143,6 +163,8 @@ void RepairInto(const fs::path& folder, int mode, PageView& view, SaveFileResult
     } else {
         result.outcome = SaveOutcome::Failed;
         result.reason = repair.reason;
+        if (repair.keepOutput)
+            result.outputFile = PlaceWithoutReplacing(part, wanted).path;
     }
     std::error_code ignored;
     if (result.outcome != SaveOutcome::Repaired)
@@ -163,16 +185,22 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
         result.reason = *problem;
         return;
     }
-    const Placement folder = MakeOutputFolder(destination, FormatTimeStamp(clock()), name);
-    if (folder.path.empty()) {
+    const std::string stamp = FormatTimeStamp(clock());
+    std::string problem;
+    const WorkInProgress work = MakeSaveFolder(destination, problem);
+    if (work.path.empty()) {
         result.outcome = SaveOutcome::Failed;
-        result.reason = folder.problem;
+        result.reason = problem;
         return;
     }
-    RepairInto(folder.path, page.m_nRecoveryMode, view, result);
+    // Everything is written under a hidden name; the folder takes its
+    // stamped name when complete, so that no half-made folder looks finished.
+    const fs::path folder = WithTrailingSeparator(work.path.native());
+    const std::string shownDestination = destination.empty() ? std::string("the current folder") : destination;
+    RepairInto(folder, shownDestination, page.m_nRecoveryMode, view, result);
+    std::error_code ignored;
     if (result.outcome != SaveOutcome::Repaired) {
-        std::error_code ignored;
-        fs::remove(folder.path, ignored);   // only when empty: the folder was made for this file
+        fs::remove_all(work.path, ignored);   // made for this file: nothing else is in it
         return;
     }
 
@@ -182,11 +210,22 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
             result.leftOut.push_back(*problem);
     };
     if (view.IsChecked(id::kImages))
-        note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder.path)
+        note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder)
                                 : std::optional<std::string>("stopped before the images were extracted"));
     if (view.IsChecked(id::kText))
-        note(IsProcessRunning() ? SaveExtractedText(result.outputFile, folder.path / TextFileName(name))
+        note(IsProcessRunning() ? SaveExtractedText(result.outputFile, folder / TextFileName(name))
                                 : std::optional<std::string>("stopped before the text was extracted"));
+
+    const Placement placed = PlaceFolderWithoutReplacing(work.path, destination, stamp, name);
+    if (placed.path.empty()) {
+        result.outcome = SaveOutcome::Failed;
+        result.reason = placed.problem;
+        result.outputFile.clear();
+        result.leftOut.clear();
+        fs::remove_all(work.path, ignored);
+        return;
+    }
+    result.outputFile = placed.path / result.outputFile.filename();
 }
 
 // One source, timed, with the facts the report gives for it.
@@ -204,9 +243,23 @@ void SaveTimed(const SavePageState& page, PageView& view, const StampClock& cloc
         result.outcome = SaveOutcome::Failed;
         result.reason = "the save ended with an unknown error";
     }
-    if (result.outcome != SaveOutcome::Repaired)
+    if (result.outcome != SaveOutcome::Repaired && result.outputFile.empty())
         result.facts = {};
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What killed saves left in the folders this run writes into, each folder
+// looked at once.
+void RemoveLeftoversInDestinations(PageView& view, const SaveRunReport& report)
+{
+    const bool besideSource = view.IsChecked(id::kBesideSource);
+    const std::string typed = besideSource ? std::string() : view.GetControlText(id::kDestination);
+    std::set<std::string> cleaned;
+    for (const SaveFileResult& file : report.files) {
+        const std::string destination = SaveDestination(besideSource, typed, file.source);
+        if (cleaned.insert(destination).second)
+            RemoveLeftovers(destination.empty() ? fs::path(".") : fs::path(destination));
+    }
 }
 
 // Several files at once. Each worker takes the next file not yet started
@@ -229,6 +282,11 @@ void SaveInParallel(const SavePageState& page, PageView& view, const StampClock&
     auto work = [&] {
         SilentPageView silent = choices;
         for (size_t i = next++; i < count && IsProcessRunning(); i = next++) {
+            {
+                // The file started last stands for the files at work.
+                const std::lock_guard lock(doneMutex);
+                view.SetControlText(id::kCurrentFile, report.files[i].source.string());
+            }
             SaveTimed(page, silent, clock, report.files[i]);
             const std::lock_guard lock(doneMutex);
             view.SetProgressPos(id::kListProgress, ++done);
@@ -264,6 +322,7 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClo
             report.files.emplace_back();
             report.files.back().source = source;
         }
+        RemoveLeftoversInDestinations(view, report);
         const int count = static_cast<int>(report.files.size());
         if (isList) {
             view.SetProgressPos(id::kListProgress, 0);
@@ -310,7 +369,7 @@ RepairResult RunStandardSave(PageView& view, const fs::path& source, const fs::p
         return {false, {}, {}, {}};
     view.SetControlText(id::kStatus, kRepairingStatus);
     if (!engine->WriteRepairedPdf(outputFile, source))
-        return {false, WriteFailureReason(outputFile, source), {}, {}};
+        return {false, WriteFailureReason(outputFile, source, engine->m_outputFile.Error()), {}, {}};
     RepairFacts facts = engine->m_facts;
     engine.reset();
     return WithEncryptionShortfall({true, {}, {}, std::move(facts)}, source);
@@ -324,10 +383,17 @@ RepairResult RunAdvancedSave(PageView& view, const fs::path& source, const fs::p
     view.SetProgressRange(id::kProgress, 0, 1000);
     const bool repaired = engine->Run(source, outputFile) == 1;
     RepairFacts facts = engine->m_facts;
+    const int writeError = engine->OutputError();
     engine.reset();
     if (!repaired)
-        return {false, WriteFailureReason(outputFile, source), {}, {}};
+        return {false, WriteFailureReason(outputFile, source, writeError), {}, {}};
     return WithEncryptionShortfall({true, {}, {}, std::move(facts)}, source);
+}
+
+std::string KeptWithoutPages(const RepairFacts& facts, const fs::path& output)
+{
+    return std::to_string(facts.sourceObjects) + (facts.sourceObjects == 1 ? " object" : " objects") + " kept in " +
+           output.string();
 }
 
 void EnableSaveControls(PageView& view, bool enable)

@@ -82,7 +82,15 @@ struct RepairResult {
     std::string reason;                  // why not, when known
     std::vector<std::string> leftOut;    // what a repaired file lacks, with why
     RepairFacts facts;
+    // Not repaired, yet the file written holds objects a user may want
+    // (images, fonts, text): it is kept all the same.
+    bool keepOutput = false;
 };
+
+inline constexpr const char* kNoPageReason = "no page could be recovered";
+
+// "12 objects kept in OUTPUT": what a file kept without pages holds.
+std::string KeptWithoutPages(const RepairFacts& facts, const std::filesystem::path& output);
 RepairResult RunStandardSave(PageView& view, const std::filesystem::path& source,
                              const std::filesystem::path& outputFile);
 RepairResult RunAdvancedSave(PageView& view, const std::filesystem::path& source,

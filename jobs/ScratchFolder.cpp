@@ -1,8 +1,11 @@
 #include "jobs/ScratchFolder.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -24,20 +27,52 @@ fs::path WithTrailingSeparator(fs::path path)
     return path;
 }
 
+fs::path TempFolder()
+{
+    std::error_code error;
+    fs::path temp = fs::temp_directory_path(error);
+    return error ? fs::path() : temp;
+}
+
+// This process's claim on the wizard's scratch folder, kept while it runs.
+std::mutex g_claimMutex;
+ProcessClaim g_scratchClaim;
+
+// Removes `path` with what is in it when no running process holds it.
+void RemoveIfUnheld(const fs::path& path)
+{
+    ProcessClaim claim = ProcessClaim::TakeUnheld(path);
+    if (!claim.IsHeld())
+        return;
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+// Whether a folder entry is named as work in progress of this program.
+bool IsWorkInProgressName(const std::string& name)
+{
+    return name.starts_with(kSaveFolderPrefix) ||
+           (name.starts_with('.') && name.find(kPartFileMarker) != std::string::npos);
+}
+
 }  // namespace
 
 fs::path GetScratchFolder()
 {
-    std::error_code error;
-    fs::path temp = fs::temp_directory_path(error);
-    if (error)
+    const fs::path temp = TempFolder();
+    if (temp.empty())
         return {};
     fs::path folder = temp / kScratchFolderName;
     // mkdir fails when anything holds the name already; that case is checked below.
     mkdir(folder.c_str(), 0700);
     if (!IsOwnRealFolder(folder))
         return {};
-    return WithTrailingSeparator(folder);
+    const std::lock_guard lock(g_claimMutex);
+    // A claim on a folder removed since (Home, a clean-up) holds nothing; a
+    // folder another running process holds is never used.
+    if (!g_scratchClaim.Holds(folder))
+        g_scratchClaim = ProcessClaim::Take(folder);
+    return g_scratchClaim.IsHeld() ? WithTrailingSeparator(folder) : fs::path();
 }
 
 void EmptyFolder(const fs::path& folder)
@@ -66,4 +101,42 @@ void ClearScratchFolder()
     EmptyFolder(folder);
     std::error_code error;
     fs::remove(folder, error);
+    const std::lock_guard lock(g_claimMutex);
+    g_scratchClaim.Release();
+}
+
+WorkInProgress MakeToolScratchFolder()
+{
+    const fs::path temp = TempFolder();
+    if (temp.empty())
+        return {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string pattern = (temp / (std::string(kToolScratchPrefix) + "XXXXXX")).native();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return {};
+        if (ProcessClaim claim = ProcessClaim::Take(pattern); claim.IsHeld())
+            return {pattern, std::move(claim)};
+    }
+    return {};
+}
+
+void RemoveLeftoverScratchFolders()
+{
+    const fs::path temp = TempFolder();
+    if (temp.empty())
+        return;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp, error)) {
+        const std::string name = entry.path().filename().native();
+        if (name == kScratchFolderName || name.starts_with(kToolScratchPrefix))
+            RemoveIfUnheld(entry.path());
+    }
+}
+
+void RemoveLeftovers(const fs::path& folder)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (IsWorkInProgressName(entry.path().filename().native()))
+            RemoveIfUnheld(entry.path());
 }

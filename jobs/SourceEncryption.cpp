@@ -21,6 +21,19 @@ bool SourceNeedsPassword(const std::filesystem::path& source, const std::string&
     return access == pdf::EncryptionAccess::PasswordNeeded || access == pdf::EncryptionAccess::WrongPassword;
 }
 
+std::optional<std::string> PasswordShortfall(const std::filesystem::path& source, const std::string& password)
+{
+    const pdf::FileBuffer bytes = ReadWhole(source);
+    switch (pdf::CheckEncryptionAccess(bytes.view(), password)) {
+    case pdf::EncryptionAccess::PasswordNeeded:
+        return "the file is password-protected: its pages and images need the password";
+    case pdf::EncryptionAccess::WrongPassword:
+        return "the password given does not open the file: its pages and images need the right password";
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password)
 {
     if (!pdf::HoldsObjectStreams(source))

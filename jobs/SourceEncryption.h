@@ -9,6 +9,11 @@
 // (empty: none given) does not match.
 bool SourceNeedsPassword(const std::filesystem::path& source, const std::string& password);
 
+// Why the repaired file shows nothing without the password: it keeps the
+// source's encryption, which the password at hand does not open. Nothing
+// when it opens (not encrypted, or no user password).
+std::optional<std::string> PasswordShortfall(const std::filesystem::path& source, const std::string& password);
+
 // Why objects of the source stayed out of the repair because of its
 // encryption; nothing when none did (not encrypted, opened, or nothing in
 // compressed streams).

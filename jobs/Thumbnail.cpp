@@ -1,6 +1,7 @@
 #include "jobs/Thumbnail.h"
 
 #include <QFile>
+#include <QPainter>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,14 +11,6 @@ namespace {
 constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kTransparentWhite = 0x00FFFFFF;
-
-// A non-premultiplied pixel shown over opaque white.
-QRgb OverWhite(QRgb pixel)
-{
-    const int alpha = qAlpha(pixel);
-    auto blend = [alpha](int channel) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
-    return qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel)));
-}
 
 // Qt maps PNG quality 0..100 onto zlib levels 9..0; 85 is level 1.
 constexpr int kFastPngQuality = 85;
@@ -52,8 +45,17 @@ QImage MakeThumbnail(const std::filesystem::path& picture)
     const QImage loaded = LoadPicture(picture);
     if (loaded.isNull())
         return {};
-    QImage thumbnail = loaded.scaled(kThumbnailSize, kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_ARGB32);
+    // Scaled to fit inside the frame, its shape kept, centred on white.
+    const int inside = kThumbnailSize - 2;
+    const QSize fitted = loaded.size().scaled(inside, inside, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QImage scaled = loaded.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage canvas(kThumbnailSize, kThumbnailSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(kWhite);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage((kThumbnailSize - fitted.width()) / 2, (kThumbnailSize - fitted.height()) / 2, scaled);
+    }
+    QImage thumbnail = canvas.convertToFormat(QImage::Format_ARGB32);
     const int last = kThumbnailSize - 1;
     for (int x = 0; x < kThumbnailSize; ++x) {
         thumbnail.setPixel(x, 0, kBlack);
@@ -65,10 +67,8 @@ QImage MakeThumbnail(const std::filesystem::path& picture)
     }
     for (int y = 0; y < kThumbnailSize; ++y) {
         auto* line = reinterpret_cast<QRgb*>(thumbnail.scanLine(y));
-        for (int x = 0; x < kThumbnailSize; ++x) {
-            const QRgb shown = OverWhite(line[x]);
-            line[x] = shown == kWhite ? kTransparentWhite : shown;
-        }
+        for (int x = 0; x < kThumbnailSize; ++x)
+            line[x] = line[x] == kWhite ? kTransparentWhite : line[x];
     }
     return thumbnail;
 }

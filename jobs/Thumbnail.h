@@ -1,7 +1,7 @@
 #pragma once
-// The preview's thumbnail: the picture stretched to 200 x 200, a one-pixel
-// opaque black frame, drawn over white, and white made transparent (the
-// image list's mask colour).
+// The preview's thumbnail: 200 x 200, the picture scaled to fit inside a
+// one-pixel opaque black frame with its aspect ratio kept, centred and drawn
+// over white, and white made transparent (the image list's mask colour).
 #include <QImage>
 
 #include <filesystem>

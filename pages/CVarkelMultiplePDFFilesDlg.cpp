@@ -1,5 +1,6 @@
 #include "pages/CVarkelMultiplePDFFilesDlg.h"
 
+#include "jobs/PdfFileSearch.h"
 #include "jobs/ScratchFolder.h"
 #include "runstate/WorkerThread.h"
 #include "ui/FileChooser.h"
@@ -19,8 +20,6 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
-#include <sys/stat.h>
-
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -33,11 +32,6 @@ QIcon ListImage()
     QPixmap image = ResourcePixmap(171);
     image.setMask(image.createMaskFromColor(Qt::black, Qt::MaskInColor));
     return QIcon(image);
-}
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b)
-{
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
 // The PDF files among dropped URLs (local files only).
@@ -200,37 +194,14 @@ void CVarkelMultiplePDFFilesDlg::SearchFilesWorker()
         ShowWorking();
         Control<QProgressBar>(kProgress)->setValue(0);
     });
-    std::set<std::pair<dev_t, ino_t>> visited;
-    CollectFiles(ToPath(folder), "pdf", visited);
+    for (const fs::path& file : FindPdfFiles(ToPath(folder), [this] { return m_nListRunning.load() == 1; }).files)
+        m_searchResults.append(FromPath(file));
     AddPaths(m_searchResults, Origin::Found);
     m_nListRunning = 0;
     OnUiThread(this, [this] {
         ShowIdle();
         ShowCount();
     });
-}
-
-void CVarkelMultiplePDFFilesDlg::CollectFiles(const fs::path& folder, const std::string& extension,
-                                              std::set<std::pair<dev_t, ino_t>>& visited)
-{
-    // A folder reached twice (through a link) is walked once: a link loop ends.
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !visited.insert({info.st_dev, info.st_ino}).second)
-        return;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator() && m_nListRunning.load() == 1; it.increment(error)) {
-        const fs::directory_entry& entry = *it;
-        std::error_code kindError;
-        if (entry.is_directory(kindError)) {
-            CollectFiles(entry.path(), extension, visited);
-            continue;
-        }
-        const std::string name = entry.path().filename().string();
-        const size_t dot = name.rfind('.');
-        if (dot != std::string::npos && SameTextIgnoringCase(name.substr(dot + 1), extension))
-            m_searchResults.append(FromPath(entry.path()));
-    }
 }
 
 void CVarkelMultiplePDFFilesDlg::AddPaths(const QStringList& paths, Origin origin)

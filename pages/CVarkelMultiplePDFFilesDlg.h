@@ -10,9 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <set>
-#include <utility>
 
 class QTreeWidget;
 
@@ -59,8 +56,6 @@ private:
     bool StartListWorker(const QString& refusal, std::function<void()> work);
     void AddFilesWorker(QStringList preset);
     void SearchFilesWorker();
-    void CollectFiles(const std::filesystem::path& folder, const std::string& extension,
-                      std::set<std::pair<dev_t, ino_t>>& visited);
     void AddPaths(const QStringList& paths, Origin origin);
     bool IsNotInList(const QString& path) const;
 

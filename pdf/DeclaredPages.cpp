@@ -2,6 +2,7 @@
 
 #include "pdf/PdfDictionary.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace pdf {
@@ -9,8 +10,22 @@ namespace pdf {
 std::optional<int64_t> TopNodePageCount(std::string_view objectText)
 {
     const Dictionary dictionary = ReadObjectDictionary(objectText);
+    if (dictionary.Find("/Parent") != nullptr || dictionary.Find("/Kids") == nullptr)
+        return std::nullopt;
+    return NodePageCount(dictionary);
+}
+
+int64_t PagesOfLostKid(std::optional<int64_t> nodeCount, int64_t known, size_t unknownKids)
+{
+    if (!nodeCount || unknownKids != 1 || *nodeCount - known < 1)
+        return 1;
+    return std::min(*nodeCount - known, kMostLostPages);
+}
+
+std::optional<int64_t> NodePageCount(const Dictionary& dictionary)
+{
     const DictionaryEntry* count = dictionary.Find("/Count");
-    if (count == nullptr || dictionary.Find("/Parent") != nullptr || dictionary.Find("/Kids") == nullptr)
+    if (count == nullptr)
         return std::nullopt;
     std::string_view digits = count->value;
     while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\r' || digits.back() == '\n' ||

@@ -3,7 +3,9 @@
 #include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PdfDictionary.h"
 #include "pdf/References.h"
+#include "pdf/XrefStreamEntries.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -50,7 +52,7 @@ void ReadTable(std::string_view source, size_t at, SurvivingTable& table)
         if (first < 0 || count < 0)
             return;
         at = next;
-        for (int64_t i = 0; i < count; ++i) {
+        for (int64_t i = 0; i < count && IsProcessRunning(); ++i) {
             const int64_t offset = TokenValue(NextToken(source, next));
             const int64_t generation = TokenValue(NextToken(source, next));
             const std::string_view kind = NextToken(source, next);
@@ -64,11 +66,45 @@ void ReadTable(std::string_view source, size_t at, SurvivingTable& table)
     }
 }
 
+// The cross-reference stream whose "/XRef" stands at `at`: its header line
+// a little before, its data after "stream" up to its direct /Length or
+// "endstream".
+void ReadStream(std::string_view source, size_t at, SurvivingTable& table)
+{
+    constexpr size_t kReach = 4096;
+    const size_t obj = FindLastBytes(source.substr(0, at), " obj");
+    const size_t keyword = FindBytes(source, "stream", at);
+    if (obj == std::string_view::npos || at - obj > kReach || keyword == std::string_view::npos ||
+        keyword - at > kReach)
+        return;
+    size_t line = obj;
+    while (line > 0 && source[line - 1] != '\r' && source[line - 1] != '\n')
+        --line;
+    const std::string_view head = source.substr(line, keyword - line);
+    size_t data = keyword + 6;
+    if (source.substr(data, 2) == "\r\n")
+        data += 2;
+    else if (data < source.size() && (source[data] == '\n' || source[data] == '\r'))
+        ++data;
+    size_t end = FindBytes(source, "endstream", data);
+    if (end == std::string_view::npos)
+        return;
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    const DictionaryEntry* length = dictionary.Find("/Length");
+    if (length != nullptr && ReferencedNumber(length->value) == 0 && LeadingNumber(length->value) >= 0)
+        end = std::min<size_t>(end, data + static_cast<size_t>(LeadingNumber(length->value)));
+    ForEachXrefStreamEntry(head, source.substr(data, end - data), [&table](int64_t number, uint64_t offset, int32_t generation) {
+        if (IsObjectNumber(number) && generation >= 0 && generation <= 65535)
+            table[static_cast<int32_t>(number)] = {offset, generation};
+    });
+}
+
 }  // namespace
 
 SurvivingTable ReadSurvivingTables(std::string_view source)
 {
-    SurvivingTable table;
+    // Tables and cross-reference streams in file order: a later one overrides.
+    std::vector<std::pair<size_t, bool>> places;   // (offset, is a stream)
     for (size_t at = FindBytes(source, "xref"); at != std::string_view::npos && IsProcessRunning();
          at = FindBytes(source, "xref", at + 4)) {
         // "xref" alone at a line's start ("startxref" is not one).
@@ -76,9 +112,29 @@ SurvivingTable ReadSurvivingTables(std::string_view source)
         const bool lineEnd = at + 4 < source.size() && (source[at + 4] == '\r' || source[at + 4] == '\n' ||
                                                         source[at + 4] == ' ');
         if (lineStart && lineEnd)
+            places.emplace_back(at, false);
+    }
+    for (size_t at = FindBytes(source, "/XRef"); at != std::string_view::npos && IsProcessRunning();
+         at = FindBytes(source, "/XRef", at + 5))
+        places.emplace_back(at, true);
+    std::sort(places.begin(), places.end());
+    SurvivingTable table;
+    for (const auto& [at, stream] : places) {
+        if (stream)
+            ReadStream(source, at, table);
+        else
             ReadTable(source, at + 4, table);
     }
     return table;
+}
+
+void KeepEntriesBeforeChanges(SurvivingTable& table, std::string_view source, std::string_view expanded)
+{
+    const size_t common = std::min(source.size(), expanded.size());
+    const auto changed = std::mismatch(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(common),
+                                       expanded.begin());
+    const auto unchanged = static_cast<uint64_t>(changed.first - source.begin());
+    std::erase_if(table, [unchanged](const auto& entry) { return entry.second.offset >= unchanged; });
 }
 
 size_t ChosenDefinition(const std::vector<Definition>& inFileOrder, const Definition* listed,

@@ -19,11 +19,15 @@ struct Definition {
     int32_t generation = 0;
 };
 
-// The in-use entries of every classic cross-reference table the source
-// still holds, by number; a later table in the file overrides an earlier
-// one (an appended update's table comes after the one it updates).
+// The in-use entries of every cross-reference table and stream the source
+// still holds, by number; a later one in the file overrides an earlier one
+// (an appended update's table comes after the one it updates).
 using SurvivingTable = std::unordered_map<int32_t, Definition>;
 SurvivingTable ReadSurvivingTables(std::string_view source);
+
+// After the expansion turned `source` into `expanded`, the offsets past the
+// first byte it changed name nothing: their entries go.
+void KeepEntriesBeforeChanges(SurvivingTable& table, std::string_view source, std::string_view expanded);
 
 // The generations that references name, by number, for the numbers asked.
 using NamedGenerations = std::unordered_map<int32_t, std::unordered_set<int32_t>>;

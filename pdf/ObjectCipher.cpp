@@ -49,7 +49,18 @@ std::optional<std::string> ObjectCipher::DecryptStream(int32_t number, int32_t g
 std::optional<std::string> ObjectCipher::EncryptString(int32_t number, int32_t generation,
                                                        std::string_view bytes) const
 {
-    const CryptMethod method = m_dict.strings;
+    return Encrypt(m_dict.strings, number, generation, bytes);
+}
+
+std::optional<std::string> ObjectCipher::EncryptStream(int32_t number, int32_t generation,
+                                                       std::string_view data) const
+{
+    return Encrypt(m_dict.streams, number, generation, data);
+}
+
+std::optional<std::string> ObjectCipher::Encrypt(CryptMethod method, int32_t number, int32_t generation,
+                                                 std::string_view bytes) const
+{
     if (method == CryptMethod::Identity)
         return std::string(bytes);
     const std::string key = ObjectKey(number, generation, method);

@@ -27,12 +27,17 @@ public:
     // `bytes` encrypted as a string of object `number`.
     std::optional<std::string> EncryptString(int32_t number, int32_t generation, std::string_view bytes) const;
 
+    // Stream data encrypted for object `number`.
+    std::optional<std::string> EncryptStream(int32_t number, int32_t generation, std::string_view data) const;
+
     const EncryptionDictionary& Dictionary() const { return m_dict; }
 
 private:
     std::string ObjectKey(int32_t number, int32_t generation, CryptMethod method) const;
     std::optional<std::string> Decrypt(CryptMethod method, int32_t number, int32_t generation,
                                        std::string_view data) const;
+    std::optional<std::string> Encrypt(CryptMethod method, int32_t number, int32_t generation,
+                                       std::string_view bytes) const;
 
     EncryptionDictionary m_dict;
     std::string m_fileKey;

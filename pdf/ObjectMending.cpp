@@ -4,17 +4,29 @@
 
 namespace pdf {
 
-ObjectMending::ObjectMending(std::string_view source, SourceFacts facts) : m_streams(source, facts) {}
+ObjectMending::ObjectMending(std::string_view source, SourceFacts facts)
+    : m_encrypted(facts.encrypted), m_standIns(source), m_streams(source, facts), m_content(source, facts)
+{
+}
 
 std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
 {
-    // The stream first: it measures the data against the source's bytes.
+    m_standIns.Note(objectText);
+    // The stream first: it measures the data against the source's bytes;
+    // the content last, once the data is whole.
     std::optional<std::string> mended = m_streams.Mended(objectText);
     if (auto syntax = SyntaxMended(mended ? std::string_view(*mended) : objectText)) {
         ++m_syntaxMended;
-        return syntax;
+        mended = std::move(syntax);
     }
+    if (auto content = m_content.Mended(mended ? std::string_view(*mended) : objectText, m_streams))
+        mended = std::move(content);
     return mended;
+}
+
+StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber) const
+{
+    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber);
 }
 
 }  // namespace pdf

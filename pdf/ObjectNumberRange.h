@@ -14,6 +14,17 @@ constexpr bool IsObjectNumber(int64_t number)
     return number >= 1 && number <= kHighestObjectNumber;
 }
 
+// New objects of a rebuilt file take at most this many numbers above the
+// highest number in use.
+inline constexpr int64_t kNewNumberRoom = 10;
+
+// Whether an object keeps its number in a rebuilt file: above this the new
+// objects would have no numbers left, so such an object is left out.
+constexpr bool LeavesNewNumberRoom(int64_t number)
+{
+    return IsObjectNumber(number) && number <= kHighestObjectNumber - kNewNumberRoom;
+}
+
 // Whether a header line's leading number lets the line start an object.
 // 0 comes from a line that does not begin with the number ("endobj 6 0 obj"
 // on one line): its object is kept in the output, unlisted.

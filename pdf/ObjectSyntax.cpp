@@ -333,7 +333,8 @@ Read SyntaxReader::Value(std::string& into, int depth)
 }
 
 // A key whose value was lost is left out with it; so is whatever stands
-// where a key should.
+// where a key should, save a dictionary: its entries are this one's, as
+// readers take "<< << /Type /Page ... >>" for the page's dictionary.
 void SyntaxReader::Dictionary(std::string& into, int depth)
 {
     into += "<<";
@@ -361,8 +362,10 @@ void SyntaxReader::Dictionary(std::string& into, int depth)
             }
         } else if (token.kind == Kind::DictOpen || token.kind == Kind::ArrayOpen) {
             Unread(token);
-            std::string dropped;
-            Value(dropped, depth);
+            std::string inner;
+            Value(inner, depth);
+            if (token.kind == Kind::DictOpen && inner.size() >= 4)
+                Append(into, std::string_view(inner).substr(2, inner.size() - 4));
         }
     }
     into += ">>";

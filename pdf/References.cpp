@@ -9,9 +9,6 @@
 
 namespace {
 
-// New objects take at most this many numbers above the highest in use.
-constexpr int64_t kNewNumberRoom = 10;
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -83,7 +80,7 @@ int32_t HighestReferencedNumber(std::string_view text)
     int64_t highest = 0;
     for (size_t r = text.find('R'); r != std::string_view::npos && IsProcessRunning(); r = text.find('R', r + 1)) {
         const int64_t number = ReferenceAt(text, r);
-        if (IsObjectNumber(number) && number <= kHighestObjectNumber - kNewNumberRoom)
+        if (LeavesNewNumberRoom(number))
             highest = std::max(highest, number);
     }
     return static_cast<int32_t>(highest);

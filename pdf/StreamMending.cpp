@@ -2,6 +2,7 @@
 
 #include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
+#include "pdf/ContentNames.h"
 #include "pdf/EncryptionDictionary.h"
 #include "pdf/FlateData.h"
 #include "pdf/ObjectStreams.h"
@@ -86,24 +87,6 @@ bool FlateFirst(const pdf::Dictionary& dictionary)
             value[flate.size()] == '/');
 }
 
-// The head (header and dictionary, up to "stream") with its /Length made
-// `length`; nullopt when the entry is not there to rewrite or add.
-std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
-{
-    const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(head);
-    const std::string number = std::to_string(length);
-    if (const pdf::DictionaryEntry* entry = dictionary.Find("/Length")) {
-        const size_t at = static_cast<size_t>(entry->value.data() - head.data());
-        return std::string(head.substr(0, at)) + number + std::string(head.substr(at + entry->value.size()));
-    }
-    if (!dictionary.complete)
-        return std::nullopt;
-    const size_t open = head.find("<<", head.find("obj"));
-    if (open == std::string_view::npos)
-        return std::nullopt;
-    return std::string(head.substr(0, open + 2)) + "/Length " + number + " " + std::string(head.substr(open + 2));
-}
-
 }  // namespace
 
 namespace pdf {
@@ -114,6 +97,22 @@ SourceFacts ReadSourceFacts(std::string_view source)
     facts.encrypted = NamesEncryption(source) || ReadEncryptionDictionary(source).has_value();
     facts.textModeTransfer = ShowsTextModeTransfer(source);
     return facts;
+}
+
+std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
+{
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    const std::string number = std::to_string(length);
+    if (const DictionaryEntry* entry = dictionary.Find("/Length")) {
+        const size_t at = static_cast<size_t>(entry->value.data() - head.data());
+        return std::string(head.substr(0, at)) + number + std::string(head.substr(at + entry->value.size()));
+    }
+    if (!dictionary.complete)
+        return std::nullopt;
+    const size_t open = head.find("<<", head.find("obj"));
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    return std::string(head.substr(0, open + 2)) + "/Length " + number + " " + std::string(head.substr(open + 2));
 }
 
 struct StreamMending::Inflation {
@@ -150,7 +149,7 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
         start = lineEnd + 2;
     const size_t endstream = text.rfind("endstream");
     if (endstream == std::string_view::npos || endstream < start)
-        return std::nullopt;
+        return CutStreamClosed(text, objectBegin, head, lineEnd, start);
     size_t trueEnd = endstream;   // before the line end that precedes "endstream"
     if (trueEnd >= start + 2 && text.substr(trueEnd - 2, 2) == "\r\n")
         trueEnd -= 2;
@@ -226,6 +225,50 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     return out;
 }
 
+// A stream that the end of the file cut short (nothing but zeros or white
+// space after it, as a zeroed tail leaves): what there is of its data, the
+// zeros left out; compressed, the part that inflates, compressed again;
+// closed with "endstream" and "endobj".
+std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text, uint64_t objectBegin,
+                                                         std::string_view head, size_t lineEnd, size_t start)
+{
+    const std::string_view after = m_source.substr(objectBegin + text.size());
+    if (start > text.size() || text.find("endobj", start) != std::string_view::npos ||
+        !std::all_of(after.begin(), after.end(), [](char c) { return c == '\0' || IsPdfWhite(c); }))
+        return std::nullopt;
+    std::string_view data = text.substr(start);
+    while (!data.empty() && data.back() == '\0')
+        data.remove_suffix(1);
+    std::string body(data);
+    const bool flate = FlateFirst(ReadObjectDictionary(head));
+    std::string decoded = flate ? std::string() : body;
+    if (!m_facts.encrypted && flate) {
+        Inflation part = Inflate(data, true);
+        if (part.end == InflateEnd::Unfinished || part.bytes.empty())
+            return std::nullopt;
+        decoded = std::move(part.bytes);
+        if (part.end == InflateEnd::Broken)
+            body = Deflate(decoded);
+    }
+    // Page content ends with its last whole line: the cut went through an
+    // operator or a string.
+    const size_t lastLine = decoded.find_last_of("\r\n");
+    if (!m_facts.encrypted && lastLine != std::string::npos && lastLine + 1 < decoded.size() &&
+        ReadContentUse(decoded).readsAsPageContent) {
+        decoded.resize(lastLine + 1);
+        body = flate ? Deflate(decoded) : decoded;
+    }
+    std::optional<std::string> out = HeadWithLength(head, body.size());
+    if (!out)
+        return std::nullopt;
+    *out += "stream";
+    *out += text.substr(lineEnd, start - lineEnd);
+    *out += body;
+    *out += "\nendstream\nendobj\n";
+    ++m_mended;
+    return out;
+}
+
 // Every "N G obj" that begins a line, once for the source, the last
 // definition of each number counting: each " obj" is found by a fast search
 // and counts when only digits and blanks stand before it on its line, and
@@ -269,6 +312,14 @@ std::optional<std::string> StreamMending::FlateMended(std::string_view data, boo
     if (part.end != InflateEnd::Broken || part.bytes.empty())
         return std::nullopt;
     return Deflate(part.bytes);
+}
+
+std::optional<std::string> StreamMending::InflatedWhole(std::string_view data)
+{
+    Inflation inflation = Inflate(data, true);
+    if (inflation.end != InflateEnd::Complete)
+        return std::nullopt;
+    return std::move(inflation.bytes);
 }
 
 // Every inflation draws on one allowance for the source: a file of streams

@@ -27,6 +27,10 @@ struct SourceFacts {
 
 SourceFacts ReadSourceFacts(std::string_view source);
 
+// The head (header and dictionary, up to "stream") with its /Length made
+// `length`; nullopt when the entry is not there to rewrite or add.
+std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length);
+
 class StreamMending {
 public:
     // `source` holds every object handed to Mended.
@@ -46,10 +50,17 @@ public:
     // How many objects Mended changed.
     int64_t MendedCount() const { return m_mended; }
 
+    // Zlib data inflated whole, drawing on the same allowance as the
+    // mending; nullopt when it does not end properly or the allowance
+    // cannot tell.
+    std::optional<std::string> InflatedWhole(std::string_view data);
+
 private:
     struct Inflation;
     void NoteEveryHeader();
     std::optional<std::string> FlateMended(std::string_view data, bool mayUndoTextMode);
+    std::optional<std::string> CutStreamClosed(std::string_view text, uint64_t objectBegin, std::string_view head,
+                                               size_t lineEnd, size_t start);
     Inflation Inflate(std::string_view data, bool keep);
 
     std::string_view m_source;

@@ -11,4 +11,9 @@ struct RepairFacts {
     int64_t missingObjects = 0;             // numbers up to the highest found or named that have no object
     int64_t streamsMended = 0;              // streams whose length or data was mended
     bool encrypted = false;                 // the source's encryption was kept
+    int64_t contentStreamsMended = 0;       // content streams written back as tolerant readers read them
+    int64_t sourceObjects = 0;              // objects of the source the written file holds
+    int64_t fontsSubstituted = 0;           // lost fonts written as stand-ins
+    int64_t resourcesRebuilt = 0;           // lost resource dictionaries rebuilt from the content
+    int64_t pagesFromOrphanedContent = 0;   // pages made for content streams and page images no page drew
 };

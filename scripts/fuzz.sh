@@ -10,7 +10,8 @@ seconds=${1:-20}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPAGEWRIGHT_FUZZ=ON -DPAGEWRIGHT_GUI=OFF >/dev/null
-cmake --build build-fuzz -j2 --target fuzz_standard fuzz_advanced fuzz_session fuzz_object_syntax pw-fixture \
+cmake --build build-fuzz -j2 --target fuzz_standard fuzz_advanced fuzz_session fuzz_object_syntax fuzz_content_syntax \
+  pw-fixture \
   pw-fuzz-seeds
 
 seeds=build-fuzz/seeds
@@ -30,7 +31,7 @@ build-fuzz/tests/fuzz/pw-fuzz-seeds "$seeds"
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for target in standard advanced session object_syntax; do
+for target in standard advanced session object_syntax content_syntax; do
   corpus=build-fuzz/corpus-$target
   mkdir -p "$corpus"
   echo "fuzz_$target: ${seconds}s" >&2

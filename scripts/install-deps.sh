@@ -9,7 +9,7 @@ packages=(
   libharfbuzz-dev libjpeg-dev zlib1g-dev libssl-dev
   qt6-base-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth xdotool
   qpdf mupdf-tools ghostscript poppler-utils pngcheck python3 time
   dpkg-dev fakeroot file man-db bsdextrautils desktop-file-utils
 )

@@ -8,10 +8,9 @@ namespace {
 class RealDesktop : public DesktopActions {
 public:
     void OpenUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
-    void Quit() override
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    }
+    // exit, not quit: quit asks every window to close first, and a page
+    // answers the system's close request with the close command instead.
+    void Quit() override { QCoreApplication::exit(0); }
 };
 
 DesktopActions* g_actions = nullptr;

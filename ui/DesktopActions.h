@@ -8,7 +8,8 @@ class DesktopActions {
 public:
     virtual ~DesktopActions() = default;
     virtual void OpenUrl(const QUrl& url) = 0;
-    // Ends the first page's event loop once the current handler returns.
+    // Ends the application's event loop, with exit status 0, once the
+    // current handler returns.
     virtual void Quit() = 0;
 };
 

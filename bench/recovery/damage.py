@@ -105,6 +105,12 @@ def zero_block(data, rng):
     return data[:at] + b"\0" * 4096 + data[at + 4096:]
 
 
+def zero_tail(data, rng):
+    """The last quarter overwritten with zeros: a copy or a disk that stopped short."""
+    at = int(len(data) * 0.75)
+    return data[:at] + b"\0" * (len(data) - at)
+
+
 def broken_header(data, rng):
     return b"\x00\xffGARBAGE" + data[8:]
 
@@ -135,6 +141,7 @@ RECIPES = {
     "blank-catalog": blank_catalog,
     "garbage-blocks": garbage_blocks,
     "zero-block": zero_block,
+    "zero-tail": zero_tail,
     "broken-header": broken_header,
     "shift-offsets": shift_offsets,
     "lf-to-crlf": lf_to_crlf,

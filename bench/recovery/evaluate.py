@@ -10,6 +10,17 @@ Scores per (original, recipe, tool):
                 a low resolution with pdftoppm, the page is alike when at most
                 ALIKE_FRACTION of its pixels differ by more than ALIKE_LEVELS
   seconds       wall time of the repair
+  words         the original's words (pdftotext) that the output's text holds
+                too, as a multiset: words_found of words_expected
+  inked         of the compared pages on which the original draws ink, those
+                the output draws with at least INK_SHARE of that ink
+                (inked of ink_compared; the same renders as pages alike)
+  ceiling       for recipes that cut or zero bytes (truncate-*, zero-*): the
+                original's pages whose content streams lie wholly outside the
+                lost bytes, by the original's cross-reference data as qpdf
+                reads it (an object inside an object stream survives when the
+                whole object stream does): ceiling_pages of all pages and
+                ceiling_compared of the compared pages; -1 for other recipes
 
 --no-render leaves pages alike out (compared is 0): a run that only needs
 produced, clean and page counts takes a fraction of the time.
@@ -23,9 +34,11 @@ printed as it is scored; --tables-from CSV writes results.md from such rows
 (a CSV with its header line), for example those of a run cut short.
 """
 import argparse
+import collections
 import csv
 import multiprocessing
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -42,6 +55,7 @@ RENDER_DPI = 12
 MAX_COMPARED_PAGES = 8
 ALIKE_LEVELS = 48
 ALIKE_FRACTION = 0.03
+INK_SHARE = 0.30
 
 
 def tool_commands(cli):
@@ -127,6 +141,78 @@ def alike(a, b):
     return differing <= ALIKE_FRACTION * len(a[2])
 
 
+def ink(image):
+    """How dark a grey render is in all: at this resolution text is a faint grey."""
+    return 0 if image is None else sum(255 - v for v in image[2])
+
+
+def words(pdf):
+    result = run(["pdftotext", "-q", str(pdf), "-"], 120)
+    if result is None:
+        return collections.Counter()
+    return collections.Counter(result.stdout.decode(errors="replace").split())
+
+
+def object_spans(original, data):
+    """{object number: (begin, end)} of plain objects and {number: stream} of packed ones."""
+    result = run(["qpdf", "--show-xref", str(original)], 120)
+    plain, packed = {}, {}
+    if result is None:
+        return plain, packed
+    for line in result.stdout.decode(errors="replace").splitlines():
+        match = re.match(r"(\d+)/\d+: uncompressed; offset = (\d+)", line)
+        if match:
+            begin = int(match.group(2))
+            end = data.find(b"endobj", begin)
+            plain[int(match.group(1))] = (begin, len(data) if end < 0 else end + 6)
+            continue
+        match = re.match(r"(\d+)/\d+: compressed; stream = (\d+)", line)
+        if match:
+            packed[int(match.group(1))] = int(match.group(2))
+    return plain, packed
+
+
+def page_contents(original):
+    """The content stream numbers of each page, in page order."""
+    result = run(["qpdf", "--show-pages", str(original)], 120)
+    pages = []
+    if result is None:
+        return pages
+    for line in result.stdout.decode(errors="replace").splitlines():
+        if line.startswith("page "):
+            pages.append([])
+        elif pages and re.match(r"\s+\d+ 0 R$", line):
+            pages[-1].append(int(line.split()[0]))
+    return pages
+
+
+def lost_range(data, damaged):
+    """The bytes [begin, end) of the original that the damage took."""
+    begin = 0
+    limit = min(len(data), len(damaged))
+    while begin < limit and data[begin] == damaged[begin]:
+        begin += 1
+    if len(damaged) != len(data):
+        return begin, len(data)
+    end = len(data)
+    while end > begin and data[end - 1] == damaged[end - 1]:
+        end -= 1
+    return begin, end
+
+
+def surviving_pages(structure, lost):
+    """Per page: whether every content stream lies wholly outside `lost`."""
+    plain, packed, pages = structure
+
+    def survives(number):
+        if number in packed:
+            number = packed[number]
+        span = plain.get(number)
+        return span is not None and (span[1] <= lost[0] or span[0] >= lost[1])
+
+    return [all(survives(n) for n in contents) for contents in pages]
+
+
 def make_fixture_originals(pw_fixture, folder):
     folder.mkdir(parents=True, exist_ok=True)
     shapes = {
@@ -164,7 +250,7 @@ def evaluate(args):
         print("unknown tool or recipe: " + ", ".join(unknown), file=sys.stderr)
         return 2
     rows = []
-    cases = [(original, recipes, tools, work, args) for original in originals_in(folders)]
+    cases = [(original, recipes, tools, work, args) for original in originals_in(folders)[::max(1, args.every)]]
     try:
         with multiprocessing.Pool(max(1, args.jobs)) as pool:
             for original_rows in pool.imap(evaluate_original, cases):
@@ -186,6 +272,8 @@ def evaluate_original(case):
         return []
     reference = {} if args.no_render else render(original, expected, work / "ref" / original.stem)
     data = original.read_bytes()
+    original_words = words(original)
+    structure = None
     rows = []
     for recipe in recipes:
         damaged = damage.damage(data, recipe, args.seed, original.name)
@@ -194,15 +282,20 @@ def evaluate_original(case):
         case_file = work / "cases" / f"{original.stem}.{recipe}.pdf"
         case_file.parent.mkdir(parents=True, exist_ok=True)
         case_file.write_bytes(damaged)
+        ceiling = None
+        if recipe.startswith(("truncate-", "zero-")):
+            if structure is None:
+                structure = (*object_spans(original, data), page_contents(original))
+            ceiling = surviving_pages(structure, lost_range(data, damaged))
         for tool in tools:
             rows.append(score(original, recipe, tool, commands[tool], case_file, expected, reference,
-                              work, args))
+                              original_words, ceiling, work, args))
             print(",".join(str(v) for v in rows[-1].values()), flush=True)
         case_file.unlink()
     return rows
 
 
-def score(original, recipe, tool, command, case, expected, reference, work, args):
+def score(original, recipe, tool, command, case, expected, reference, original_words, ceiling, work, args):
     output = work / "out" / f"{case.stem}.{tool}.pdf"
     output.parent.mkdir(parents=True, exist_ok=True)
     if output.exists():
@@ -214,13 +307,20 @@ def score(original, recipe, tool, command, case, expected, reference, work, args
     row = {"original": original.name, "recipe": recipe, "tool": tool, "produced": int(produced),
            "check_clean": 0, "pages_expected": expected, "pages": 0, "alike": 0,
            "compared": 0 if args.no_render else min(expected, MAX_COMPARED_PAGES), "seconds": round(seconds, 3),
-           "inked": 0}
+           "words_expected": sum(original_words.values()), "words_found": 0,
+           "ink_compared": sum(1 for image in reference.values() if ink(image) > 0), "pages_with_ink": 0, "inked": 0,
+           "ceiling_pages": -1 if ceiling is None else sum(ceiling),
+           "ceiling_compared": -1 if ceiling is None else sum(
+               1 for n, image in reference.items() if ink(image) > 0 and n <= len(ceiling) and ceiling[n - 1])}
     if produced:
         row["check_clean"] = int(check_clean(output))
         row["pages"] = min(page_count(output), expected)
+        row["words_found"] = sum((words(output) & original_words).values())
         if not args.no_render:
             renders = render(output, row["pages"], work / "render" / output.stem)
             row["alike"] = sum(1 for n, image in reference.items() if alike(image, renders.get(n)))
+            row["pages_with_ink"] = sum(1 for n, image in reference.items()
+                               if ink(image) > 0 and ink(renders.get(n)) >= INK_SHARE * ink(image))
             shutil.rmtree(work / "render" / output.stem, ignore_errors=True)
         if args.inked:
             row["inked"] = inked.distinct_inked_pages(output, work / "inked" / output.stem)
@@ -274,11 +374,40 @@ def markdown(rows, tools, recipes):
         if any(c != "-" for c in cells):
             lines.append(f"| {recipe} | " + " | ".join(cells) + " |")
     lines += inked.markdown(rows)
+    lines += readability(rows, tools, recipes)
     return "\n".join(lines) + "\n"
 
 
+def mean(values):
+    values = list(values)
+    return sum(values) / len(values) if values else float("nan")
+
+
+def readability(rows, tools, recipes):
+    """Words recalled and pages with ink beside each case's ceiling: means of per-case shares."""
+    lines = ["", "## Words recalled / pages with ink (ceiling: all pages / compared pages), per recipe", "",
+             "Means over cases of per-case shares. The ceiling is the share of the original's pages whose content "
+             "streams survive the damage.", "",
+             "| recipe | tool | cases | words recalled | pages with ink | ceiling | ceiling, compared |",
+             "|---|---|---|---|---|---|---|"]
+    for recipe in recipes:
+        for tool in tools:
+            subset = [r for r in rows if r["tool"] == tool and r["recipe"] == recipe]
+            if not subset:
+                continue
+            recalled = mean(r["words_found"] / r["words_expected"] for r in subset if r["words_expected"])
+            with_ink = mean(r["pages_with_ink"] / r["ink_compared"] for r in subset if r["ink_compared"])
+            bounded = [r for r in subset if r["ceiling_pages"] >= 0]
+            ceiling = mean(r["ceiling_pages"] / r["pages_expected"] for r in bounded)
+            ceiling_compared = mean(r["ceiling_compared"] / r["ink_compared"] for r in bounded if r["ink_compared"])
+            lines.append(f"| {recipe} | {tool} | {len(subset)} | {recalled:.3f} | {with_ink:.3f} | "
+                         + (f"{ceiling:.3f} | {ceiling_compared:.3f} |" if bounded else "- | - |"))
+    return lines
+
+
 def tables_from(csv_path, out):
-    numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared", "inked"}
+    numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared", "words_expected",
+               "words_found", "ink_compared", "pages_with_ink", "inked", "ceiling_pages", "ceiling_compared"}
     with open(csv_path, newline="") as f:
         rows = [{k: (int(v) if k in numeric else float(v) if k == "seconds" else v) for k, v in row.items()}
                 for row in csv.DictReader(f)]
@@ -303,6 +432,7 @@ def main():
     parser.add_argument("--no-render", action="store_true", help="skip the pages-alike renders")
     parser.add_argument("--inked", action="store_true",
                         help="count distinct inked pages against the file itself, qpdf and mutool clean")
+    parser.add_argument("--every", type=int, default=1, help="a fixed sample: every Nth original in name order")
     parser.add_argument("--tables-from", default="", help="write results.md from this CSV and stop")
     args = parser.parse_args()
     if args.tables_from:

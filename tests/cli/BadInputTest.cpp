@@ -73,11 +73,9 @@ protected:
 TEST_P(BadInput, SaveNamesEachSourceThatCannotBeRepairedAndGoesOn)
 {
     fs::create_directory(dir / "out");
-    fs::create_directory(dir / "folder.pdf");
     fixture::WriteFile(dir / "empty.pdf", "");
     const std::vector<std::pair<fs::path, std::string>> bad = {
         {dir / "missing.pdf", "does not exist"},
-        {dir / "folder.pdf", "folder"},
         {dir / "empty.pdf", "empty"},
         {runtest::WriteNotPdf(dir / "letter.pdf"), "not a PDF file"},
         {SparseFile(dir / "huge.pdf", uint64_t{4} << 30), "4 GiB"},
@@ -164,6 +162,20 @@ TEST_P(BadInput, PermissionsAreHonoured)
     ExpectOneReason(preview, dir / "locked", "cannot be written into: Permission denied");
     EXPECT_EQ(Entries(dir / "open"), 0u);
     EXPECT_EQ(Entries(dir / "locked"), 0u);
+
+    // A folder of a saved tree that cannot be read is named; the rest is saved.
+    fs::create_directories(dir / "tree" / "shut");
+    fs::copy_file(source, dir / "tree" / "report.pdf");
+    fs::copy_file(source, dir / "tree" / "shut" / "hidden.pdf");
+    fs::permissions(dir / "tree" / "shut", fs::perms::none);
+    const CliResult tree =
+        RunCli({"save", "--mode", GetParam(), "--dest", (dir / "open").string(), (dir / "tree").string()}, {}, AsNobody);
+    EXPECT_EQ(tree.exitCode, 1) << tree.err;
+    EXPECT_NE(tree.err.find("pagewright-cli: " + (dir / "tree" / "shut").string() + ": cannot be read: Permission denied\n"),
+              std::string::npos)
+        << tree.err;
+    EXPECT_EQ(std::count(tree.out.begin(), tree.out.end(), '\n'), 1) << tree.out;
+    fs::permissions(dir / "tree" / "shut", fs::perms::owner_all);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BadInput, ::testing::Values("standard", "advanced"));

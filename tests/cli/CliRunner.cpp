@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +51,7 @@ CliResult Collect(pid_t child, Pipes& pipes, const std::function<void(pid_t, con
             if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0)
                 continue;
             const ssize_t n = read(fds[i].fd, buffer.data(), buffer.size());
-            if (n <= 0) {
+            if (n <= 0) {   // a terminal whose other side closed says EIO
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
@@ -105,6 +107,42 @@ CliResult RunCli(const std::vector<std::string>& arguments,
         return {};
     const pid_t child = StartCli(arguments, pipes, inChild);
     return Collect(child, pipes, onError);
+}
+
+CliResult RunCliSignalledAfter(const std::vector<std::string>& arguments, size_t room, int signal)
+{
+    // One page of pipe, filled but for `room` bytes: writes that fit join
+    // the page, and the first that does not waits for the reader, since the
+    // page has no other to take it.
+    constexpr size_t kPage = 4096;
+    Pipes pipes;
+    if (room >= kPage || pipe(pipes.out) != 0 || pipe(pipes.err) != 0 ||
+        fcntl(pipes.err[1], F_SETPIPE_SZ, static_cast<int>(kPage)) != static_cast<int>(kPage))
+        return {};
+    const std::string filler(kPage - room, '#');
+    if (write(pipes.err[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()))
+        return {};
+    const pid_t child = StartCli(arguments, pipes, {});
+    // Full: the tool wrote its `room` bytes. A hang guard only.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int held = 0;
+    while ((ioctl(pipes.err[0], FIONREAD, &held) != 0 || static_cast<size_t>(held) < kPage) &&
+           std::chrono::steady_clock::now() < giveUp && StillRunning(child))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, signal);
+    CliResult result = Collect(child, pipes, {});
+    result.err.erase(0, filler.size());
+    return result;
+}
+
+CliResult RunCliOnTerminal(const std::vector<std::string>& arguments)
+{
+    Pipes pipes;
+    const winsize size{24, 80, 0, 0};
+    if (pipe(pipes.out) != 0 || openpty(&pipes.err[0], &pipes.err[1], nullptr, nullptr, &size) != 0)
+        return {};
+    const pid_t child = StartCli(arguments, pipes, {});
+    return Collect(child, pipes, {});
 }
 
 CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,

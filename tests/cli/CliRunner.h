@@ -21,7 +21,16 @@ CliResult RunCli(const std::vector<std::string>& arguments,
                  const std::function<void()>& inChild = {});
 
 // Runs the tool with a full error stream, so that it holds still at its
-// first progress line; once ready() sees what it waits for on the disk, the
+// first line there (with --verbose, as the run starts); once ready() sees what it waits for on the disk, the
 // tool gets the signals, in order, and its streams are read as usual.
 CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const std::function<bool()>& ready,
                               const std::vector<int>& signals, const std::function<void()>& inChild = {});
+
+// The same with room in the error stream for the first `room` bytes the
+// tool writes there: once it has written them, so that it holds still at its
+// next line, it gets the signal.
+CliResult RunCliSignalledAfter(const std::vector<std::string>& arguments, size_t room, int signal);
+
+// Runs the tool with its standard error on a terminal of its own (80
+// columns); err is what the terminal received.
+CliResult RunCliOnTerminal(const std::vector<std::string>& arguments);

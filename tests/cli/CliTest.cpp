@@ -51,13 +51,8 @@ TEST_P(CliTest, RepairWritesTheRepairedFileAtTheExactPath)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "Repaired: " + output.string() + "\n");
     EXPECT_EQ(runtest::PageCount(output), 3);
-    // Standard error is a pipe here: plain lines naming the file, no redrawn bar.
-    EXPECT_EQ(result.err.rfind(source.string() + "\n", 0), 0u) << result.err;
-    if (GetParam() == "standard") {
-        EXPECT_NE(result.err.find(source.string() + ": Please wait while pdf file is repairing....\n"), std::string::npos)
-            << result.err;
-    }
-    EXPECT_EQ(result.err.find('\r'), std::string::npos);
+    // Standard error is a pipe here: no progress, and nothing went wrong.
+    EXPECT_EQ(result.err, "");
     // Nothing but the source and the result is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
@@ -227,7 +222,7 @@ TEST(Cli, HelpAndVersion)
 {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"repair [--mode standard|advanced] [--report FILE] INPUT OUTPUT", "--beside-source", "--jobs N", "--report FILE", "preview", "--verbose", "SIGTERM",
+    for (const char* text : {"repair [--mode standard|advanced] [--report FILE] INPUT OUTPUT", "--beside-source", "--jobs N", "--report FILE", "preview", "--verbose", "--quiet", "FOLDER", "SIGTERM",
                              "128+N stopped by signal N"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     const CliResult version = RunCli({"--version"});
@@ -241,7 +236,7 @@ TEST(Cli, InterruptStopsTheRunAndReportsIt)
     const fs::path source = WriteDamaged(dir / "long.pdf", 400, 0);
     bool sent = false;
     const CliResult result =
-        RunCli({"preview", source.string(), (dir / "thumbs").string()}, [&sent](pid_t child, const std::string& err) {
+        RunCli({"--verbose", "preview", source.string(), (dir / "thumbs").string()}, [&sent](pid_t child, const std::string& err) {
             if (!sent && err.find("Please wait while images are extracting....") != std::string::npos) {
                 sent = true;
                 kill(child, SIGINT);

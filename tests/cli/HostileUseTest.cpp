@@ -194,7 +194,7 @@ TEST_P(HostileUse, TerminationAndHangupStopLikeCtrlCAndLeaveNothing)
         SCOPED_TRACE(strsignal(signal));
         // Signalled once its part file exists.
         const CliResult repair = RunCliSignalledWhen(
-            {"repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
+            {"--verbose", "repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
             {signal});
         EXPECT_EQ(repair.exitCode, 128 + signal) << repair.err;
         EXPECT_NE(repair.err.find("report.pdf: not repaired: stopped\n"), std::string::npos) << repair.err;
@@ -203,7 +203,7 @@ TEST_P(HostileUse, TerminationAndHangupStopLikeCtrlCAndLeaveNothing)
 
         // Signalled once its scratch folder exists.
         const CliResult preview = RunCliSignalledWhen(
-            {"preview", "--mode", GetParam(), source.string(), (dir / "thumbs").string()},
+            {"--verbose", "preview", "--mode", GetParam(), source.string(), (dir / "thumbs").string()},
             hasEntryIn(dir / "tmp", "pagewright-cli-"), {signal});
         EXPECT_EQ(preview.exitCode, 128 + signal) << preview.err;
         EXPECT_NE(preview.err.find("report.pdf: stopped"), std::string::npos) << preview.err;
@@ -215,7 +215,7 @@ TEST_P(HostileUse, TerminationAndHangupStopLikeCtrlCAndLeaveNothing)
     // A second signal quits at once, and still takes the part file with it.
     // Two different signals, so that neither can merge into the other.
     const CliResult twice = RunCliSignalledWhen(
-        {"repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
+        {"--verbose", "repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
         {SIGTERM, SIGHUP});
     EXPECT_TRUE(twice.exitCode == 128 + SIGTERM || twice.exitCode == 128 + SIGHUP) << twice.exitCode;
     EXPECT_TRUE(twice.out.empty());
@@ -223,7 +223,7 @@ TEST_P(HostileUse, TerminationAndHangupStopLikeCtrlCAndLeaveNothing)
 
     // A hangup that the caller ignores (nohup) does not stop the run.
     const CliResult ignored = RunCliSignalledWhen(
-        {"repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
+        {"--verbose", "repair", "--mode", GetParam(), source.string(), (dir / "out.pdf").string()}, hasEntryIn(dir.path(), ".out.pdf."),
         {SIGHUP}, [] { signal(SIGHUP, SIG_IGN); });
     EXPECT_EQ(ignored.exitCode, 0) << ignored.err;
     EXPECT_EQ(runtest::PageCount(dir / "out.pdf"), 3);
@@ -244,7 +244,7 @@ TEST_P(HostileUse, NamesThatAreNotUtf8OrHoldLineBreaksWork)
     EXPECT_TRUE(fs::is_empty(temp));
 
     const fs::path output = dir / "new\nline\xff.pdf";
-    const CliResult repair = RunCli({"repair", "--mode", GetParam(), source.string(), output.string()});
+    const CliResult repair = RunCli({"--verbose", "repair", "--mode", GetParam(), source.string(), output.string()});
     EXPECT_EQ(repair.exitCode, 0) << repair.err;
     EXPECT_EQ(repair.out, "Repaired: '" + dir.path().string() + "/new'$'\\n''line'$'\\377''.pdf'\n");
     EXPECT_EQ(runtest::PageCount(output), 3);

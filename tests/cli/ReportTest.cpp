@@ -35,7 +35,7 @@ void ExpectShape(const Json& line)
     EXPECT_TRUE(line["output"].is_string() || line["output"].is_null()) << line;
     EXPECT_TRUE(line["reason"].is_string() || line["reason"].is_null()) << line;
     EXPECT_TRUE(line["pages_declared"].is_number_integer() || line["pages_declared"].is_null()) << line;
-    for (const char* count : {"pages", "objects", "missing_objects", "streams_mended"})
+    for (const char* count : {"pages", "objects", "missing_objects", "streams_mended", "content_streams_mended"})
         EXPECT_TRUE(line[count].is_number_integer() && line[count].get<int64_t>() >= 0) << count << line;
     EXPECT_TRUE(line["encrypted"].is_boolean()) << line;
     EXPECT_TRUE(line["seconds"].is_number() && line["seconds"].get<double>() >= 0) << line;
@@ -108,7 +108,8 @@ TEST_P(ReportTest, NumbersFollowTheDamage)
         int pages;
         std::optional<int> declared;
         int missing;
-        int mended = 0;   // streams whose length or data the repair mended
+        int mended = 0;          // streams whose length or data the repair mended
+        int contentMended = 0;   // content streams written back as read
     };
     const std::vector<Case> cases = {
         {"whole", [](fixture::PdfFile&) {}, 4, 4, 0},
@@ -136,6 +137,10 @@ TEST_P(ReportTest, NumbersFollowTheDamage)
              fixture::SetLength(pdf, pdf.pages[1] + 1, std::to_string(end - begin + 5));
          },
          4, 4, 0, 1},
+        // A stray ")" in one page's text line, in place of a blank.
+        {"stray parenthesis",
+         [](fixture::PdfFile& pdf) { pdf.bytes.replace(pdf.bytes.find("(Page 3) Tj"), 11, "(Page 3))Tj"); }, 4, 4, 0,
+         0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +172,7 @@ TEST_P(ReportTest, NumbersFollowTheDamage)
             EXPECT_GT(line["missing_objects"], 0) << line;
         EXPECT_GE(line["objects"].get<int>() + line["missing_objects"].get<int>(), pdf.highestNumber) << line;
         EXPECT_EQ(line["streams_mended"], c.mended) << line;
+        EXPECT_EQ(line["content_streams_mended"], c.contentMended) << line;
     }
 }
 
@@ -175,10 +181,13 @@ TEST_P(ReportTest, FailuresNameTheirCause)
     fixture::PdfSpec spec;
     spec.pages = 2;
     const fixture::PdfFile pdf = fixture::BuildPdf(spec);
-    // Every page object made another kind of object, so none is left.
+    // Every page object made another kind of object, without what makes a
+    // dictionary that a node lists a page, so none is left.
     std::string noPages = pdf.bytes;
-    for (size_t at = noPages.find("/Type /Page "); at != std::string::npos; at = noPages.find("/Type /Page ", at))
-        noPages.replace(at, 12, "/Type /Note ");
+    for (const auto& [from, to] : {std::pair{"/Type /Page ", "/Type /Note "}, {"/Contents", "/Cantents"},
+                                   {"/Resources", "/Resaurces"}, {"/MediaBox", "/MediaBax"}})
+        for (size_t at = noPages.find(from); at != std::string::npos; at = noPages.find(from, at))
+            noPages.replace(at, std::string_view(from).size(), to);
     std::vector<std::pair<std::string, std::string>> cases = {
         {"Minutes of the meeting.\n", "not a PDF file: it holds no PDF header and no object"},
         {fixture::Truncate(pdf.bytes, pdf.offsets.at(pdf.catalog)),

@@ -93,3 +93,44 @@ TEST(EncryptedRepair, EveryPageComesBackUnderTheSamePasswords)
         }
     }
 }
+
+// A stray ")" in a page's content, in an encrypted source: with the password
+// at hand the content is decrypted, mended and encrypted again for its own
+// object, so the output passes a strict check and draws as the source.
+TEST(EncryptedRepair, DamagedContentIsMendedUnderTheSameKey)
+{
+    if (!fixture::QpdfAvailable())
+        GTEST_SKIP() << "qpdf is not installed";
+    fixture::PdfSpec spec;
+    spec.pages = 2;
+    spec.pageContentAt[1] = "BT /F1 24 Tf 72 600 Td (Hello) ) Tj ET\n";
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "plain.pdf", fixture::BuildPdf(spec).bytes);
+    const auto plainPages = fixture::RenderGreyPages(dir / "plain.pdf", dir / "plain");
+
+    const Case cases[] = {{3, "", false}, {4, "user-pw", false}, {6, "", false}, {6, "user-pw", false}};
+    fixture::RunningScope running;
+    for (const Case& c : cases) {
+        const auto source = dir / "source.pdf";
+        ASSERT_TRUE(fixture::Encrypt(dir / "plain.pdf", source, ProtectionOf(c.revision), c.user, "owner-pw"));
+        const fixture::ToolResult damaged =
+            fixture::RunTool({QPDF_EXECUTABLE, "--password=" + c.user, "--check", source.string()});
+        EXPECT_FALSE(fixture::QpdfCheckClean(damaged)) << damaged.output;
+        PasswordScope password(c.user);
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
+            SCOPED_TRACE(Name(c) + " / " + mode);
+            const auto output = dir / "output.pdf";
+            ASSERT_TRUE(repair(source, output));
+            const fixture::ToolResult check =
+                fixture::RunTool({QPDF_EXECUTABLE, "--password=" + c.user, "--check", output.string()});
+            EXPECT_TRUE(fixture::QpdfCheckClean(check)) << check.output;
+            const auto decrypted = dir / "decrypted.pdf";
+            const fixture::ToolResult made = fixture::RunTool(
+                {QPDF_EXECUTABLE, "--password=" + c.user, "--decrypt", output.string(), decrypted.string()});
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+            if (!plainPages.empty()) {
+                EXPECT_EQ(fixture::RenderGreyPages(decrypted, dir / "repaired"), plainPages);
+            }
+        }
+    }
+}

@@ -197,9 +197,11 @@ TEST(AdvancedObjectIndex, UnusableSourceCreatesNoDestination)
     }
 }
 
-TEST(AdvancedObjectIndex, HeadersPastThePdfLimitAreNoObjects)
+// Numbers past the limit, and those where the new objects need room (the
+// catalog takes H + 10), are left out; the rest of the file is rebuilt.
+TEST(AdvancedObjectIndex, HeadersPastTheNumberRoomAreLeftOut)
 {
-    for (const char* header : {"2147483647 0 obj", "8388608 0 obj", "-1 0 obj"}) {
+    for (const char* header : {"2147483647 0 obj", "8388608 0 obj", "-1 0 obj", "8388607 0 obj", "8388598 0 obj"}) {
         SCOPED_TRACE(header);
         const auto rebuilt = RebuildBytes(std::string(header) + "\n<</Type/Page/Parent 2 0 R>>\nendobj\n" + PageObject(3, 2));
         ASSERT_EQ(rebuilt.result, 1);
@@ -209,17 +211,15 @@ TEST(AdvancedObjectIndex, HeadersPastThePdfLimitAreNoObjects)
     }
 }
 
-TEST(AdvancedObjectIndex, NumbersPastThePdfLimitAreRefused)
+TEST(AdvancedObjectIndex, ParentsPastTheNumberRoomAreUnknown)
 {
-    const std::string cases[] = {
-        "8388598 0 obj\n<<>>\nendobj\n" + PageObject(3, 2),
-        PageObject(3, 9000000),
-    };
-    for (const std::string& source : cases) {
-        SCOPED_TRACE(source);
-        const auto rebuilt = RebuildBytes(source);
-        EXPECT_EQ(rebuilt.result, 0);
-        ASSERT_TRUE(rebuilt.output.has_value());
-        EXPECT_EQ(rebuilt.output->find("xref"), std::string::npos);
+    for (const int32_t parent : {9000000, 8388607, 8388598}) {
+        SCOPED_TRACE(parent);
+        const auto rebuilt = RebuildBytes(PlainObject(1) + PageObject(3, parent));
+        ASSERT_EQ(rebuilt.result, 1);
+        EXPECT_EQ(rebuilt.output->find(std::to_string(parent) + " 0 obj"), std::string::npos);
+        EXPECT_NE(rebuilt.output->find("<</N 1>>"), std::string::npos);
+        EXPECT_NE(rebuilt.output->find("/Kids [ 3 0 R  ]"), std::string::npos);
+        EXPECT_NE(rebuilt.output->find("/Root 13 0 R"), std::string::npos);
     }
 }

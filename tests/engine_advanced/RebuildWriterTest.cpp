@@ -56,8 +56,8 @@ TEST(AdvancedWriter, LaterWriteOfANumberTakesTheTableLine)
     const Case cases[] = {
         {"two ordinary objects", "5 0 obj\n<</A 1>>\nendobj\n" + PageObject(3, 2) + "5 0 obj\n<</A 2>>\nendobj\n", 5,
          "5 0 obj\n<</A 2>>\nendobj\n"},
-        {"ordinary object replaced by a rebuilt node", PlainObject(4) + PageObject(3, 4), 4,
-         "4 0 obj\r<< \r/Type /Pages \r/Kids [ 3 0 R  ] \r"},
+        {"a page defined again", PageObject(3, 2) + "3 0 obj\n<</Type/Page/Parent 2 0 R/Rotate 90>>\nendobj\n", 3,
+         "3 0 obj\n<</Type/Page/Parent 2 0 R/Rotate 90>>\nendobj\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,11 +90,12 @@ TEST(AdvancedWriter, FreeEntriesFillNumbersWithoutObjects)
     EXPECT_EQ(output.substr(output.rfind("%%EOF")), "%%EOF\r");
 }
 
-TEST(AdvancedWriter, NoPageWithAParentFails)
+TEST(AdvancedWriter, NoPageFails)
 {
-    const auto rebuilt = RebuildBytes(PlainObject(1) + "2 0 obj\n<</Type/Page>>\nendobj\n");
+    const auto rebuilt = RebuildBytes(PlainObject(1) + "2 0 obj\n<</Type/Note/MediaBox [0 0 9 9]>>\nendobj\n");
     EXPECT_EQ(rebuilt.result, 0);
-    EXPECT_EQ(rebuilt.output, "%PDF-1.4\r\n1 0 obj\n<</N 1>>\nendobj\n\n");
+    EXPECT_EQ(rebuilt.output,
+              "%PDF-1.4\r\n1 0 obj\n<</N 1>>\nendobj\n\n\n2 0 obj\n<</Type/Note/MediaBox [0 0 9 9]>>\nendobj\n\n");
 }
 
 TEST(AdvancedWriter, StopsLeaveWhatWasWritten)

@@ -3,6 +3,8 @@
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <cerrno>
+
 #include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -202,8 +204,13 @@ TEST_F(ImageExtraction, ReportsTheFormedNameOnStandardOutput)
     EXPECT_TRUE(std::filesystem::exists(m_dir / "any-name.png"));
 }
 
-TEST_F(ImageExtraction, FileThatCannotBeCreatedStillCountsAsDecoded)
+// A file that cannot be written fails the image, with the system's reason.
+TEST_F(ImageExtraction, FileThatCannotBeCreatedFailsWithTheSystemsReason)
 {
-    EXPECT_TRUE(m_session.ExtractImage(m_doc.rgb, m_dir / "no-such-folder" / "x.png"));
+    EXPECT_FALSE(m_session.ExtractImage(m_doc.rgb, m_dir / "no-such-folder" / "x.png"));
+    EXPECT_EQ(m_session.WriteError(), ENOENT);
+    EXPECT_FALSE(m_session.FailedForMemory());
     EXPECT_FALSE(std::filesystem::exists(m_dir / "no-such-folder"));
+    EXPECT_TRUE(m_session.ExtractImage(m_doc.rgb, m_dir / "x.png"));
+    EXPECT_EQ(m_session.WriteError(), 0);
 }

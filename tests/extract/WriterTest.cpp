@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -264,7 +265,9 @@ TEST(ImageWriters, WriteErrorRemovesTheFile)
     fixture::TempDir dir;
     const FileSizeLimit limit(20);
     EXPECT_NE(CPDFMgmtcls::write_png(context.get(), pixmap.pixmap, dir / "a.png", true), 0);
+    EXPECT_EQ(errno, EFBIG);   // the system's reason, for the run to name
     EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
     EXPECT_NE(CPDFMgmtcls::write_pam(context.get(), pixmap.pixmap, dir / "a.pam", true), 0);
+    EXPECT_EQ(errno, EFBIG);
     EXPECT_FALSE(std::filesystem::exists(dir / "a.pam"));
 }

@@ -85,9 +85,12 @@ TEST(PageOrder, TreeWalk)
         {"lost nodes stood in for by the nodes under them", 9,
          {{3, {{104, 105}, 9}}, {2, {{101, 8, 103}, 9}}, {4, {{102}, 8}}},
          {101, 102, 103, 104, 105}, {}, {}},
-        {"repeated kid and loop: each page once", 1,
+        {"repeated kid and loop: a page for each listing, a node once", 1,
          {{1, {{101, 2, 101}, 0}}, {2, {{1, 102, 2, 101}, 1}}},
-         {101, 102}, {}, {}},
+         {101, 102, 101, 101}, {}, {}},
+        {"a node walked apart gives no page again", 1,
+         {{1, {{101, 102}, 0}}, {7, {{102, 103}, 0}}},
+         {101, 102, 103}, {}, {}},
         {"loop without a top", 0,
          {{1, {{2, 101}, 2}}, {2, {{1, 102}, 1}}},
          {102, 101}, {}, {}},
@@ -200,7 +203,8 @@ bool AllWhite(const std::string& pgm)
 }  // namespace
 
 // A page or a node lost from the middle of the document: the pages after it
-// keep their numbers, a lost page coming back blank.
+// keep their numbers, a lost page whose content survives coming back in its
+// place with that content.
 TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
 {
     struct Case {
@@ -218,8 +222,8 @@ TEST(PageOrder, LostKidsKeepTheirPlaceInBothModes)
         f.bytes = fixture::Truncate(f.bytes, f.ObjectRange(f.pages[3] + 1).second + 1);
     };
     const Case cases[] = {
-        {"flat-page", 0, fixture::PageStorage::Shuffled, losePage, 7, {2}},
-        {"nested-page", 3, fixture::PageStorage::Shuffled, losePage, 7, {2}},
+        {"flat-page", 0, fixture::PageStorage::Shuffled, losePage, 7, {}},
+        {"nested-page", 3, fixture::PageStorage::Shuffled, losePage, 7, {}},
         {"nested-node", 3, fixture::PageStorage::Shuffled, [](fixture::PdfFile& f) { fixture::BlankObject(f, f.nodes[2]); },
          7, {}},
         {"nested-cut", 3, fixture::PageStorage::InOrder, cutAfterPage, 4, {}},

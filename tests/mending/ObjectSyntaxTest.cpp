@@ -35,6 +35,9 @@ const SyntaxCase kSyntaxCases[] = {
     // Damaged ones.
     {"unknown bytes where a key stands", "4 0 obj\n<< /Type /Page \x85zq\xff /Rotate 90 >>\nendobj\n",
      "4 0 obj\n<</Type/Page/Rotate 90>>\nendobj\n"},
+    {"a dictionary where a key stands: its entries are the object's",
+     "4 0 obj\n<< << /Type /Page /Rotate 90 >>\nendobj\n", "4 0 obj\n<</Type/Page/Rotate 90>>\nendobj\n"},
+    {"a doubled opener closed twice", "4 0 obj\n<< << /A 1 >> /B 2 >>\nendobj\n", "4 0 obj\n<</A 1/B 2>>\nendobj\n"},
     {"a key whose value was lost", "4 0 obj\n<< /A \x85\x90 /B 1 0 R /C >>\nendobj\n",
      "4 0 obj\n<</B 1 0 R>>\nendobj\n"},
     {"stray closing brackets", "4 0 obj\n[1 2 ) 3 } > 4 0 R]\nendobj\n", "4 0 obj\n[1 2 3 4 0 R]\nendobj\n"},

@@ -190,6 +190,18 @@ std::string DecoyDefinitionTheTableDoesNotName()
     return bytes;
 }
 
+// Page 1's content defined again as an empty dictionary after the
+// cross-reference stream, which names the first definition.
+std::string DecoyAfterACrossReferenceStream()
+{
+    PdfSpec spec = TwoPages();
+    spec.objectStreams = true;
+    const PdfFile file = fixture::BuildPdf(spec);
+    std::string bytes = file.bytes;
+    bytes.insert(file.startxrefOffset, std::to_string(file.pages[0] + 1) + " 0 obj\n<< >>\nendobj\n");
+    return bytes;
+}
+
 // The plain objects in an uncompressed object stream, each introduced by a
 // "% N 0 obj" comment line.
 std::string CommentedObjectStream()
@@ -213,6 +225,7 @@ const WildCase kCases[] = {
     {"%%EOF inside an object", EndOfFileMarkerInsideAnObject},
     {"an object without endobj", ObjectWithoutEndobj},
     {"a decoy definition the table does not name", DecoyDefinitionTheTableDoesNotName},
+    {"a decoy definition the cross-reference stream does not name", DecoyAfterACrossReferenceStream},
     {"objects after comment lines in an object stream", CommentedObjectStream},
 };
 

@@ -86,13 +86,19 @@ TEST_P(PreviewStopTest, EndsIdleWithWhatWasMadeBeforeTheStop)
 
     EXPECT_EQ(view.Images().size(), expected.thumbnails);
     EXPECT_EQ(view.ItemTexts().size(), expected.items);
-    // No fallback after a stop: the last status is the one shown when it came.
+    // No fallback after a stop: after the status shown when it came, only the
+    // line that says the preview was stopped.
     const std::vector<std::string> events = view.Events();
     int matched = 0;
     const auto stop = std::find_if(events.begin(), events.end(), [&](const std::string& e) {
         return Matches(e, expected.point.trigger) && ++matched == expected.point.occurrence;
     });
-    EXPECT_EQ(std::count_if(stop + 1, events.end(), [](const std::string& e) { return e.rfind("text 1011 ", 0) == 0; }), 0);
+    EXPECT_EQ(std::count_if(stop + 1, events.end(),
+                            [](const std::string& e) {
+                                return e.rfind("text 1011 ", 0) == 0 && e.rfind("text 1011 Stopped ", 0) != 0;
+                            }),
+              0);
+    EXPECT_EQ(view.Text(PreviewControl::kStatus).rfind("Stopped ", 0), 0u);
     EXPECT_EQ(ProcessRunningFlag().load(), 0);
     EXPECT_FALSE(view.Shown(PreviewControl::kStop));
     EXPECT_FALSE(view.Shown(PreviewControl::kProgress));

@@ -2,6 +2,7 @@
 #include "jobs/ControlIds.h"
 #include "jobs/OutputNaming.h"
 #include "jobs/PreviewRun.h"
+#include "jobs/SaveRun.h"
 #include "runstate/RecoveryJob.h"
 #include "runstate/WorkerThread.h"
 #include "tests/fixtures/PdfFixture.h"
@@ -45,11 +46,17 @@ protected:
 
     std::vector<std::string> TempPdfs() const { return runtest::NamesMatching(scratch, "Tmp.{6}\\.pdf"); }
 
-    void ExpectFinished(int items)
+    // status: what the status line says at the end; empty when it is hidden.
+    void ExpectFinished(int items, const std::string& status = {}) { ExpectFinishedOn(view, items, status); }
+
+    void ExpectFinishedOn(const RecordingPageView& view, int items, const std::string& status)
     {
         EXPECT_EQ(ProcessRunningFlag().load(), 0);
         EXPECT_FALSE(view.Shown(id::kProgress));
-        EXPECT_FALSE(view.Shown(id::kStatus));
+        EXPECT_EQ(view.Shown(id::kStatus), !status.empty());
+        if (!status.empty()) {
+            EXPECT_EQ(view.Text(id::kStatus), status);
+        }
         EXPECT_FALSE(view.Shown(id::kStop));
         EXPECT_TRUE(view.Shown(id::kNext));
         EXPECT_TRUE(view.Enabled(id::kShowPreview));
@@ -87,11 +94,13 @@ TEST_P(PreviewRunTest, PagesFirstThenImagesLabelledInOrder)
     ASSERT_EQ(images.size(), 5u);
     for (size_t i = 0; i < images.size(); ++i) {
         EXPECT_EQ(images[i].size(), QSize(200, 200));
-        // Page renderings are mostly white paper; the image objects have no white at all.
+        // Page renderings are mostly white paper; the image objects have no
+        // white at all and keep their shape: the 64 x 48 one leaves a quarter
+        // of the frame white, the square one none.
         if (i < 3) {
             EXPECT_GT(runtest::TransparentShare(images[i]), 0.5) << "item " << i;
         } else {
-            EXPECT_EQ(runtest::TransparentShare(images[i]), 0.0) << "item " << i;
+            EXPECT_NEAR(runtest::TransparentShare(images[i]), i == 3 ? 0.25 : 0.0, 0.01) << "item " << i;
         }
     }
     ExpectFinished(5);
@@ -141,9 +150,11 @@ TEST_P(PreviewRunTest, VisibleStepsComeInTheirOrder)
 
 TEST_P(PreviewRunTest, NothingListedRunsTheFallbackAndListsItsFile)
 {
-    // Pages and page tree gone, no images: the repaired file has nothing to show.
+    // Pages, their content and page tree gone, no images: the repaired file
+    // has nothing to show.
     fixture::PdfFile pdf = fixture::BuildPdf(fixture::PdfSpec{});
     fixture::BlankObject(pdf, pdf.pages.front());
+    fixture::BlankObject(pdf, pdf.pages.front() + 1);
     fixture::BlankObject(pdf, pdf.rootNode);
     fixture::WriteFile(dir / "pageless.pdf", pdf.bytes);
     Run(dir / "pageless.pdf");
@@ -183,10 +194,49 @@ TEST_P(PreviewRunTest, FallbackListsTheImagesThatTheRepairCouldNotPlace)
     // Whichever file listed them, both images are there, after any page.
     const std::vector<QImage> images = view.Images();
     ASSERT_GE(images.size(), 2u);
+    // 16 x 16 fills the frame; 24 x 8 keeps its shape, a third of its height.
     EXPECT_EQ(runtest::TransparentShare(images[images.size() - 2]), 0.0);
-    EXPECT_EQ(runtest::TransparentShare(images.back()), 0.0);
+    EXPECT_NEAR(runtest::TransparentShare(images.back()), 2.0 / 3, 0.01);
     EXPECT_EQ(view.ItemTexts(), Labels(static_cast<int>(images.size())));
     ExpectFinished(static_cast<int>(images.size()));
+}
+
+// Images are shown as a page shows them: a stencil mask in black on white,
+// an image under a soft mask only where the mask lets it through.
+TEST_P(PreviewRunTest, MaskedImagesLookAsOnThePage)
+{
+    fixture::PdfSpec spec;
+    fixture::ImageSpec stencil;
+    stencil.kind = fixture::ImageKind::Raw;
+    stencil.rawDictionary = "/Width 8 /Height 8 /ImageMask true /BitsPerComponent 1";
+    stencil.rawData = std::string(8, '\0');   // every sample paints
+    spec.images.push_back(stencil);
+    // The soft mask: the left half opaque, the right half clear.
+    std::string mask;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            mask += static_cast<char>(x < 4 ? 255 : 0);
+    spec.extraObjects.push_back("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8 /Length 64 >>\nstream\n" + mask + "\nendstream");
+    fixture::ImageSpec& masked = spec.images.emplace_back();
+    masked.kind = fixture::ImageKind::Raw;
+    for (int i = 0; i < 64; ++i)
+        masked.rawData += std::string("\xff\x00\x00", 3);   // red
+    // Its number does not depend on the dictionary that names it.
+    const int maskNumber = fixture::BuildPdf(spec).extras.front();
+    masked.rawDictionary = "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask " +
+                           std::to_string(maskNumber) + " 0 R";
+    fixture::WriteFile(dir / "masked.pdf", fixture::BuildPdf(spec).bytes);
+    Run(dir / "masked.pdf");
+
+    // The page, the stencil, the masked image, then the soft mask itself.
+    const std::vector<QImage> images = view.Images();
+    ASSERT_EQ(images.size(), 4u);
+    const QRgb stencilMiddle = images[1].pixel(100, 100);
+    EXPECT_EQ(stencilMiddle, 0xFF000000u) << std::hex << stencilMiddle;
+    EXPECT_EQ(images[2].pixel(50, 100), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(images[2].pixel(150, 100)), 0);   // white, shown as transparent
+    ExpectFinished(4);
 }
 
 TEST_P(PreviewRunTest, StopDuringRenderingKeepsWhatWasListedAndRunsNoFallback)
@@ -201,10 +251,42 @@ TEST_P(PreviewRunTest, StopDuringRenderingKeepsWhatWasListedAndRunsNoFallback)
     EXPECT_EQ(view.ItemTexts(), Labels(1));
     const std::vector<std::string> steps = view.VisibleSteps();
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "attach"), 1);
-    EXPECT_EQ(view.TextsOf(id::kStatus).back(), kExtracting);   // no fallback scan followed
+    const std::vector<std::string> statuses = view.TextsOf(id::kStatus);
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses[statuses.size() - 2], kExtracting);   // no fallback scan followed
     // Standard keeps its repaired file, Advanced deletes it; no second file either way.
     EXPECT_EQ(TempPdfs().size(), GetParam() == 1 ? 1u : 0u);
-    ExpectFinished(1);
+    ExpectFinished(1, "Stopped after 1 of 3 pages.");
+}
+
+TEST_P(PreviewRunTest, StopAmongTheImageObjectsSaysHowFarTheRunGot)
+{
+    bool stopped = false;
+    view.onEvent = [&stopped](const std::string& event) {
+        // The fifth thumbnail is the second image object.
+        if (!stopped && event == "insert 3 Image3 3") {
+            stopped = true;
+            ProcessRunningFlag().store(0);
+        }
+    };
+    Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(view.ItemTexts(), Labels(4));
+    const std::string status = view.Text(id::kStatus);
+    EXPECT_TRUE(status.starts_with("Stopped after all 3 pages, at object ")) << status;
+    ExpectFinished(4, status);
+}
+
+// A stop answered after the listing went through whole stopped nothing: the
+// preview is shown finished.
+TEST_P(PreviewRunTest, StopAnsweredAfterTheWholeListingShowsTheFinishedPreview)
+{
+    view.onEvent = [](const std::string& event) {
+        if (event == "hide 1027")   // the first of the end steps
+            ProcessRunningFlag().store(0);
+    };
+    Run(runtest::WriteThreePagesTwoImages(dir / "report.pdf"));
+    ExpectFinished(5);
 }
 
 TEST_P(PreviewRunTest, StopDuringTheRepairSkipsEveryLaterStage)
@@ -217,7 +299,8 @@ TEST_P(PreviewRunTest, StopDuringTheRepairSkipsEveryLaterStage)
     EXPECT_TRUE(view.Images().empty());
     const std::vector<std::string> statuses = view.TextsOf(id::kStatus);
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kExtracting), 0);
-    ExpectFinished(0);
+    ExpectFinished(0, "Stopped while repairing; nothing listed.");
+    EXPECT_TRUE(view.Messages().empty());
 }
 
 TEST_P(PreviewRunTest, SecondRunStartsFromAnEmptyList)
@@ -234,12 +317,59 @@ TEST_P(PreviewRunTest, SecondRunStartsFromAnEmptyList)
     ExpectFinished(5);
 }
 
-TEST_P(PreviewRunTest, UnreadableSourceListsNothing)
+// What the save of a source says about it, as its message.
+std::string SaveMessageFor(const fs::path& source, int mode, const fs::path& destination)
 {
-    Run(dir / "missing.pdf");
-    EXPECT_TRUE(view.ItemTexts().empty());
-    EXPECT_TRUE(page.m_strPreviewFile.empty());
-    ExpectFinished(0);
+    SavePageState save;
+    save.m_nSourceKind = 1;
+    save.m_nRecoveryMode = mode;
+    save.m_strSourcePath = source;
+    RecordingPageView saveView;
+    saveView.SetText(SaveControl::kDestination, destination.string());
+    SaveWorkerProc(save, saveView);
+    const std::vector<std::string> messages = saveView.Messages();
+    return messages.empty() ? std::string() : messages.back();
+}
+
+// A file that is no PDF, an empty one and a missing one: nothing is listed,
+// and the preview says what the save says, before anything else.
+TEST_P(PreviewRunTest, SourceTheSaveRefusesIsRefusedAlikeAndNothingIsListed)
+{
+    const struct {
+        const char* name;
+        const char* bytes;   // nullptr: no file at all
+        const char* status;
+    } cases[] = {
+        {"notes.pdf", "Shopping list: milk, bread, eggs.\n", "Not repaired: not a PDF file"},
+        {"empty.pdf", "", nullptr},
+        {"missing.pdf", nullptr, nullptr},
+    };
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPageView view;
+        const fs::path source = dir / c.name;
+        if (c.bytes != nullptr)
+            fixture::WriteFile(source, c.bytes);
+        page.m_strSourcePath = source;
+        PreviewWorkerProc(page, view);
+        EXPECT_TRUE(view.ItemTexts().empty());
+        EXPECT_TRUE(view.Images().empty());
+        EXPECT_TRUE(page.m_strPreviewFile.empty());
+        EXPECT_FALSE(page.m_strFailure.empty());
+        const std::vector<std::string> messages = view.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], SaveMessageFor(source, GetParam(), out));
+        EXPECT_NE(messages[0].find(source.string() + ": not repaired: "), std::string::npos) << messages[0];
+        const std::string status = view.Text(id::kStatus);
+        if (c.status != nullptr) {
+            EXPECT_EQ(status, c.status);
+        }
+        EXPECT_TRUE(status.starts_with("Not repaired: ")) << status;
+        ExpectFinishedOn(view, 0, status);
+        ProcessRunningFlag().store(0);
+    }
 }
 
 TEST_P(PreviewRunTest, FailureInTheRunStillRestoresThePage)

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cstdlib>
+
 namespace {
 
 bool Save(const QImage& image, const std::filesystem::path& file)
@@ -15,26 +17,44 @@ bool Save(const QImage& image, const std::filesystem::path& file)
 
 }  // namespace
 
-TEST(Thumbnail, StretchedFramedOverWhiteWithWhiteTransparent)
+// The frame is whole, the picture keeps its shape, centred, and the white
+// around it shows as transparent: a wide logo, a tall strip, a small square.
+TEST(Thumbnail, FittedInsideTheFrameWithItsShapeKept)
 {
     fixture::TempDir dir;
-    // A wide picture: left half red, right half white, one half-transparent blue column.
-    QImage picture(40, 10, QImage::Format_ARGB32);
-    picture.fill(qRgb(255, 255, 255));
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 20; ++x)
-            picture.setPixel(x, y, qRgb(255, 0, 0));
-    ASSERT_TRUE(Save(picture, dir / "tmp.png"));
-
-    const QImage thumbnail = MakeThumbnail(dir / "tmp.png");
-    ASSERT_FALSE(thumbnail.isNull());
-    EXPECT_EQ(thumbnail.size(), QSize(200, 200));   // stretched, aspect ratio ignored
-    for (int i = 0; i < 200; ++i) {
-        for (const QPoint p : {QPoint(i, 0), QPoint(i, 199), QPoint(0, i), QPoint(199, i)})
-            ASSERT_EQ(thumbnail.pixel(p), 0xFF000000u) << p.x() << "," << p.y();
+    const struct {
+        QSize picture;
+        QRect expected;   // where the picture lands in the thumbnail
+    } cases[] = {
+        {QSize(150, 26), QRect(1, 83, 198, 34)},
+        {QSize(10, 400), QRect(97, 1, 5, 198)},   // 4.95 wide, rounded
+        {QSize(20, 20), QRect(1, 1, 198, 198)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture.width());
+        QImage picture(c.picture, QImage::Format_ARGB32);
+        picture.fill(qRgb(255, 0, 0));
+        ASSERT_TRUE(Save(picture, dir / "tmp.png"));
+        const QImage thumbnail = MakeThumbnail(dir / "tmp.png");
+        ASSERT_EQ(thumbnail.size(), QSize(200, 200));
+        for (int i = 0; i < 200; ++i) {
+            for (const QPoint p : {QPoint(i, 0), QPoint(i, 199), QPoint(0, i), QPoint(199, i)})
+                ASSERT_EQ(thumbnail.pixel(p), 0xFF000000u) << p.x() << "," << p.y();
+        }
+        QRect red;
+        for (int y = 1; y < 199; ++y)
+            for (int x = 1; x < 199; ++x) {
+                const QRgb pixel = thumbnail.pixel(x, y);
+                if (qAlpha(pixel) == 255 && qRed(pixel) > 128 && qGreen(pixel) < 128) {
+                    red |= QRect(x, y, 1, 1);
+                } else if (!c.expected.adjusted(1, 1, -1, -1).contains(x, y)) {
+                    ASSERT_EQ(qAlpha(pixel), 0) << x << "," << y;   // white shows as transparent
+                }
+            }
+        EXPECT_LE(std::abs(red.width() - c.expected.width()), 2) << red.width();
+        EXPECT_LE(std::abs(red.height() - c.expected.height()), 2) << red.height();
+        EXPECT_LE((red.center() - c.expected.center()).manhattanLength(), 2);
     }
-    EXPECT_EQ(thumbnail.pixel(50, 100), qRgb(255, 0, 0));
-    EXPECT_EQ(qAlpha(thumbnail.pixel(150, 100)), 0);   // white shows as transparent
 }
 
 TEST(Thumbnail, TranslucentPixelsAreShownOverWhite)

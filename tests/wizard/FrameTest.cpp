@@ -14,6 +14,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include "ui/CVarkelAboutDlg.h"
 #include "ui/ImageButton.h"
+#include "ui/ProductSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -309,7 +310,7 @@ TEST_F(FrameTest, CompletionOfALongListFitsTheScreenWithEveryFileInTheDetails)
     EXPECT_TRUE(box->button(QMessageBox::Ok)->isVisible());
 }
 
-TEST_F(FrameTest, CloseAnsweredYesClearsScratchOpensWebPageAndQuits)
+TEST_F(FrameTest, CloseAnsweredYesClearsScratchOpensTheSetWebPageAndQuits)
 {
     const std::filesystem::path scratch = GetScratchFolder();
     std::filesystem::create_directories(scratch / "nested" / "deeper");
@@ -321,8 +322,14 @@ TEST_F(FrameTest, CloseAnsweredYesClearsScratchOpensWebPageAndQuits)
         Click(m_first, id);
         EXPECT_FALSE(std::filesystem::exists(scratch));
         EXPECT_EQ(FakeDesktop().quits, 1);
-        ASSERT_EQ(FakeDesktop().opened.size(), 1u);
-        EXPECT_TRUE(FakeDesktop().opened[0].scheme().startsWith("http"));
+        // The product's web page opens only when the build names one.
+        const QString webPage = QString::fromUtf8(kProductWebPage);
+        if (webPage.isEmpty()) {
+            EXPECT_TRUE(FakeDesktop().opened.empty());
+        } else {
+            ASSERT_EQ(FakeDesktop().opened.size(), 1u);
+            EXPECT_EQ(FakeDesktop().opened[0], QUrl(webPage));
+        }
     }
 }
 

@@ -432,6 +432,34 @@ TEST_F(RunPagesTest, StopConfirmedAsThePreviewStartsLeavesTheListEmpty)
     EXPECT_FALSE(Shown(preview, 1033));
     EXPECT_TRUE(Shown(preview, 1008));
     EXPECT_TRUE(Find(preview, 1009)->isEnabled());
+    // The page says that the run was stopped, not that it found nothing.
+    EXPECT_TRUE(Shown(preview, 1011));
+    EXPECT_TRUE(TextOf(preview, 1011).startsWith("Stopped while ")) << TextOf(preview, 1011).toStdString();
+}
+
+// A file that is no PDF: the preview lists nothing and says what the save
+// says, before the user goes on to it.
+TEST_F(RunPagesTest, PreviewOfAFileThatIsNoPdfSaysWhatTheSaveSays)
+{
+    const fs::path source = m_dir / "letter.pdf";
+    fixture::WriteFile(source, "Dear reader,\nthis is plain text.\n");
+    auto* preview = OpenPreview(source, 1);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(Presenter().messages.size(), 1u);
+    const QString said = Presenter().messages[0].text;
+    EXPECT_TRUE(said.contains(Q(source) + ": not repaired: not a PDF file")) << said.toStdString();
+    EXPECT_TRUE(ItemTexts(preview).isEmpty());
+    EXPECT_FALSE(Shown(preview, 1017));
+    EXPECT_FALSE(Shown(preview, 1036));
+    EXPECT_TRUE(Shown(preview, 1011));
+    EXPECT_EQ(TextOf(preview, 1011), "Not repaired: not a PDF file");
+
+    Click(preview, 1008);
+    auto* save = Newest<CVarkelPDFSaveFileDlg>();
+    ASSERT_NE(save, nullptr);
+    fs::create_directories(m_dir / "out");
+    Find<QLineEdit>(save, 1016)->setText(Q(m_dir / "out"));
+    EXPECT_EQ(SaveAndWait(save), said);
 }
 
 TEST_F(RunPagesTest, StopConfirmedDuringASaveIsReportedAsAStop)

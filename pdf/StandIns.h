@@ -1,0 +1,69 @@
+#pragma once
+// What a file cut short still needs to draw. Writers put fonts, shared
+// resource dictionaries and page objects late in the file, so a cut (or a
+// zeroed tail) takes them while the pages' text streams survive, and a page
+// whose font is gone draws nothing. Both engines note every object they
+// copy; after the last one, the plan says what to add:
+//  - a font that a surviving resource dictionary names but that is gone (no
+//    object, or one that is no font dictionary) becomes a standard font
+//    stand-in under the same number, keeping what survives of its encoding,
+//    /ToUnicode and widths;
+//  - a resource dictionary that a surviving page names but that is gone is
+//    rebuilt from the fonts its pages' content selects ("Tf"), each a
+//    stand-in; XObjects it drew are left out;
+//  - a content stream or a page-sized image that no surviving object names
+//    (its page went with the cut) becomes a page of its own, after the
+//    surviving pages.
+// Nothing that survives is ever changed: only numbers that are gone, or
+// hold no font where a font is named, are written, besides new numbers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdf {
+
+struct StandInObject {
+    int32_t number = 0;
+    std::string text;   // "N 0 obj ... endobj"
+};
+
+// A page for content whose page is gone.
+struct StandInPage {
+    std::string mediaBox;   // "[0 0 612 792]"
+    std::string entries;    // "/Resources ... /Contents 12 0 R"
+};
+
+// The page object: `entries` after /Type, /Parent and /MediaBox.
+std::string StandInPageText(int32_t number, int32_t parent, std::string_view mediaBox, std::string_view entries);
+
+struct StandInPlan {
+    std::vector<StandInObject> objects;   // in the order they are to be written
+    // In file order. A writer that keeps blank pages in the places of lost
+    // kids fills those first, in order; the rest follow the surviving pages.
+    std::vector<StandInPage> pages;
+    int32_t highestNumber = 0;            // the highest new number used; 0 when none
+    int64_t fontsSubstituted = 0;
+    int64_t resourcesRebuilt = 0;
+    int64_t pagesFromOrphanedContent = 0;   // content streams and page images
+};
+
+class StandIns {
+public:
+    // `source` holds every object handed to Note.
+    explicit StandIns(std::string_view source) : m_source(source) {}
+
+    // An object the output copies; a view outside the source is not noted.
+    void Note(std::string_view objectText);
+
+    // What to add, new objects numbered from `firstFreeNumber` on.
+    StandInPlan Plan(int32_t firstFreeNumber) const;
+
+    int64_t NotedCount() const { return static_cast<int64_t>(m_objects.size()); }
+
+private:
+    std::string_view m_source;
+    std::vector<std::pair<int32_t, std::string_view>> m_objects;   // in the order noted
+};
+
+}  // namespace pdf

@@ -1,0 +1,128 @@
+// Page content that strict readers refuse and tolerant ones draw: stray
+// closing brackets, strings cut by the end of the stream, hex strings
+// holding other bytes, integers beyond 64 bits. It is read the tolerant way
+// and written back as read; whole content and inline image data stay byte
+// for byte.
+#include "pdf/ContentSyntax.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairChecks.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ContentCase {
+    const char* name;
+    std::string content;
+    std::optional<std::string> expected;   // nullopt: left as it stands
+};
+
+const ContentCase kContentCases[] = {
+    {"whole content of every kind",
+     "q 1 0 0 1 0 0 cm BT /F1 12 Tf [(a\\)b) -20 <41 42>] TJ (x(y)z) Tj ET % ) ] }\n"
+     "/Span <</MCID 0 /A [1 2.5 -.5]>> BDC EMC /A#20B gs 9223372036854775807 -9223372036854775808 w Q foo",
+     std::nullopt},
+    // Readers take a stray bracket between operators for an operator they do
+    // not know, which takes the operands before it along.
+    {"stray closing parenthesis", "BT (Hello) ) Tj ET", "BT           Tj ET"},
+    {"stray closing bracket", "q 1 0 0 1 5 5 cm [(a)] ]\n(b) Tj", "q 1 0 0 1 5 5 cm        \n(b) Tj"},
+    {"stray brackets inside an array or dictionary", "[1 > 2 >> { 3 } )] TJ <</A ) 1>> BDC",
+     "[1   2      3    ] TJ <</A   1>> BDC"},
+    {"string cut by the end", "BT (cut (off\\", "BT (cut (off))"},
+    {"array, dictionary and hex string cut by the end", "/P <</A [1 <4142", "/P <</A [1 <4142>]>>"},
+    {"dictionary whose last key lost its value", "/P <</MCID>> BDC", "/P <</MCID null>> BDC"},
+    {"hex string holding other bytes", "<48zz 65\x85> Tj", "<4800 650> Tj"},
+    {"integer beyond 64 bits", "346531362769151227144 0 0 -99999999999999999999 0 0 cm",
+     "346531362769151227144.0 0 0 -99999999999999999999.0 0 0 cm"},
+    {"stray # in a name", "/A#zz gs", "/A#23zz gs"},
+    // Inline image data is never read: it may hold anything, "EI" included
+    // when the image's entries tell its size.
+    {"inline image data passed over", "BI /W 4 /H 2 /BPC 8 /CS /G ID )ET(EI ]}\x85>< EI )"s,
+     "BI /W 4 /H 2 /BPC 8 /CS /G ID )ET(EI ]}\x85>< EI  "s},
+    {"filtered inline image ends at EI", "BI /W 4 /H 2 /F /AHx ID )(> EI ]", "BI /W 4 /H 2 /F /AHx ID )(> EI  "},
+};
+
+}  // namespace
+
+TEST(ContentSyntax, DamagedContentIsWrittenAsReadAndWholeContentKept)
+{
+    fixture::RunningScope running;
+    for (const ContentCase& c : kContentCases)
+        EXPECT_EQ(pdf::ContentMended(c.content), c.expected) << c.name;
+}
+
+// Nesting no page has is left as it stands, without exhausting the stack.
+TEST(ContentSyntax, NestingBeyondAnyPageIsLeftAlone)
+{
+    fixture::RunningScope running;
+    EXPECT_EQ(pdf::ContentMended(std::string(100000, '[') + " )"), std::nullopt);
+}
+
+// Each damage in a page's content, plain and compressed, in both modes: the
+// output passes a strict check and every page draws as the source's in
+// poppler and in MuPDF; a whole content stream is copied byte for byte.
+TEST(ContentSyntax, DamagedContentComesBackCleanAndDrawnAlikeInBothModes)
+{
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"stray paren in a text line", "BT /F1 24 Tf 72 600 Td (Hello) ) Tj ET\n"},
+        {"stray bracket", "BT /F1 24 Tf 72 560 Td [(Wor) 20 (ld)] ] TJ ET\n"},
+        {"string cut by the end", "BT /F1 24 Tf 72 520 Td (Cut) Tj ET\nBT /F1 24 Tf 72 480 Td (cut off"},
+        {"bad hex string", "BT /F1 24 Tf 72 480 Td <4142zz> Tj ET\n"},
+        {"21-digit integer", "BT /F1 24 Tf 72 440 Td [(A) -346531362769151227144 (B)] TJ ET\n"},
+        {"inline image holding ) and ET",
+         "q 40 0 0 20 300 300 cm BI /W 4 /H 2 /BPC 8 /CS /G ID \x29\x45\x54\x28\x00\x80\xff\x5d\nEI Q\n"
+         "BT /F1 24 Tf 72 400 Td (Image) ) Tj ET\n"s},
+        {"whole content", "BT /F1 24 Tf 72 600 Td [(Whole) -250 <414243>] TJ ET\n"},
+    };
+    for (const bool flate : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (flate ? " flate" : " plain");
+            fixture::PdfSpec spec;
+            spec.pages = 2;
+            spec.flateContent = flate;
+            spec.pageContentAt[0] = c.content;
+            const fixture::PdfFile file = fixture::BuildPdf(spec);
+            const auto source = dir / (name + ".pdf");
+            fixture::WriteFile(source, file.bytes);
+            const bool whole = std::string(c.name) == "whole content";
+            if (auto check = fixture::QpdfCheck(source)) {
+                EXPECT_EQ(fixture::QpdfCheckClean(*check), whole) << name << " should be damaged: " << check->output;
+            }
+            const auto popplerSource = fixture::RenderGreyPages(source, dir / (name + "-src"), 72);
+            const auto mupdfSource = fixture::RenderGreyPagesMuPdf(source, dir / (name + "-src-mu"), 72);
+            for (const auto& [mode, repair] : fixture::kRepairModes) {
+                SCOPED_TRACE(name + " / " + mode);
+                fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), name);
+                const auto output = dir / (name + "-" + mode + "-out.pdf");
+                const auto poppler = fixture::RenderGreyPages(output, dir / (name + "-" + mode + "-72"), 72);
+                if (whole) {
+                    const size_t page = file.offsets.at(file.pages[0]);
+                    const int contents = std::stoi(file.bytes.substr(file.bytes.find("/Contents ", page) + 10));
+                    const auto [begin, end] = file.DataRange(contents);
+                    EXPECT_NE(fixture::ReadFile(output).find(file.bytes.substr(begin, end - begin)), std::string::npos)
+                        << "the whole content stream changed";
+                }
+                if (!popplerSource.empty()) {
+                    ASSERT_EQ(poppler.size(), popplerSource.size());
+                    for (size_t i = 0; i < poppler.size(); ++i)
+                        EXPECT_TRUE(poppler[i] == popplerSource[i]) << "page " << i + 1 << " draws otherwise in poppler";
+                }
+                const auto mupdf = fixture::RenderGreyPagesMuPdf(output, dir / (name + "-" + mode + "-mu"), 72);
+                ASSERT_EQ(mupdf.size(), mupdfSource.size());
+                for (size_t i = 0; i < mupdf.size(); ++i)
+                    EXPECT_TRUE(mupdf[i] == mupdfSource[i]) << "page " << i + 1 << " draws otherwise in MuPDF";
+            }
+        }
+    }
+}
