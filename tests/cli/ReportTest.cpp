@@ -195,17 +195,19 @@ TEST_P(ReportTest, FailuresNameTheirCause)
     };
     // A source that cannot even be read has its line as well.
     cases.emplace_back(std::string(), "the file does not exist");
-    // Standard writes a file without pages (whose images the wizard still
-    // shows), and its report says so.
+    // Standard keeps a file without pages (whose images the wizard still
+    // shows), and its report calls it a failure all the same.
     if (GetParam() == "advanced") {
         cases.emplace_back(noPages, "no page object was found in it");
     } else {
         fixture::WriteFile(dir / "no-pages.pdf", noPages);
         const CliResult result = RunCli({"repair", "--mode", GetParam(), "--report", "-",
                                          (dir / "no-pages.pdf").string(), (dir / "no-pages-out.pdf").string()});
+        EXPECT_EQ(result.exitCode, 1);
         const std::vector<Json> lines = Lines(result.out);
         ASSERT_EQ(lines.size(), 1u) << result.out;
-        EXPECT_EQ(lines.front()["outcome"], "repaired");
+        EXPECT_EQ(lines.front()["outcome"], "failed");
+        EXPECT_EQ(lines.front()["reason"], "no page could be recovered") << result.err;
         EXPECT_EQ(lines.front()["pages"], 0);
         EXPECT_EQ(lines.front()["pages_declared"], 2);
     }

@@ -1,5 +1,6 @@
 #include "jobs/ControlIds.h"
 #include "jobs/OutputNaming.h"
+#include "jobs/OutputPlacement.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "tests/fixtures/PdfFixture.h"
@@ -8,6 +9,10 @@
 #include "tests/runs/RunTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -280,6 +285,49 @@ TEST_P(SaveRunTest, WhatExistedBeforeTheRunIsNeverReplaced)
     EXPECT_EQ(runtest::NamesMatching(taken, ".*"), std::vector<std::string>{"report.pdf"});
     EXPECT_EQ(fixture::ReadFile(output / (StampedFolder("report.pdf") + "(2)")), "also kept");
     EXPECT_NE(view.Messages().front().find(": saved as " + written.string()), std::string::npos);
+}
+
+// A save killed outright (SIGKILL, in a child) leaves only a hidden folder
+// that no finished output resembles; the next save into that destination
+// removes it once no process holds it.
+TEST_P(SaveRunTest, KilledSaveLeavesOnlyAHiddenFolderThatTheNextSaveRemoves)
+{
+    const fs::path source = runtest::WriteThreePagesTwoImages(input / "report.pdf");
+    view.SetChecked(id::kImages, true);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        view.onEvent = [&ready](const std::string& event) {
+            if (!RepairUnderWay(event))
+                return;
+            const char under = 'r';
+            (void)!write(ready[1], &under, 1);
+            for (;;)
+                pause();
+        };
+        SaveOne(source);
+        _exit(0);
+    }
+    close(ready[1]);
+    char under = 0;
+    const bool underWay = read(ready[0], &under, 1) == 1;
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(underWay);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = runtest::NamesMatching(output, ".*");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.front().starts_with(kSaveFolderPrefix)) << left.front();
+
+    const SaveRunReport report = SaveOne(source);
+    EXPECT_EQ(report.files.front().outcome, SaveOutcome::Repaired) << report.files.front().reason;
+    EXPECT_EQ(runtest::NamesMatching(output, ".*"), std::vector<std::string>{StampedFolder("report.pdf")});
+    EXPECT_EQ(runtest::NamesMatching(output / StampedFolder("report.pdf"), "img-\\d{4}\\.png").size(), 2u);
+    EXPECT_EQ(runtest::PageCount(output / StampedFolder("report.pdf") / "report.pdf"), 3);
 }
 
 TEST_P(SaveRunTest, FolderThatCannotBeMadeFailsTheFileAndLeavesNothing)
