@@ -52,6 +52,9 @@ void CAdvancedRebuildCls::Reset()
     m_sourceFacts = {};
     m_objectMending.reset();
     m_highestObjectNumber = 0;
+    m_survivingTable.clear();
+    m_definitions.clear();
+    m_generations.clear();
     m_specialRecords.clear();
     m_pageCandidates.clear();
     m_typedAnew.clear();
@@ -114,8 +117,11 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
     m_fileBuffer.Shrink(static_cast<size_t>(held));
     pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
     m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
-    // Objects packed in object streams become plain objects the scan can see.
+    m_survivingTable = pdf::ReadSurvivingTables(m_fileBuffer.view());
+    // Objects packed in object streams become plain objects the scan can
+    // see; the table's offsets then no longer name the objects after them.
     if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
+        pdf::KeepEntriesBeforeChanges(m_survivingTable, m_fileBuffer.view(), expanded->view());
         m_fileBuffer = std::move(*expanded);
         m_sourceLength = m_fileBuffer.size();
     }
@@ -134,6 +140,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
 
     if (!ScanObjects())
         return 0;
+    KeepChosenDefinitions();
     CaptureEncryption();
 
     // Without a page the stand-ins may still find content whose page was

@@ -11,6 +11,7 @@
 // One engine object serves one run; a second Run starts from scratch.
 #include "engine_advanced/OutputFile.h"
 #include "pdf/ByteSearch.h"
+#include "pdf/DefinitionChoice.h"
 #include "pdf/FileBuffer.h"
 #include "pdf/StreamBodies.h"
 #include "pdf/ObjectMending.h"
@@ -71,6 +72,24 @@ struct XrefEntry {
     int32_t number = 0;
 };
 
+// Where a definition the scan found went: into the output (ordinary
+// objects, written as they are found), or which special record or page
+// candidate holds it; -1 where not.
+struct DefinitionPlace {
+    int64_t written = -1;
+    int64_t special = -1;
+    int64_t candidate = -1;
+};
+
+// One definition the scan found, where it stands in the source.
+struct ScannedDefinition {
+    int32_t number = 0;
+    int32_t generation = 0;
+    uint32_t sourceOffset = 0;
+    uint32_t length = 0;
+    DefinitionPlace place;
+};
+
 class CAdvancedRebuildCls {
 public:
     // Receives WM_RECOVERY_PROGRESS; set by the caller, not owned.
@@ -103,10 +122,22 @@ private:
 
     // Object index (first phase of the rebuild).
     bool ScanObjects();
-    // A header line holds " 0 obj" after at least one byte, and no number
-    // past the range begins it; only generation 0 counts. `line` lies in the
-    // source.
+    // A header line holds " G obj" after at least one byte (any generation,
+    // not in a comment that names an object), and no number past the range
+    // begins it. `line` lies in the source.
     bool IsHeaderLine(std::string_view line);
+    // Whether, after a "%%EOF" line at `position` inside an object, a line
+    // that ends with "endobj" comes before anything that begins another
+    // object, table or trailer: then the marker is a comment.
+    bool EndsFurtherOn(uint64_t position) const;
+    void NoteDefinition(int32_t number, std::string_view text, DefinitionPlace place);
+    // Of a number defined more than once, the definition that counts; the
+    // others' special records and page candidates go, and the written
+    // offset is the chosen one.
+    void KeepChosenDefinitions();
+    void PairPagesWithParents();
+    // The generation of the object written under `number`.
+    int32_t GenerationOf(int32_t number) const;
     // Where the cursor's keyword stands in `line` (which lies in the
     // source); npos when it does not.
     size_t KeywordIn(pdf::KeywordCursor& cursor, std::string_view line) const;
@@ -169,6 +200,9 @@ private:
 
     // Scan results.
     int32_t m_highestObjectNumber = 0;   // H
+    pdf::SurvivingTable m_survivingTable;   // read before the expansion, without what it moved
+    std::vector<ScannedDefinition> m_definitions;
+    std::unordered_map<int32_t, int32_t> m_generations;   // written objects of a generation other than 0
     std::vector<ObjectRecord> m_specialRecords;
     // Objects that read like pages but do not say so; pages where a source
     // node lists them, else written as ordinary objects after the scan.

@@ -4,6 +4,7 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/ByteText.h"
+#include "pdf/ObjectHeaders.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/PageDictionary.h"
 #include "pdf/References.h"
@@ -92,7 +93,7 @@ std::string_view CAdvancedRebuildCls::ReadLine(uint64_t position) const
 void CAdvancedRebuildCls::FindAheadIn(std::string_view source)
 {
     m_lineEnds = pdf::LineEnds(source);
-    m_headerKeyword = pdf::KeywordCursor(source, " 0 obj");
+    m_headerKeyword = pdf::KeywordCursor(source, pdf::kHeaderKeyword);
     m_endKeyword = pdf::KeywordCursor(source, "endobj");
 }
 
@@ -107,9 +108,35 @@ size_t CAdvancedRebuildCls::KeywordIn(pdf::KeywordCursor& cursor, std::string_vi
 
 bool CAdvancedRebuildCls::IsHeaderLine(std::string_view line)
 {
-    const size_t header = KeywordIn(m_headerKeyword, line);
-    return header != std::string_view::npos && header > 0 &&
-           pdf::IsHeaderNumber(LeadingNumber(line.substr(0, line.find(' '))));
+    for (size_t from = 0; from < line.size();) {
+        const size_t found = KeywordIn(m_headerKeyword, line.substr(from));
+        if (found == std::string_view::npos)
+            return false;
+        const size_t gap = pdf::HeaderGapAt(line, from + found);
+        if (gap != std::string_view::npos)
+            return gap > 0 && pdf::IsHeaderNumber(LeadingNumber(line.substr(0, line.find(' '))));
+        from += found + 1;
+    }
+    return false;
+}
+
+bool CAdvancedRebuildCls::EndsFurtherOn(uint64_t position) const
+{
+    // A few lines suffice: the marker stands just before the object's end.
+    constexpr int kLinesLookedAt = 16;
+    uint64_t p = position;
+    for (int i = 0; i < kLinesLookedAt && p < m_fileBuffer.size() && IsProcessRunning(); ++i) {
+        const std::string_view raw = ReadLine(p);
+        const std::string_view line = TrimTrailingSpace(raw);
+        if (line.ends_with("endobj"))
+            return true;
+        const size_t keyword = pdf::FindBytes(line, pdf::kHeaderKeyword);
+        if (line == "startxref" || line == "xref" || IsTrailerLine(line) ||
+            (keyword != std::string_view::npos && pdf::HeaderGapAt(line, keyword) != std::string_view::npos))
+            return false;
+        p += raw.size() + 1;
+    }
+    return false;
 }
 
 std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodies& bodies)
@@ -126,9 +153,12 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     uint64_t dataFrom = 0;   // where measured stream data begins: the searches stop there
     // A line that ends with "endobj" ends the object, also when the whole
     // object stands on it ("1 0 obj<<...>>endobj"), as some writers put it.
-    while (!line.ends_with("endobj") && line != "startxref" && line != "%%EOF" && p < size && IsProcessRunning()) {
+    while (!line.ends_with("endobj") && line != "startxref" && p < size && IsProcessRunning()) {
         const std::string_view raw = ReadLine(p);
         line = TrimTrailingSpace(raw);
+        // Within an object that goes on to its "endobj", "%%EOF" is a comment.
+        if (line == "%%EOF" && !EndsFurtherOn(p + raw.size() + 1))
+            break;
         if (KeywordIn(m_endKeyword, line) != std::string_view::npos)
             endSeen = true;
         if (IsHeaderLine(line) && ++headerHits >= 2) {
@@ -151,9 +181,13 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
 
     // The last line may lack its terminator: never reach past the data.
     const std::string_view text = m_fileBuffer.view().substr(start, std::min(p, size) - start);
+    // An object that lost its "endobj" ends where the next header begins,
+    // unless it holds a stream, a table or a trailer.
+    const bool cut = secondHeader && !endSeen && !Contains(text, "stream") && !Contains(text, "trailer") &&
+                     !Contains(text, "xref");
     // A stream that the end of the file cut short is kept: its mending closes it.
     const bool cutStream = !secondHeader && !endSeen && p >= size && pdf::NextStreamKeyword(text, 0) != std::string_view::npos;
-    if ((secondHeader || !endSeen) && !cutStream)
+    if ((secondHeader || !endSeen) && !cut && !cutStream)
         return text;   // incomplete: dropped, the scan resumes after it
 
     const int32_t number = ObjectNumberOf(text);
@@ -170,13 +204,17 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
         // A page is never a stream and never has a /Subtype.
         const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(searched);
         const bool stream = pdf::TextBeforeStreamData(searched).size() < searched.size();
-        if (!stream && pdf::HasPageEntries(dictionary) && dictionary.Find("/Subtype") == nullptr)
+        if (!stream && pdf::HasPageEntries(dictionary) && dictionary.Find("/Subtype") == nullptr) {
+            NoteDefinition(number, text, {.candidate = static_cast<int64_t>(m_pageCandidates.size())});
             m_pageCandidates.push_back({number, text, kind});
-        else
+        } else {
             AppendObject(text, number);
+            NoteDefinition(number, text, {.written = m_lastOffset});
+        }
         if (!stream && MayOrderPages(searched))
             m_hintObjects.insert_or_assign(number, text);
     } else {
+        NoteDefinition(number, text, {.special = static_cast<int64_t>(m_specialRecords.size())});
         m_specialRecords.push_back({number, text, kind});
         const size_t parentAt = searched.find("/Parent");
         if (parentAt != std::string_view::npos)
@@ -293,4 +331,85 @@ bool CAdvancedRebuildCls::ScanObjects()
         p += line.size();
     }
     return true;
+}
+
+void CAdvancedRebuildCls::NoteDefinition(int32_t number, std::string_view text, DefinitionPlace place)
+{
+    const auto offset = static_cast<uint32_t>(text.data() - m_fileBuffer.data());
+    m_definitions.push_back({number, pdf::HeaderGeneration(text), offset, static_cast<uint32_t>(text.size()), place});
+}
+
+void CAdvancedRebuildCls::KeepChosenDefinitions()
+{
+    std::vector<std::pair<int32_t, pdf::Definition>> definitions;
+    definitions.reserve(m_definitions.size());
+    for (const ScannedDefinition& definition : m_definitions)
+        definitions.push_back({definition.number, {definition.sourceOffset, definition.generation}});
+    std::vector<bool> dropped(m_specialRecords.size());
+    std::vector<bool> droppedCandidates(m_pageCandidates.size());
+    bool anyDropped = false;
+    pdf::ChooseDefinitions(
+        definitions, m_survivingTable,
+        [this](const std::function<void(std::string_view)>& visit) {
+            for (const ScannedDefinition& definition : m_definitions)
+                if (IsProcessRunning())
+                    visit(m_fileBuffer.view().substr(definition.sourceOffset, definition.length));
+        },
+        [&](const std::vector<size_t>& indexes, size_t chosen) {
+            for (const size_t index : indexes) {
+                const ScannedDefinition& definition = m_definitions[index];
+                const DefinitionPlace& place = definition.place;
+                if (index == chosen && place.written >= 0)
+                    m_writtenOffsets[definition.number] = place.written;
+                if (index != chosen && place.special >= 0) {
+                    dropped[static_cast<size_t>(place.special)] = true;
+                    anyDropped = true;
+                }
+                if (index != chosen && place.candidate >= 0)
+                    droppedCandidates[static_cast<size_t>(place.candidate)] = true;
+            }
+            // The chosen one's generation is the number's.
+            definitions[indexes.front()].second.generation = m_definitions[chosen].generation;
+            for (const size_t index : indexes)
+                if (index != indexes.front())
+                    definitions[index].first = 0;
+        });
+    for (const auto& [number, definition] : definitions)
+        if (number != 0 && definition.generation != 0)
+            m_generations[number] = definition.generation;
+    size_t candidates = 0;
+    for (size_t i = 0; i < m_pageCandidates.size(); ++i)
+        if (!droppedCandidates[i])
+            m_pageCandidates[candidates++] = m_pageCandidates[i];
+    m_pageCandidates.resize(candidates);
+    if (!anyDropped)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_specialRecords.size(); ++i)
+        if (!dropped[i])
+            m_specialRecords[kept++] = m_specialRecords[i];
+    m_specialRecords.resize(kept);
+    PairPagesWithParents();
+}
+
+// The pairs and node parents the scan noted, again from the records kept.
+void CAdvancedRebuildCls::PairPagesWithParents()
+{
+    m_levelPairs.clear();
+    m_nodeParents.clear();
+    for (const ObjectRecord& record : m_specialRecords) {
+        const std::string_view searched = pdf::TextBeforeStreamData(record.text);
+        const size_t parentAt = searched.find("/Parent");
+        if (parentAt == std::string_view::npos)
+            continue;
+        if (record.kind == ObjectKind::Page)
+            m_levelPairs.push_back({record.number, NumberAfterParent(searched, parentAt)});
+        m_nodeParents.try_emplace(record.number, NumberAfterParent(searched, parentAt));
+    }
+}
+
+int32_t CAdvancedRebuildCls::GenerationOf(int32_t number) const
+{
+    const auto found = m_generations.find(number);
+    return found == m_generations.end() ? 0 : found->second;
 }

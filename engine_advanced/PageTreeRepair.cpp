@@ -499,13 +499,16 @@ void CAdvancedRebuildCls::CountAndWriteNodes()
             return;
         std::string kidsText;
         for (const int32_t kid : node.kids)
-            kidsText += std::to_string(kid) + " 0 R ";
-        node.text = std::to_string(node.number) + " 0 obj\r";
+            kidsText += std::to_string(kid) + " " + std::to_string(GenerationOf(kid)) + " R ";
+        // A rebuilt node stands in for the source's object of its number,
+        // whose generation the pages' /Parent entries name.
+        node.text = std::to_string(node.number) + " " + std::to_string(GenerationOf(node.number)) + " obj\r";
         node.text += "<< \r";
         node.text += "/Type /Pages \r";
         node.text += "/Kids [ " + kidsText + " ] \r";
         node.text += "/Count " + std::to_string(node.count) + " \r";
-        node.text += "/Parent " + std::to_string(node.parentEntry) + " 0 R \r";
+        node.text += "/Parent " + std::to_string(node.parentEntry) + " " + std::to_string(GenerationOf(node.parentEntry)) +
+                     " R \r";
         node.text += ">> \r";
         node.text += "endobj\r";
     }
@@ -522,7 +525,7 @@ void CAdvancedRebuildCls::FixUpRoot()
         std::string extraKids;
         for (const PageTreeNode& node : m_rebuiltNodes)
             if (node.parent == root && !m_rootKids.contains(node.number))
-                extraKids += std::to_string(node.number) + " 0 R ";
+                extraKids += std::to_string(node.number) + " " + std::to_string(GenerationOf(node.number)) + " R ";
         constexpr std::string_view kids = "/Kids [ ";
         const size_t kidsAt = top.text.find(kids);
         if (kidsAt != std::string::npos)
@@ -534,9 +537,9 @@ void CAdvancedRebuildCls::FixUpRoot()
     if (parentAt == std::string::npos)
         return;
     const size_t numberAt = parentAt + parentKey.size();
-    const size_t refAt = top.text.find(" 0 R", numberAt);
+    const size_t refAt = top.text.find(" R", numberAt);
     if (refAt != std::string::npos)
-        top.text = top.text.substr(0, numberAt) + "0" + top.text.substr(refAt);
+        top.text = top.text.substr(0, numberAt) + "0 0" + top.text.substr(refAt);
 }
 
 // A rebuilt node replaces the source's node of its number, so it carries the

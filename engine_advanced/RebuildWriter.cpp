@@ -22,10 +22,10 @@ constexpr std::string_view kFreeHead = "0000000000 65535 f \r";
 
 // One 20-byte table line. The offset is printed whole: the low 32 bits alone
 // would turn offsets past 2 GiB negative.
-std::string EntryLine(int64_t offset, bool inUse)
+std::string EntryLine(int64_t offset, int32_t generation, bool inUse)
 {
     char line[40];
-    std::snprintf(line, sizeof line, "%010" PRId64 " 00000 %c \r", offset, inUse ? 'n' : 'f');
+    std::snprintf(line, sizeof line, "%010" PRId64 " %05d %c \r", offset, generation, inUse ? 'n' : 'f');
     return line;
 }
 
@@ -74,7 +74,8 @@ bool CAdvancedRebuildCls::WriteRebuiltNodes()
         if (!IsProcessRunning())
             return false;
         AppendObject(std::to_string(blank.number) + " 0 obj\r<< \r/Type /Page \r/Parent " + std::to_string(blank.parent) +
-                         " 0 R \r/MediaBox " + blank.mediaBox + " \r" + blank.entries + ">> \rendobj\r",
+                         " " + std::to_string(GenerationOf(blank.parent)) + " R \r/MediaBox " + blank.mediaBox + " \r" +
+                         blank.entries + ">> \rendobj\r",
                      blank.number);
     }
     std::unordered_map<int32_t, const ObjectRecord*> pages;
@@ -192,9 +193,9 @@ bool CAdvancedRebuildCls::WriteCrossReference()
                 ++placeholder;
             const auto written = number == 0 ? m_writtenOffsets.end() : m_writtenOffsets.find(number);
             if (written != m_writtenOffsets.end())
-                m_outputFile.Write(EntryLine(written->second, true));
+                m_outputFile.Write(EntryLine(written->second, GenerationOf(number), true));
             else if (placeholder != m_placeholderEntries.end() && placeholder->number == number)
-                m_outputFile.Write(EntryLine(placeholder->offset, false));
+                m_outputFile.Write(EntryLine(placeholder->offset, 0, false));
             else
                 m_outputFile.Write(kFreeHead);
         }

@@ -9,6 +9,7 @@
 // write starts from the state the scan and the earlier writes left. The state
 // is public so that runs and tests can inspect what a scan found.
 #include "engine_standard/EngineFile.h"
+#include "pdf/DefinitionChoice.h"
 #include "pdf/FileBuffer.h"
 #include "pdf/ObjectMending.h"
 #include "engine_standard/SpansInFileOrder.h"
@@ -123,7 +124,10 @@ private:
     void WalkLines();
     // The markers of the line [start, end).
     void AddLineMarkers(standard::LineKeywords& keywords, uint64_t start, uint64_t end);
-    void PairMarkers();
+    void PairMarkers(const pdf::SurvivingTable& table);
+    // Whether the bytes from `header` to the `next` header hold a stream.
+    bool HoldsStream(const MarkerRecord& header, const MarkerRecord& next) const;
+    void KeepChosenDefinitions(const pdf::SurvivingTable& table);
     void ReadRootNumber(const ObjectSpan& trailer);
 
     // Page-tree plan.

@@ -129,21 +129,23 @@ private:
     size_t m_defined = 0;
 };
 
-void CrossReference::Define(int32_t number, uint64_t offset)
+void CrossReference::Define(int32_t number, uint64_t offset, int32_t generation)
 {
-    Log(number, offset, 0);
+    Log(number, offset, generation, 0);
 }
 
 void CrossReference::DefineIfAbsent(int32_t number, uint64_t offset)
 {
-    Log(number, offset, kIfAbsent);
+    Log(number, offset, 0, kIfAbsent);
 }
 
-void CrossReference::Log(int32_t number, uint64_t offset, uint32_t kind)
+void CrossReference::Log(int32_t number, uint64_t offset, int32_t generation, uint32_t kind)
 {
     if (number <= 0)
         return;
-    m_entries.push_back({number, m_nextSequence++ | kind, offset});
+    const uint64_t place = (offset & ((uint64_t{1} << kGenerationShift) - 1)) |
+                           (static_cast<uint64_t>(generation & 0xFFFF) << kGenerationShift);
+    m_entries.push_back({number, m_nextSequence++ | kind, place});
     m_settled = false;
 }
 
@@ -168,12 +170,23 @@ void CrossReference::Settle() const
     m_settled = true;
 }
 
-bool CrossReference::IsDefined(int32_t number) const
+const CrossReference::Entry* CrossReference::Find(int32_t number) const
 {
     Settle();
     const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), number,
                                      [](const Entry& entry, int32_t key) { return entry.number < key; });
-    return at != m_entries.end() && at->number == number;
+    return at != m_entries.end() && at->number == number ? &*at : nullptr;
+}
+
+bool CrossReference::IsDefined(int32_t number) const
+{
+    return Find(number) != nullptr;
+}
+
+int32_t CrossReference::Generation(int32_t number) const
+{
+    const Entry* entry = Find(number);
+    return entry == nullptr ? 0 : static_cast<int32_t>(entry->place >> kGenerationShift);
 }
 
 int64_t CrossReference::Size() const
@@ -210,7 +223,8 @@ void CrossReference::WriteTable(const std::function<void(std::string_view)>& wri
         if (walk.AtSectionStart())
             write(std::to_string(walk.Number()) + " " + std::to_string(walk.SectionCount()) + "\r\n");
         if (const Entry* defined = walk.Defined()) {
-            write(EntryLine(defined->offset, 0, 'n'));
+            write(EntryLine(defined->place & ((uint64_t{1} << kGenerationShift) - 1),
+                            static_cast<unsigned>(defined->place >> kGenerationShift), 'n'));
             continue;
         }
         while (!next.Done() && (next.Number() <= walk.Number() || next.Defined() != nullptr))
@@ -242,7 +256,8 @@ std::string TrailerExtraEntries(const TrailerCarryOver& source, const CrossRefer
 {
     std::string entries;
     if (source.infoObject > 0 && written.IsDefined(source.infoObject))
-        entries += "/Info " + std::to_string(source.infoObject) + " 0 R";
+        entries += "/Info " + std::to_string(source.infoObject) + " " +
+                   std::to_string(written.Generation(source.infoObject)) + " R";
     const bool encryptKept =
         !source.encryptValue.empty() && (source.encryptObject == 0 || written.IsDefined(source.encryptObject));
     if (encryptKept)

@@ -14,12 +14,14 @@ class CrossReference {
 public:
     // Room for `count` definitions without regrowth.
     void Reserve(size_t count) { m_entries.reserve(count); }
-    // Records where object `number` starts; a later definition replaces an
-    // earlier one. Numbers below 1 are never listed.
-    void Define(int32_t number, uint64_t offset);
+    // Records where object `number` (of `generation`) starts; a later
+    // definition replaces an earlier one. Numbers below 1 are never listed.
+    void Define(int32_t number, uint64_t offset, int32_t generation = 0);
     // Records it only if no definition made before this one names `number`.
     void DefineIfAbsent(int32_t number, uint64_t offset);
     bool IsDefined(int32_t number) const;
+    // The generation listed for `number`; 0 when it is not listed.
+    int32_t Generation(int32_t number) const;
     // Highest number listed + 1.
     int64_t Size() const;
     // Numbers listed, or those of them up to `highest`.
@@ -36,11 +38,13 @@ private:
     struct Entry {
         int32_t number;
         uint32_t sequence;   // call order; the top bit marks DefineIfAbsent
-        uint64_t offset;
+        uint64_t place;      // the offset, and the generation in the top 16 bits
     };
     static constexpr uint32_t kIfAbsent = 0x80000000u;
+    static constexpr int kGenerationShift = 48;
 
-    void Log(int32_t number, uint64_t offset, uint32_t kind);
+    void Log(int32_t number, uint64_t offset, int32_t generation, uint32_t kind);
+    const Entry* Find(int32_t number) const;
     void Settle() const;
     class ListedNumbers;
 

@@ -4,6 +4,7 @@
 #include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
+#include "pdf/ObjectHeaders.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/PageDictionary.h"
 #include "runstate/RecoveryJob.h"
@@ -78,11 +79,12 @@ bool CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, const ObjectS
 {
     const std::string_view bytes = SpanBytes(span);
     if (span.number != kTrailerNumber) {
-        // The entry names the object's number, after the header line's blanks.
+        // The entry names the object's number and generation, after the
+        // header line's blanks.
         size_t blanks = 0;
         while (blanks < bytes.size() && pdf::IsBlankByte(bytes[blanks]))
             ++blanks;
-        xref.Define(span.number, m_outputFile.Written() + blanks);
+        xref.Define(span.number, m_outputFile.Written() + blanks, pdf::HeaderGeneration(bytes));
     }
     const auto mended = WrittenBytes(span, bytes);
     const std::string_view written = mended ? std::string_view(*mended) : bytes;
@@ -128,7 +130,9 @@ void CVarkelAdvanceModeRecCls::WriteTableAndTrailer(CrossReference& xref, const 
     const uint64_t tableOffset = m_outputFile.Written() + 2;
     m_outputFile.Write("\r\n");
     xref.WriteTable([this](std::string_view piece) { m_outputFile.Write(piece); });
-    m_outputFile.Write("trailer\r\n<</Size " + std::to_string(xref.Size()) + "/Root " + rootText + " 0 R" + extras +
+    const std::string rootGeneration = std::to_string(xref.Generation(placed.rootNumber));
+    m_outputFile.Write("trailer\r\n<</Size " + std::to_string(xref.Size()) + "/Root " + rootText + " " + rootGeneration +
+                       " R" + extras +
                        " >>\r\nstartxref\r\n" + std::to_string(tableOffset) + "\r\n%%EOF");
 }
 

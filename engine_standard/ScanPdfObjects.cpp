@@ -4,6 +4,8 @@
 #include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
+#include "pdf/DefinitionChoice.h"
+#include "pdf/ObjectHeaders.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/ObjectStreams.h"
 #include "pdf/References.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 using namespace standard;
@@ -41,7 +44,7 @@ namespace standard {
 // The keywords that give the walk its markers, each found ahead of the walk.
 struct LineKeywords {
     explicit LineKeywords(std::string_view text)
-        : trailer(text, "trailer"), header(text, " 0 obj"), end(text, "endobj"), eof(text, "%%EOF")
+        : trailer(text, "trailer"), header(text, pdf::kHeaderKeyword), end(text, "endobj"), eof(text, "%%EOF")
     {
     }
     pdf::KeywordCursor trailer;
@@ -74,13 +77,17 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
             return false;
         pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
         m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
-        // Objects packed in object streams become plain objects the scan can see.
-        if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)}))
+        pdf::SurvivingTable table = pdf::ReadSurvivingTables(m_fileBuffer.view());
+        // Objects packed in object streams become plain objects the scan can
+        // see; the table's offsets then no longer name the objects after them.
+        if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)})) {
+            pdf::KeepEntriesBeforeChanges(table, m_fileBuffer.view(), expanded->view());
             m_fileBuffer = std::move(*expanded);
+        }
         WalkLines();
         if (m_markers.empty())
             return false;
-        PairMarkers();
+        PairMarkers(table);
         m_inputFile.Close();
         return true;
     } catch (...) {
@@ -145,10 +152,15 @@ void CVarkelAdvanceModeRecCls::AddLineMarkers(LineKeywords& keywords, uint64_t s
     const auto at = [](uint64_t offset) { return static_cast<uint32_t>(offset); };
     if (const uint64_t t = keywords.trailer.Next(start, end); t < end)
         m_markers.push_back({'T', at(t), kTrailerNumber});
-    if (const uint64_t s = keywords.header.Next(start, end); s < end) {
-        const int32_t number = pdf::LeadingNumber({m_fileBuffer.data() + start, static_cast<size_t>(s - start)});
+    const std::string_view line(m_fileBuffer.data() + start, static_cast<size_t>(end - start));
+    for (uint64_t s = keywords.header.Next(start, end); s < end; s = keywords.header.Next(s + 1, end)) {
+        const size_t gap = pdf::HeaderGapAt(line, static_cast<size_t>(s - start));
+        if (gap == std::string_view::npos)
+            continue;
+        const int32_t number = pdf::LeadingNumber(line.substr(0, gap));
         if (pdf::IsHeaderNumber(number))
             m_markers.push_back({'S', at(start), number});
+        break;
     }
     if (const uint64_t e = keywords.end.Next(start, end); e < end)
         m_markers.push_back({'E', at(e), 0});
@@ -156,7 +168,7 @@ void CVarkelAdvanceModeRecCls::AddLineMarkers(LineKeywords& keywords, uint64_t s
         m_markers.push_back({'D', at(start), 0});
 }
 
-void CVarkelAdvanceModeRecCls::PairMarkers()
+void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
 {
     const std::atomic<int32_t>& running = ProcessRunningFlag();
     // A stream that the end of the file cut short ends where the file does.
@@ -168,14 +180,23 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
     // unpaired marker has been removed; it names the span's ordinal.
     size_t kept = 0;
     size_t next = 0;
-    // At most one span per two markers: the table never grows by copying.
+    // At most one span per marker: the table never grows by copying.
     m_objectsInFileOrder.Reserve(count / 2);
     while (next + 1 < count && Running(running)) {
         const MarkerRecord first = m_markers[next];
-        const MarkerRecord second = m_markers[next + 1];
+        // Within an object, "%%EOF" is a comment line (an incremental
+        // writer's leftover), not the end of anything.
+        size_t end = next + 1;
+        while (first.kind == 'S' && end + 1 < count && m_markers[end].kind == 'D')
+            ++end;
+        if (m_markers[end].kind != 'E')
+            end = next + 1;
+        const MarkerRecord second = m_markers[end];
         const bool object = first.kind == 'S' && second.kind == 'E';
         const bool trailer = first.kind == 'T' && second.kind == 'D';
-        if (!object && !trailer) {
+        // An object that lost its "endobj" ends where the next header begins.
+        const bool cut = first.kind == 'S' && second.kind == 'S' && first.value != 0 && !HoldsStream(first, second);
+        if (!object && !trailer && !cut) {
             ++next;
             continue;
         }
@@ -184,7 +205,8 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
         // A trailer and its "%%EOF" on one line can give an end before the
         // start, and the last keyword of the file can lack its extra byte:
         // the span never reaches outside the data.
-        const int64_t formula = int64_t{second.offset} - int64_t{first.offset} + kEndKeywordAllowance;
+        const int64_t formula =
+            int64_t{second.offset} - int64_t{first.offset} + (cut ? 0 : kEndKeywordAllowance);
         const int64_t room = static_cast<int64_t>(m_fileBuffer.size()) - first.offset;
         const ObjectSpan span{first.value, first.offset, static_cast<int32_t>(std::clamp<int64_t>(formula, 0, room))};
         if (span.number == kTrailerNumber)
@@ -195,13 +217,15 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
             m_lastTrailer = span;
         }
         m_objectsInFileOrder.Append(static_cast<uint32_t>(kept), span);
-        m_markers[kept] = first;
-        m_markers[kept + 1] = second;
-        kept += 2;
-        next += 2;
+        m_markers[kept++] = first;
+        if (cut) {
+            ++next;   // the next header starts the next span
+            continue;
+        }
+        m_markers[kept++] = second;
+        next = end + 1;
     }
-    // A number defined again by an appended update: the later definition wins.
-    m_objectsInFileOrder.KeepLastDefinitionInFirstPlace(kTrailerNumber);
+    KeepChosenDefinitions(table);
     // A lost object that the kept ones still name keeps its number from the
     // new objects too.
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
@@ -211,9 +235,39 @@ void CVarkelAdvanceModeRecCls::PairMarkers()
             m_highestObjectNumber = std::max(m_highestObjectNumber,
                                              static_cast<uint32_t>(pdf::HighestReferencedNumber(ObjectText(span))));
     }
-    // The list keeps the pairs and whatever a stop left unexamined.
+    // The list keeps the paired markers and whatever a stop left unexamined.
     m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(kept),
                     m_markers.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+bool CVarkelAdvanceModeRecCls::HoldsStream(const MarkerRecord& header, const MarkerRecord& next) const
+{
+    const std::string_view text(m_fileBuffer.data() + header.offset, next.offset - header.offset);
+    return pdf::Contains(text, "stream");
+}
+
+// A number defined again (an appended update, a decoy, another generation):
+// one definition stays, in the place of the first, so that objects and
+// pages keep the order the file first gave them.
+void CVarkelAdvanceModeRecCls::KeepChosenDefinitions(const pdf::SurvivingTable& table)
+{
+    std::vector<std::pair<int32_t, pdf::Definition>> definitions;
+    definitions.reserve(m_objectsInFileOrder.size());
+    for (const auto& [ordinal, span] : m_objectsInFileOrder)
+        if (span.number != kTrailerNumber)
+            definitions.push_back({span.number, {span.offset, pdf::HeaderGeneration(SpanBytes(span))}});
+    std::unordered_map<int32_t, uint32_t> chosenOffsets;
+    pdf::ChooseDefinitions(
+        definitions, table,
+        [this](const std::function<void(std::string_view)>& visit) {
+            for (const auto& [ordinal, span] : m_objectsInFileOrder)
+                if (span.number != kTrailerNumber && IsProcessRunning())
+                    visit(ObjectText(span));
+        },
+        [&chosenOffsets, &definitions](const std::vector<size_t>&, size_t chosen) {
+            chosenOffsets.emplace(definitions[chosen].first, static_cast<uint32_t>(definitions[chosen].second.offset));
+        });
+    m_objectsInFileOrder.KeepOneDefinitionInFirstPlace(kTrailerNumber, chosenOffsets);
 }
 
 void CVarkelAdvanceModeRecCls::ReadRootNumber(const ObjectSpan& trailer)

@@ -4,7 +4,8 @@
 
 namespace standard {
 
-void SpansInFileOrder::KeepLastDefinitionInFirstPlace(int32_t trailerNumber)
+void SpansInFileOrder::KeepOneDefinitionInFirstPlace(int32_t trailerNumber,
+                                                     const std::unordered_map<int32_t, uint32_t>& chosen)
 {
     // Positions sorted by number, and by position within a number: each run
     // goes from the first definition in the file to the last.
@@ -20,8 +21,14 @@ void SpansInFileOrder::KeepLastDefinitionInFirstPlace(int32_t trailerNumber)
         size_t end = first + 1;
         while (end < byNumber.size() && m_entries[byNumber[end]].span.number == m_entries[byNumber[first]].span.number)
             ++end;
-        if (m_entries[byNumber[first]].span.number != trailerNumber)
-            m_entries[byNumber[first]].span = m_entries[byNumber[end - 1]].span;
+        const int32_t number = m_entries[byNumber[first]].span.number;
+        size_t kept = end - 1;
+        if (const auto offset = chosen.find(number); offset != chosen.end())
+            for (size_t i = first; i < end; ++i)
+                if (m_entries[byNumber[i]].span.offset == offset->second)
+                    kept = i;
+        if (number != trailerNumber)
+            m_entries[byNumber[first]].span = m_entries[byNumber[kept]].span;
         for (size_t later = first + 1; later < end; ++later)
             Mark(byNumber[later]);
         first = end;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // One object or trailer found in the file.
@@ -27,13 +28,14 @@ public:
     void Reserve(size_t count) { m_entries.reserve(count); }
     // Ordinals arrive in ascending order.
     void Append(uint32_t ordinal, const ObjectSpan& span) { m_entries.push_back({ordinal, span}); }
-    // Of the spans sharing a number, one stays: the last in the file (an
-    // appended update's definition is the current one), in the place of the
-    // first, so that objects and pages keep the order the file first gave
-    // them. One sort and one pass in memory, done whole even after a stop,
-    // so that a stopped pairing leaves no number twice. Of the trailers
+    // Of the spans sharing a number, one stays: the one at the offset
+    // `chosen` gives for the number, else the last in the file (an appended
+    // update's definition is the current one), in the place of the first, so
+    // that objects and pages keep the order the file first gave them. One
+    // sort and one pass in memory, done whole even after a stop, so that a
+    // stopped pairing leaves no number twice. Of the trailers
     // (`trailerNumber`), the first stays.
-    void KeepLastDefinitionInFirstPlace(int32_t trailerNumber);
+    void KeepOneDefinitionInFirstPlace(int32_t trailerNumber, const std::unordered_map<int32_t, uint32_t>& chosen);
     // Removes the spans of these ordinals (in any order, absent ones
     // ignored). The flag is polled per ordinal; what was found before a stop
     // is removed.

@@ -3,6 +3,7 @@
 // that other objects still name holds its number all the same: new objects
 // are numbered above the highest number found or named.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +18,8 @@ int32_t HighestReferencedNumber(std::string_view text);
 // The numbers that the references in `value` name, in the order they stand
 // ("[3 0 R 9 0 R]" gives 3, 9); what is not a reference is passed over.
 std::vector<int32_t> ReferencedNumbers(std::string_view value);
+
+// Every reference of `text` before its stream data, with its generation.
+void ForEachReference(std::string_view text, const std::function<void(int32_t number, int32_t generation)>& visit);
 
 }  // namespace pdf

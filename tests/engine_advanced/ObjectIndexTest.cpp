@@ -24,7 +24,7 @@ namespace {
 std::optional<std::string> WrittenObject(const std::string& output, int n, size_t length)
 {
     const std::string entry = EntryLineOf(output, n);
-    if (entry.size() != 20 || entry.substr(10) != " 00000 n \r")
+    if (entry.size() != 20 || entry[10] != ' ' || entry.substr(16) != " n \r")
         return std::nullopt;
     const size_t offset = std::stoul(entry.substr(0, 10));
     if (offset == 0 || output[offset - 1] != '\n' || offset + length >= output.size() || output[offset + length] != '\n')
@@ -56,7 +56,8 @@ TEST(AdvancedObjectIndex, CutsObjectsFromHeaderToEndLine)
          "5 0 obj << /Length 4 >> stream abcd endstream endobj\n"},
         {"one line before the table", "5 0 obj<</A 1>>endobj\nxref\n0 1\ntrailer\n<<>>\nstartxref\n", 5,
          "5 0 obj<</A 1>>endobj\n"},
-        {"generation 1 is no header", "7 1 obj\n<< /A 1 >>\nendobj\n", 7, ""},
+        {"generation 1 is a header too", "7 1 obj\n<< /A 1 >>\nendobj\n", 7, "7 1 obj\n<< /A 1 >>\nendobj\n"},
+        {"a comment naming an object is no header", "% 7 0 obj\n<< /A 1 >>\nendobj\n", 7, ""},
         {"mark at the line start is no header", " 0 obj\n<< /A 1 >>\nendobj\n5 0 obj\n<<>>\nendobj\n", 5,
          "5 0 obj\n<<>>\nendobj\n"},
         {"CR LF lines keep one terminator", "5 0 obj\r\n<< /A 1 >>\r\nendobj\r\n", 5, "5 0 obj\r\n<< /A 1 >>\r\nendobj\r"},

@@ -109,7 +109,8 @@ TEST(TableSections, LongestRunsOfMissingNumbersAreLeftOutFirst)
     }
 }
 
-TEST(SpansInFileOrder, LastDefinitionStaysInTheFirstPlaceAndRemovalsKeepTheOrder)
+// The chosen definition of a number (7: the one at offset 10), else the last.
+TEST(SpansInFileOrder, OneDefinitionStaysInTheFirstPlaceAndRemovalsKeepTheOrder)
 {
     standard::SpansInFileOrder spans;
     constexpr int32_t trailer = 999;
@@ -117,11 +118,11 @@ TEST(SpansInFileOrder, LastDefinitionStaysInTheFirstPlaceAndRemovalsKeepTheOrder
                                            {4, 50, 1}, {5, 60, 2}, {trailer, 70, 1}, {trailer, 80, 1}};
     for (uint32_t i = 0; i < found.size(); ++i)
         spans.Append(2 * i, found[i]);
-    spans.KeepLastDefinitionInFirstPlace(trailer);
+    spans.KeepOneDefinitionInFirstPlace(trailer, {{7, 10}});
     std::vector<std::pair<uint32_t, uint32_t>> kept;   // (ordinal, offset)
     for (const auto& [ordinal, span] : spans)
         kept.emplace_back(ordinal, span.offset);
-    EXPECT_EQ(kept, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 60}, {2, 40}, {6, 30}, {10, 50}, {14, 70}}));
+    EXPECT_EQ(kept, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 60}, {2, 10}, {6, 30}, {10, 50}, {14, 70}}));
     EXPECT_EQ(spans.Find(0)->length, 2);
 
     std::atomic<int32_t> running{1};

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -100,6 +101,118 @@ std::string CrFileWithOneCrLfLine()
     return file.bytes;
 }
 
+// Two pages, each with its content stream (objects 5 and 7) and the font 3.
+PdfSpec TwoPages()
+{
+    PdfSpec spec;
+    spec.pages = 2;
+    return spec;
+}
+
+// The table entry of object n, 20 bytes after the subsection header.
+size_t EntryAt(const PdfFile& file, int n)
+{
+    const size_t section = file.bytes.find('\n', file.bytes.find('\n', file.xrefOffset) + 1) + 1;
+    return section + 20 * static_cast<size_t>(n);
+}
+
+// The font as "3 2 obj" and page 2's content as "7 1 obj", named so by
+// their references and the table: bytes keep their offsets.
+std::string GenerationsOtherThanZero()
+{
+    PdfFile file = fixture::BuildPdf(TwoPages());
+    for (const auto& [number, generation] : {std::pair{3, '2'}, std::pair{7, '1'}}) {
+        const std::string n = std::to_string(number);
+        file.bytes[file.offsets.at(number) + n.size() + 1] = generation;
+        ReplaceAll(file.bytes, " " + n + " 0 R", " " + n + " " + generation + " R");
+        file.bytes[EntryAt(file, number) + 15] = generation;
+    }
+    return file.bytes;
+}
+
+// An update that gives page 1 new content as "5 1 obj" (a square), the
+// older "5 0 obj" left where it was.
+std::string OlderRevisionUnderGenerationZero()
+{
+    const PdfFile file = fixture::BuildPdf(TwoPages());
+    std::string bytes = file.bytes;
+    const std::string content = "0 0 1 rg 100 100 300 300 re f\n";
+    const size_t contentAt = bytes.size();
+    bytes += "5 1 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+             "\nendstream\nendobj\n";
+    std::string page = ObjectText(file, 4);
+    ReplaceOnce(page, "/Contents 5 0 R", "/Contents 5 1 R");
+    const size_t pageAt = bytes.size();
+    bytes += page + "\n";
+    const size_t table = bytes.size();
+    char entries[64];
+    std::snprintf(entries, sizeof entries, "4 2\n%010zu 00000 n \n%010zu 00001 n \n", pageAt, contentAt);
+    bytes += "xref\n" + std::string(entries) + "trailer\n<< /Size 8 /Root 1 0 R /Prev " +
+             std::to_string(file.xrefOffset) + " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    return bytes;
+}
+
+// The font's object holds a "%%EOF" line before its "endobj", as an
+// incremental writer leaves it; the table still names every object.
+std::string EndOfFileMarkerInsideAnObject()
+{
+    PdfSpec spec = TwoPages();
+    spec.extraObjects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>\n%%EOF"};
+    PdfFile file = fixture::BuildPdf(spec);
+    ReplaceAll(file.bytes, "/F1 3 0 R", "/F1 8 0 R");
+    return file.bytes;
+}
+
+// Each page's /Contents names an array object; the first lost its
+// "endobj" and is followed at once by the second's header.
+std::string ObjectWithoutEndobj()
+{
+    PdfSpec spec = TwoPages();
+    spec.extraObjects = {"[5 0 R]", "[7 0 R]"};
+    PdfFile file = fixture::BuildPdf(spec);
+    ReplaceOnce(file.bytes, "/Contents 5 0 R", "/Contents 8 0 R");
+    ReplaceOnce(file.bytes, "/Contents 7 0 R", "/Contents 9 0 R");
+    const auto [begin, end] = file.ObjectRange(8);
+    fixture::BlankRange(file.bytes, end - 6, end);
+    return file.bytes;
+}
+
+// Page 1's content defined again after the last object as an empty
+// dictionary that the table never names.
+std::string DecoyDefinitionTheTableDoesNotName()
+{
+    const PdfFile file = fixture::BuildPdf(TwoPages());
+    const std::string decoy = "5 0 obj\n<< >>\nendobj\n";
+    std::string bytes = file.bytes;
+    bytes.insert(file.xrefOffset, decoy);
+    ReplaceOnce(bytes, "startxref\n" + std::to_string(file.xrefOffset) + "\n",
+                "startxref\n" + std::to_string(file.xrefOffset + decoy.size()) + "\n");
+    return bytes;
+}
+
+// Page 1's content defined again as an empty dictionary after the
+// cross-reference stream, which names the first definition.
+std::string DecoyAfterACrossReferenceStream()
+{
+    PdfSpec spec = TwoPages();
+    spec.objectStreams = true;
+    const PdfFile file = fixture::BuildPdf(spec);
+    std::string bytes = file.bytes;
+    bytes.insert(file.startxrefOffset, std::to_string(file.pages[0] + 1) + " 0 obj\n<< >>\nendobj\n");
+    return bytes;
+}
+
+// The plain objects in an uncompressed object stream, each introduced by a
+// "% N 0 obj" comment line.
+std::string CommentedObjectStream()
+{
+    PdfSpec spec = TwoPages();
+    spec.objectStreams = true;
+    spec.plainObjectStream = true;
+    spec.commentedObjectStream = true;
+    return fixture::BuildPdf(spec).bytes;
+}
+
 struct WildCase {
     const char* name;
     std::function<std::string()> source;
@@ -107,6 +220,13 @@ struct WildCase {
 
 const WildCase kCases[] = {
     {"CR file with one CR LF line", CrFileWithOneCrLfLine},
+    {"generations other than 0", GenerationsOtherThanZero},
+    {"an older revision under generation 0", OlderRevisionUnderGenerationZero},
+    {"%%EOF inside an object", EndOfFileMarkerInsideAnObject},
+    {"an object without endobj", ObjectWithoutEndobj},
+    {"a decoy definition the table does not name", DecoyDefinitionTheTableDoesNotName},
+    {"a decoy definition the cross-reference stream does not name", DecoyAfterACrossReferenceStream},
+    {"objects after comment lines in an object stream", CommentedObjectStream},
 };
 
 TEST(WildObjectForms, EveryPageComesBackAsTheSourceDrawsIt)

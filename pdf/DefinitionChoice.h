@@ -1,0 +1,51 @@
+#pragma once
+// Which of several definitions of one object number counts. An appended
+// update defines a number again, and the later definition is the current
+// one; but where a cross-reference table survives and names one of them by
+// its exact offset, that one is what readers take (a later definition can be
+// a decoy the table never named), and where the definitions differ in
+// generation, the one the references name is.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pdf {
+
+struct Definition {
+    uint64_t offset = 0;   // of its header line, in the source
+    int32_t generation = 0;
+};
+
+// The in-use entries of every cross-reference table and stream the source
+// still holds, by number; a later one in the file overrides an earlier one
+// (an appended update's table comes after the one it updates).
+using SurvivingTable = std::unordered_map<int32_t, Definition>;
+SurvivingTable ReadSurvivingTables(std::string_view source);
+
+// After the expansion turned `source` into `expanded`, the offsets past the
+// first byte it changed name nothing: their entries go.
+void KeepEntriesBeforeChanges(SurvivingTable& table, std::string_view source, std::string_view expanded);
+
+// The generations that references name, by number, for the numbers asked.
+using NamedGenerations = std::unordered_map<int32_t, std::unordered_set<int32_t>>;
+
+// The index of the definition that counts among `inFileOrder` (at least
+// one): the one `listed` (the table's entry for the number, or null) names
+// by offset; else, where references name some of the definitions'
+// generations but not all, the last of those; else the last.
+size_t ChosenDefinition(const std::vector<Definition>& inFileOrder, const Definition* listed,
+                        const std::unordered_set<int32_t>* named);
+
+// Runs `choose` on every number that `definitions` (number, definition, in
+// file order) hold more than once, with its definitions' indexes into
+// `definitions` and the index of the one that counts; `texts(visit)` hands
+// every object's text to `visit`, and is called only when generations
+// differ, to read which ones references name.
+void ChooseDefinitions(const std::vector<std::pair<int32_t, Definition>>& definitions, const SurvivingTable& table,
+                       const std::function<void(const std::function<void(std::string_view)>&)>& texts,
+                       const std::function<void(const std::vector<size_t>& indexes, size_t chosen)>& choose);
+
+}  // namespace pdf
