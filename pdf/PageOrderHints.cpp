@@ -124,7 +124,7 @@ public:
         for (const DictionaryEntry& entry : oldStyle.entries)
             m_named.try_emplace(std::string(entry.key), entry.value);
         if (const DictionaryEntry* outlines = catalog.Find("/Outlines"))
-            if (const DictionaryEntry* first = Resolved(outlines->value).Find("/First"))
+            if (const Dictionary outline = Resolved(outlines->value); const DictionaryEntry* first = outline.Find("/First"))
                 Outline(ReferencedNumber(first->value));
         if (const DictionaryEntry* names = catalog.Find("/Names"))
             if (const Dictionary tree = Resolved(names->value); const DictionaryEntry* dests = tree.Find("/Dests"))
