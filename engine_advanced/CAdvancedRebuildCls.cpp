@@ -136,8 +136,18 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
         return 0;
     CaptureEncryption();
 
-    if (!RepairPageTree() || !IsProcessRunning())
+    // Without a page the stand-ins may still find content whose page was
+    // lost: an empty top node takes what they add.
+    const bool pagesFound = RepairPageTree();
+    if (!IsProcessRunning() || (!pagesFound && !m_rebuiltNodes.empty()))
         return 0;
+    if (!pagesFound && m_objectMending->PlanStandIns(m_highestObjectNumber + 1).pages.empty())
+        return 0;
+    if (!pagesFound)
+        m_rebuiltNodes.push_back({0, m_highestObjectNumber + 1,
+                                  std::to_string(m_highestObjectNumber + 1) +
+                                      " 0 obj\r<< \r/Type /Pages \r/Kids [  ] \r/Count 0 \r>> \rendobj\r",
+                                  0, {}, 0});
     CarryInheritedAttributes();
     ReadSourceCatalogEntries();
     if (!IsProcessRunning())
@@ -149,7 +159,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     if (!IsProcessRunning())
         return 0;
     FixUpRoot();
-    if (!WriteStandIns())
+    if (!WriteStandIns() || (!pagesFound && m_rebuiltNodes.back().count == 0))
         return 0;
     m_facts.pages = m_rebuiltNodes.back().count;
     m_facts.encrypted = !m_encryptionText.empty();

@@ -167,7 +167,9 @@ void CAdvancedRebuildCls::AdoptListedPages()
         }
         m_specialRecords.push_back({record.number, record.text, ObjectKind::Page});
         m_typedAnew.insert(record.number);
-        if (const pdf::DictionaryEntry* parent = pdf::ReadObjectDictionary(record.text).Find("/Parent")) {
+        // The entry points into the dictionary: it must outlive the branch.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(record.text);
+        if (const pdf::DictionaryEntry* parent = dictionary.Find("/Parent")) {
             const int32_t number = pdf::ReferencedNumber(parent->value);
             m_nodeParents.try_emplace(record.number, number);
             m_levelPairs.push_back({record.number, number});
@@ -192,7 +194,9 @@ void CAdvancedRebuildCls::HangPagesWithoutNode()
         const auto at = lister.find(page.number);
         if (at != lister.end())
             return at->second;
-        const pdf::DictionaryEntry* type = pdf::ReadObjectDictionary(page.text).Find("/Type");
+        // The entry points into the dictionary: it must outlive the test.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(page.text);
+        const pdf::DictionaryEntry* type = dictionary.Find("/Type");
         return type != nullptr && type->value == "/Page" ? root : 0;
     };
     // One pair a page, in scan order.

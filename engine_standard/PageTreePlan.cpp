@@ -375,7 +375,9 @@ std::unordered_set<int32_t> CVarkelAdvanceModeRecCls::KidsOfLeftOutNodes() const
     for (const auto& [number, span] : m_leftOutNodes) {
         if (!IsProcessRunning())
             break;
-        if (const pdf::DictionaryEntry* listed = pdf::ReadObjectDictionary(ObjectText(span)).Find("/Kids"))
+        // The entry points into the dictionary: it must outlive the loop.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(ObjectText(span));
+        if (const pdf::DictionaryEntry* listed = dictionary.Find("/Kids"))
             for (const int32_t kid : pdf::ReferencedNumbers(listed->value))
                 kids.insert(kid);
     }

@@ -144,8 +144,8 @@ ContentUse ReadContentUse(std::string_view data)
     }
     // Font programs and image data read as tokens no content knows; a glyph
     // procedure of a Type 3 font begins with d0 or d1.
-    use.readsAsPageContent =
-        !glyph && operators >= 2 && unknown * 10 <= operators && ((textBlock && textShown) || (path && painted) || drawn);
+    use.marks = (textBlock && textShown) || (path && painted);
+    use.readsAsPageContent = !glyph && operators >= 2 && unknown * 10 <= operators && (use.marks || drawn);
     return use;
 }
 

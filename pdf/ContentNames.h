@@ -13,6 +13,7 @@ struct ContentUse {
     std::set<std::string> fonts;      // "/F1"
     std::set<std::string> xobjects;   // "/Im0"
     bool readsAsPageContent = false;
+    bool marks = false;               // it shows text or paints a path of its own
 };
 
 ContentUse ReadContentUse(std::string_view data);

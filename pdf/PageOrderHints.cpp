@@ -124,7 +124,7 @@ public:
         for (const DictionaryEntry& entry : oldStyle.entries)
             m_named.try_emplace(std::string(entry.key), entry.value);
         if (const DictionaryEntry* outlines = catalog.Find("/Outlines"))
-            if (const DictionaryEntry* first = Resolved(outlines->value).Find("/First"))
+            if (const Dictionary root = Resolved(outlines->value); const DictionaryEntry* first = root.Find("/First"))
                 Outline(ReferencedNumber(first->value));
         if (const DictionaryEntry* names = catalog.Find("/Names"))
             if (const Dictionary tree = Resolved(names->value); const DictionaryEntry* dests = tree.Find("/Dests"))
@@ -209,7 +209,7 @@ private:
             if (const DictionaryEntry* dest = dictionary.Find("/Dest"))
                 Destination(dest->value, 0);
             else if (const DictionaryEntry* action = dictionary.Find("/A"))
-                if (const DictionaryEntry* d = Resolved(action->value).Find("/D"))
+                if (const Dictionary go = Resolved(action->value); const DictionaryEntry* d = go.Find("/D"))
                     Destination(d->value, 0);
             if (const DictionaryEntry* next = dictionary.Find("/Next"))
                 stack.push_back(ReferencedNumber(next->value));

@@ -125,6 +125,10 @@ private:
     std::unordered_set<int32_t> m_lostFontNumbers;
     std::vector<LostResources> m_lostResources;
     std::map<std::string, int32_t> m_fontsByName;   // stand-ins made for names after "Tf"
+    // The surviving fonts each resource name stands for in the surviving
+    // resource dictionaries: a name that always means one font means it
+    // in content whose dictionary is gone too.
+    std::map<std::string, std::set<int32_t>, std::less<>> m_survivingFonts;
     std::string m_mediaBox;
 };
 
@@ -177,8 +181,10 @@ void Planner::NoteLostFonts(const pdf::Dictionary& resources)
         if (font == 0 || m_lostFontNumbers.contains(font))
             continue;
         const auto text = Text(font);
-        if (text && IsFontDictionary(pdf::ReadObjectDictionary(*text)))
+        if (text && IsFontDictionary(pdf::ReadObjectDictionary(*text))) {
+            m_survivingFonts[std::string(entry.key)].insert(font);
             continue;
+        }
         m_lostFontNumbers.insert(font);
         m_lostFonts.emplace_back(font, entry.key);
     }
@@ -223,13 +229,19 @@ int32_t Planner::StandInFontFor(const std::string& resourceName)
     return at->second;
 }
 
-// A resource dictionary for what the content uses: a stand-in for every
-// font it selects; the XObjects it draws are gone with the dictionary.
+// A resource dictionary for what the content uses: for every font it
+// selects, the surviving font its name always stands for, else a stand-in;
+// the XObjects it draws are gone with the dictionary.
 std::string Planner::ResourcesFor(const pdf::ContentUse& use)
 {
     std::string fonts;
-    for (const std::string& name : use.fonts)
-        fonts += name + " " + std::to_string(StandInFontFor(name)) + " 0 R";
+    for (const std::string& name : use.fonts) {
+        const auto surviving = m_survivingFonts.find(name);
+        const int32_t font = surviving != m_survivingFonts.end() && surviving->second.size() == 1
+                                 ? *surviving->second.begin()
+                                 : StandInFontFor(name);
+        fonts += name + " " + std::to_string(font) + " 0 R";
+    }
     return "<<" + (fonts.empty() ? std::string() : "/Font<<" + fonts + ">>") + std::string(kProcSet) + ">>";
 }
 
@@ -281,7 +293,9 @@ void Planner::AddOrphanedContent(int32_t number, std::string_view text, const pd
             return;
         }
     }
-    AddPage(m_mediaBox, ResourcesFor(use), number);
+    // Content that only drew XObjects would show nothing without them.
+    if (use.marks)
+        AddPage(m_mediaBox, ResourcesFor(use), number);
 }
 
 // A scanned page's image whose page is gone: a page that shows it whole,

@@ -226,9 +226,10 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
 }
 
 // A stream that the end of the file cut short (nothing but zeros or white
-// space after it, as a zeroed tail leaves): what there is of its data, the
-// zeros left out; compressed, the part that inflates, compressed again;
-// closed with "endstream" and "endobj".
+// space after it, as a zeroed tail leaves): page content or an image keeps
+// what there is of its data, the zeros left out (compressed, the part that
+// inflates, compressed again), closed with "endstream" and "endobj"; any
+// other stream becomes null.
 std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text, uint64_t objectBegin,
                                                          std::string_view head, size_t lineEnd, size_t start)
 {
@@ -240,7 +241,8 @@ std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text,
     while (!data.empty() && data.back() == '\0')
         data.remove_suffix(1);
     std::string body(data);
-    const bool flate = FlateFirst(ReadObjectDictionary(head));
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    const bool flate = FlateFirst(dictionary);
     std::string decoded = flate ? std::string() : body;
     if (!m_facts.encrypted && flate) {
         Inflation part = Inflate(data, true);
@@ -250,11 +252,18 @@ std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text,
         if (part.end == InflateEnd::Broken)
             body = Deflate(decoded);
     }
+    const bool content = !m_facts.encrypted && ReadContentUse(decoded).readsAsPageContent;
+    const DictionaryEntry* subtype = dictionary.Find("/Subtype");
+    if (!content && (subtype == nullptr || subtype->value != "/Image")) {
+        // Part of a font program or of any other data misleads a reader
+        // more than its absence does: the object stands as null.
+        ++m_mended;
+        return std::string(head.substr(0, head.find("obj") + 3)) + "\nnull\nendobj\n";
+    }
     // Page content ends with its last whole line: the cut went through an
     // operator or a string.
     const size_t lastLine = decoded.find_last_of("\r\n");
-    if (!m_facts.encrypted && lastLine != std::string::npos && lastLine + 1 < decoded.size() &&
-        ReadContentUse(decoded).readsAsPageContent) {
+    if (content && lastLine != std::string::npos && lastLine + 1 < decoded.size()) {
         decoded.resize(lastLine + 1);
         body = flate ? Deflate(decoded) : decoded;
     }

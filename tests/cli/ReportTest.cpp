@@ -35,7 +35,8 @@ void ExpectShape(const Json& line)
     EXPECT_TRUE(line["output"].is_string() || line["output"].is_null()) << line;
     EXPECT_TRUE(line["reason"].is_string() || line["reason"].is_null()) << line;
     EXPECT_TRUE(line["pages_declared"].is_number_integer() || line["pages_declared"].is_null()) << line;
-    for (const char* count : {"pages", "objects", "missing_objects", "streams_mended", "content_streams_mended"})
+    for (const char* count : {"pages", "objects", "missing_objects", "streams_mended", "content_streams_mended",
+                              "fonts_substituted", "resources_rebuilt", "pages_from_orphaned_content"})
         EXPECT_TRUE(line[count].is_number_integer() && line[count].get<int64_t>() >= 0) << count << line;
     EXPECT_TRUE(line["encrypted"].is_boolean()) << line;
     EXPECT_TRUE(line["seconds"].is_number() && line["seconds"].get<double>() >= 0) << line;
@@ -195,21 +196,27 @@ TEST_P(ReportTest, FailuresNameTheirCause)
     };
     // A source that cannot even be read has its line as well.
     cases.emplace_back(std::string(), "the file does not exist");
-    // Standard keeps a file without pages (whose images the wizard still
-    // shows), and its report calls it a failure all the same.
+    // A file without pages is no repair. Standard keeps the file it wrote
+    // (its fonts and the content a user may still take out), and says so.
     if (GetParam() == "advanced") {
         cases.emplace_back(noPages, "no page object was found in it");
     } else {
         fixture::WriteFile(dir / "no-pages.pdf", noPages);
-        const CliResult result = RunCli({"repair", "--mode", GetParam(), "--report", "-",
-                                         (dir / "no-pages.pdf").string(), (dir / "no-pages-out.pdf").string()});
+        const fs::path kept = dir / "no-pages-out.pdf";
+        const CliResult result = RunCli(
+            {"repair", "--mode", GetParam(), "--report", "-", (dir / "no-pages.pdf").string(), kept.string()});
         EXPECT_EQ(result.exitCode, 1);
         const std::vector<Json> lines = Lines(result.out);
         ASSERT_EQ(lines.size(), 1u) << result.out;
         EXPECT_EQ(lines.front()["outcome"], "failed");
-        EXPECT_EQ(lines.front()["reason"], "no page could be recovered") << result.err;
+        EXPECT_EQ(lines.front()["reason"], "no page could be recovered");
+        EXPECT_EQ(lines.front()["output"], kept.string());
         EXPECT_EQ(lines.front()["pages"], 0);
         EXPECT_EQ(lines.front()["pages_declared"], 2);
+        EXPECT_NE(result.err.find("not repaired: no page could be recovered; 6 objects kept in " + kept.string()),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(fs::exists(kept));
     }
     for (const auto& [bytes, reason] : cases) {
         SCOPED_TRACE(reason);

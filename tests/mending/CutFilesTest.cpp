@@ -1,0 +1,205 @@
+// Files cut short, as an interrupted copy or a full disk leaves them: the
+// fonts and shared resources that writers put last, the page objects of a
+// cut object stream, the page objects of a scan, the end of a content
+// stream. In both modes each page whose content survives draws again, and a
+// strict reader accepts the output.
+#include "pdf/ContentNames.h"
+#include "pdf/FlateData.h"
+#include "pdf/StreamMending.h"
+#include "tests/fixtures/Oracles.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairChecks.h"
+#include "tests/fixtures/RepairModes.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The samples of a grey PGM, after its header.
+std::string_view Samples(const std::string& pgm)
+{
+    size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string::npos; ++field)
+        at = pgm.find_first_of(" \n", pgm.find_first_not_of(" \n", at));
+    return at == std::string::npos ? std::string_view{} : std::string_view(pgm).substr(at + 1);
+}
+
+// The share of the source page's dark samples that are dark in the output's
+// page too: ink where the source's text was.
+double InkKept(const std::string& source, const std::string& output)
+{
+    const std::string_view a = Samples(source), b = Samples(output);
+    size_t dark = 0, kept = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (static_cast<unsigned char>(a[i]) < 128) {
+            ++dark;
+            kept += static_cast<unsigned char>(b[i]) < 200 ? 1 : 0;
+        }
+    return a.size() == b.size() && dark > 0 ? static_cast<double>(kept) / static_cast<double>(dark) : 0.0;
+}
+
+bool HasInk(const std::string& pgm)
+{
+    const std::string_view samples = Samples(pgm);
+    return std::any_of(samples.begin(), samples.end(), [](char c) { return static_cast<unsigned char>(c) < 200; });
+}
+
+// Forty lines of text down the page, each with a word of its own.
+std::string FortyLines()
+{
+    std::string content;
+    for (int line = 0; line < 40; ++line)
+        content += "BT /F1 12 Tf 72 " + std::to_string(760 - line * 18) + " Td (Word" + std::to_string(100 + line) +
+                   ") Tj ET\n";
+    return content;
+}
+
+fixture::PdfSpec ThreePages()
+{
+    fixture::PdfSpec spec;
+    spec.pages = 3;
+    spec.resourcesLast = true;
+    return spec;
+}
+
+}  // namespace
+
+TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
+{
+    struct Case {
+        const char* name;
+        fixture::PdfSpec spec;
+        std::function<void(fixture::PdfFile&)> damage;
+        size_t pages;                      // that come back
+        std::vector<std::string> found;    // words pdftotext finds in the output
+        std::vector<std::string> absent;   // words it must not
+        bool sameInk;                      // each page draws ink where the source's page does
+    };
+    fixture::PdfSpec shared = ThreePages();
+    shared.sharedResources = true;
+    fixture::PdfSpec packed = ThreePages();
+    packed.objectStreams = true;
+    packed.plainPages = 1;
+    fixture::PdfSpec scan;
+    scan.pages = 3;
+    scan.text = false;
+    for (int i = 0; i < 3; ++i)
+        scan.images.push_back(fixture::Image(fixture::ImageKind::Gray, 1240, 1754, true));
+    fixture::PdfSpec cutContent;
+    cutContent.text = false;
+    cutContent.flateContent = true;
+    cutContent.pageContent = FortyLines();
+    const std::vector<std::string> pageWords = {"Page 1", "Page 2", "Page 3"};
+
+    const Case cases[] = {
+        {"fonts-cut", ThreePages(),
+         [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font)); }, 3, pageWords, {},
+         true},
+        {"shared-resources-cut", shared,
+         [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.resources)); }, 3, pageWords,
+         {}, true},
+        // The first page object stands plain; the other two, the tree and the
+        // font went with the object stream.
+        {"object-stream-cut", packed,
+         [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.objectStream)); }, 3,
+         pageWords, {}, true},
+        // Each page image stays; the pages, their content and the tree are gone.
+        {"scan-pages-cut", scan,
+         [](fixture::PdfFile& f) {
+             for (const int page : f.pages) {
+                 fixture::BlankObject(f, page);
+                 fixture::BlankObject(f, page + 1);
+             }
+             fixture::BlankObject(f, f.rootNode);
+         },
+         3, {}, {}, false},
+        {"content-cut-halfway", cutContent,
+         [](fixture::PdfFile& f) {
+             const auto [begin, end] = f.DataRange(f.pages.front() + 1);
+             f.bytes = fixture::Truncate(f.bytes, begin + (end - begin) / 2);
+         },
+         1, {"Word100", "Word105"}, {"Word139"}, false},
+    };
+
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const Case& c : cases) {
+        fixture::PdfFile file = fixture::BuildPdf(c.spec);
+        const auto intact = dir / (std::string(c.name) + "-intact.pdf");
+        fixture::WriteFile(intact, file.bytes);
+        const auto expected = fixture::RenderGreyPages(intact, dir / (std::string(c.name) + "-expected"));
+        c.damage(file);
+        const auto source = dir / (std::string(c.name) + ".pdf");
+        fixture::WriteFile(source, file.bytes);
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
+            SCOPED_TRACE(std::string(c.name) + " / " + mode);
+            const auto pages = fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), c.name);
+            if (expected.empty())
+                continue;   // no renderer
+            ASSERT_EQ(pages.size(), c.pages);
+            for (size_t i = 0; i < pages.size(); ++i) {
+                EXPECT_TRUE(HasInk(pages[i])) << "page " << i + 1 << " draws nothing";
+                if (c.sameInk) {
+                    EXPECT_GT(InkKept(expected[i], pages[i]), 0.9) << "page " << i + 1;
+                }
+            }
+            const auto output = dir / (std::string(c.name) + "-" + mode + "-out.pdf");
+            const fixture::ToolResult text = fixture::RunTool({"pdftotext", output.string(), "-"});
+            for (const std::string& word : c.found)
+                EXPECT_NE(text.output.find(word), std::string::npos) << word << " in:\n" << text.output;
+            for (const std::string& word : c.absent)
+                EXPECT_EQ(text.output.find(word), std::string::npos) << word << " in:\n" << text.output;
+        }
+    }
+}
+
+// What the end of a file cut inside a stream leaves: page content is kept up
+// to its last whole line, compressed again; a font program's part is no
+// font, and stands as null so that a reader draws as it would without it.
+TEST(CutFiles, StreamCutByTheFileEnd)
+{
+    const std::string content = FortyLines();
+    const std::string packed = pdf::Deflate(content);
+    std::string font = "\x80\x01";
+    for (int i = 0; i < 4000; ++i)
+        font += static_cast<char>((i * 7919) & 0xFF);
+    const std::string packedFont = pdf::Deflate(font);
+    const struct {
+        const char* name;
+        std::string head;
+        std::string data;
+        bool kept;
+    } cases[] = {
+        {"content", "<< /Length 9999 /Filter /FlateDecode >>", packed.substr(0, packed.size() / 2), true},
+        {"plain content, zeroed tail", "<< /Length 9999 >>", content.substr(0, content.size() / 2) + std::string(64, '\0'),
+         true},
+        {"font program", "<< /Length1 4002 /Length 9999 /Filter /FlateDecode >>",
+         packedFont.substr(0, packedFont.size() / 2), false},
+    };
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = "%PDF-1.4\n5 0 obj\n" + c.head + "\nstream\n" + c.data;
+        const std::string_view object = std::string_view(source).substr(source.find("5 0 obj"));
+        pdf::StreamMending mending(source, pdf::ReadSourceFacts(source));
+        const auto mended = mending.Mended(object);
+        ASSERT_TRUE(mended.has_value());
+        if (!c.kept) {
+            EXPECT_EQ(*mended, "5 0 obj\nnull\nendobj\n");
+            continue;
+        }
+        ASSERT_TRUE(mended->ends_with("\nendstream\nendobj\n")) << *mended;
+        std::string data = pdf::DecodedStreamData(*mended, 1 << 20);
+        while (data.ends_with('\n'))
+            data.pop_back();   // the line end before "endstream"
+        EXPECT_TRUE(data.starts_with(content.substr(0, 40)));
+        EXPECT_TRUE(data.ends_with(") Tj ET")) << data;
+        EXPECT_LT(data.size(), content.size());
+        EXPECT_EQ(data.find('\0'), std::string::npos);
+    }
+}
