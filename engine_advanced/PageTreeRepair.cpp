@@ -188,9 +188,16 @@ void CAdvancedRebuildCls::HangPagesWithoutNode()
         for (const int32_t kid : kids)
             if (const auto [at, added] = lister.try_emplace(kid, number); !added && number < at->second)
                 at->second = number;
-    const auto home = [&](int32_t page) {
-        const auto at = lister.find(page);
-        return at == lister.end() ? root : at->second;
+    // The root takes only what says it is a page: the scan's "/Page" test
+    // also holds an optional content group's /PageElement.
+    const auto home = [&](const ObjectRecord& page) {
+        const auto at = lister.find(page.number);
+        if (at != lister.end())
+            return at->second;
+        // The entry points into the dictionary: it must outlive the test.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(page.text);
+        const pdf::DictionaryEntry* type = dictionary.Find("/Type");
+        return type != nullptr && type->value == "/Page" ? root : 0;
     };
     // One pair a page, in scan order.
     std::unordered_map<int32_t, int32_t> named;
@@ -203,10 +210,10 @@ void CAdvancedRebuildCls::HangPagesWithoutNode()
         if (record.kind != ObjectKind::Page)
             continue;
         const auto parent = named.find(record.number);
-        if (parent == named.end() || !CanNumberNode(parent->second) || parent->second == record.number)
-            m_levelPairs.push_back({record.number, home(record.number)});
-        else
+        if (parent != named.end() && CanNumberNode(parent->second) && parent->second != record.number)
             m_levelPairs.push_back({record.number, parent->second});
+        else if (const int32_t node = home(record); node != 0)
+            m_levelPairs.push_back({record.number, node});
     }
 }
 

@@ -209,7 +209,7 @@ private:
             if (const DictionaryEntry* dest = dictionary.Find("/Dest"))
                 Destination(dest->value, 0);
             else if (const DictionaryEntry* action = dictionary.Find("/A"))
-                if (const DictionaryEntry* d = Resolved(action->value).Find("/D"))
+                if (const Dictionary go = Resolved(action->value); const DictionaryEntry* d = go.Find("/D"))
                     Destination(d->value, 0);
             if (const DictionaryEntry* next = dictionary.Find("/Next"))
                 stack.push_back(ReferencedNumber(next->value));
