@@ -59,8 +59,8 @@ int CVarkelPDFRecDlgProjApp::InitInstance(QApplication& app, const SingleInstanc
         Messages().ShowMessage(nullptr, QString::fromLatin1(kAnotherInstance));
         return 0;
     }
-    // Only one copy runs, so a scratch folder found now is a dead copy's.
-    ClearScratchFolder();
+    // What killed runs of the wizard or the tool left in the temp folder.
+    RemoveLeftoverScratchFolders();
     WizardFrame wizard;
     wizard.Start(GivenFiles(QApplication::arguments()));
     return app.exec();

@@ -17,5 +17,7 @@ void OpenHelpFile(QWidget* owner)
         Messages().ShowMessage(owner, QString::fromLatin1(kHelpFileMissing));
         return;
     }
-    Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())));
+    const QString path = QString::fromStdString(help.string());
+    if (!Desktop().OpenUrl(QUrl::fromLocalFile(path)))
+        Messages().ShowMessage(owner, QString::fromLatin1(kNoHelpViewer) + path);
 }

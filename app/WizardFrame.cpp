@@ -8,6 +8,9 @@
 #include "pages/CVarkelPDFSaveFileDlg.h"
 #include "runstate/RecoveryJob.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <exception>
 #include <utility>
 
@@ -26,6 +29,10 @@ void WizardFrame::Start(const QStringList& files)
 {
     if (files.size() > 1)
         m_givenFiles = files;
+    // The first page opens in the middle of the screen; every later page
+    // takes the place of the one it replaces.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_pages.front()->move(screen->availableGeometry().center() - m_pages.front()->rect().center());
     m_pages.front()->show();
     FirstPage()->StartWith(files);
 }
@@ -115,8 +122,11 @@ void WizardFrame::OnHome(WizardPage* page)
 
 void WizardFrame::Replace(WizardPage* current, WizardPage* next)
 {
-    next->move(current->pos());
+    const QPoint place = current->pos();
+    next->move(place);
     next->show();
+    // A window manager may place a window anew as it is shown.
+    next->move(place);
     current->hide();
 }
 

@@ -27,7 +27,7 @@ install(CODE "set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_
   file(MAKE_DIRECTORY \${_bin})
   file(CREATE_LINK ${_wizard_link} \${_bin}/pagewright SYMBOLIC)")
 install(FILES pagewright.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/man/pagewright.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+pw_install_compressed(${CMAKE_SOURCE_DIR}/docs/man/pagewright.1 ${CMAKE_INSTALL_MANDIR}/man1)
 # res/128.png is drawn at 256 x 256, the others at the size they name.
 install(FILES ${CMAKE_SOURCE_DIR}/res/128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
         RENAME pagewright.png)

@@ -2,12 +2,12 @@
 
 #include "cli/CliPageView.h"
 #include "cli/OutputPlace.h"
-#include "cli/RecoveryReport.h"
 #include "cli/SaveSources.h"
 #include "cli/SaveSummary.h"
 #include "cli/StopSignal.h"
 #include "jobs/ControlIds.h"
 #include "jobs/OutputPlacement.h"
+#include "jobs/RecoveryReport.h"
 #include "jobs/PreviewRun.h"
 #include "jobs/QuotedName.h"
 #include "runstate/RecoveryJob.h"
@@ -117,30 +117,6 @@ std::string PutInPlace(const fs::path& output, const fs::path& file, const fs::p
     std::error_code error;
     fs::rename(part, file, error);
     return error ? "cannot be written: " + error.message() : std::string();
-}
-
-std::string Joined(const std::vector<std::string>& parts)
-{
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : "; ") + part;
-    return text;
-}
-
-ReportLine LineOf(const SaveFileResult& file)
-{
-    ReportLine line{file.source, file.outputFile, "repaired", Joined(file.leftOut), file.mode, file.facts, file.seconds};
-    if (file.outcome == SaveOutcome::Failed) {
-        line.outcome = "failed";
-        line.reason = file.reason.empty() ? "the repair failed" : file.reason;
-    } else if (file.outcome == SaveOutcome::Stopped) {
-        line.outcome = "stopped";
-        line.reason = "stopped while it was repaired";
-    } else if (file.outcome == SaveOutcome::NotStarted) {
-        line.outcome = "stopped";
-        line.reason = "stopped before it was started";
-    }
-    return line;
 }
 
 bool SamePlace(const fs::path& a, const fs::path& b)
@@ -363,7 +339,7 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
         options.jobs =
             request.jobs > 0 ? request.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         options.onFileDone = [&recoveryReport, &display](const SaveFileResult& file) {
-            recoveryReport.Write(LineOf(file));
+            recoveryReport.Write(ReportLineOf(file));
             SayFileEnded(display, file);
         };
         report = SaveWorkerProc(page, view, SystemClock, options);
@@ -373,7 +349,7 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
 
     for (const SaveFileResult& file : report.files) {
         if (file.outcome == SaveOutcome::NotStarted)
-            recoveryReport.Write(LineOf(file));
+            recoveryReport.Write(ReportLineOf(file));
         else if (file.outcome == SaveOutcome::Repaired && !recoveryReport.IsStandardOutput())
             PrintRepaired(out.results, file.outputFile);
     }

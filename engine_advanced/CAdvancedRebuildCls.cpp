@@ -55,6 +55,7 @@ void CAdvancedRebuildCls::Reset()
     m_specialRecords.clear();
     m_pageCandidates.clear();
     m_typedAnew.clear();
+    m_hintObjects.clear();
     m_nodeParents.clear();
     m_firstTrailer = {};
     m_lastTrailer = {};

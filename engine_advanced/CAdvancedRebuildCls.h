@@ -124,6 +124,8 @@ private:
     void AdoptListedPages();
     void HangPagesWithoutNode();
     void ListRepeatsApart();
+    void OrderPagesByHints();
+    std::string_view ChosenCatalog() const;
     bool BuildLevel();
     bool BuildNode(int32_t number, const std::vector<int32_t>& kids);
     void AddListedKid(int32_t number, int32_t kid);
@@ -172,6 +174,9 @@ private:
     // node lists them, else written as ordinary objects after the scan.
     std::vector<ObjectRecord> m_pageCandidates;
     std::unordered_set<int32_t> m_typedAnew;   // pages written with "/Type /Page"
+    // Ordinary objects that may tell the pages' order (outline items, name
+    // trees, destinations), for a tree that is lost whole.
+    std::unordered_map<int32_t, std::string_view> m_hintObjects;
     std::unordered_map<int32_t, int32_t> m_nodeParents;   // first special record with /Parent, by number
     std::string_view m_firstTrailer;
     std::string_view m_lastTrailer;

@@ -50,6 +50,15 @@ int32_t NumberAfterParent(std::string_view text, size_t parentAt)
     return pdf::LeavesNewNumberRoom(number) ? number : 0;
 }
 
+// Outline items, name-tree nodes, actions and destination arrays.
+bool MayOrderPages(std::string_view text)
+{
+    for (const std::string_view key : {"/First", "/Dest", "/Names", "/Limits", "/D ", "/D[", "/XYZ", "/Fit"})
+        if (Contains(text, key))
+            return true;
+    return false;
+}
+
 // Scan progress: the single-precision share of the source, in thousandths.
 uint64_t ScanPermille(uint64_t position, uint64_t length)
 {
@@ -160,11 +169,13 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     if (kind == ObjectKind::Ordinary) {
         // A page is never a stream and never has a /Subtype.
         const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(searched);
-        if (pdf::TextBeforeStreamData(searched).size() == searched.size() && pdf::HasPageEntries(dictionary) &&
-            dictionary.Find("/Subtype") == nullptr)
+        const bool stream = pdf::TextBeforeStreamData(searched).size() < searched.size();
+        if (!stream && pdf::HasPageEntries(dictionary) && dictionary.Find("/Subtype") == nullptr)
             m_pageCandidates.push_back({number, text, kind});
         else
             AppendObject(text, number);
+        if (!stream && MayOrderPages(searched))
+            m_hintObjects.insert_or_assign(number, text);
     } else {
         m_specialRecords.push_back({number, text, kind});
         const size_t parentAt = searched.find("/Parent");

@@ -21,8 +21,9 @@ bool OutputFile::Create(const std::filesystem::path& path)
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     m_error = m_fd < 0 ? errno : 0;
     m_position = 0;
+    // The buffer grows with what is written (a small file needs no megabyte)
+    // and keeps its room from one flush to the next.
     m_buffer.clear();
-    m_buffer.reserve(kBufferSize);
     return m_fd >= 0;
 }
 
@@ -41,10 +42,12 @@ void OutputFile::Write(std::string_view bytes)
 
 void OutputFile::Flush()
 {
-    const std::string pending = std::move(m_buffer);
-    m_buffer.clear();
-    m_buffer.reserve(kBufferSize);
-    WriteAll(pending);
+    // Emptied also when the write fails, so that the failure is reported once.
+    struct Emptied {
+        std::string& buffer;
+        ~Emptied() { buffer.clear(); }
+    } emptied{m_buffer};
+    WriteAll(m_buffer);
 }
 
 void OutputFile::WriteAll(std::string_view bytes)

@@ -7,6 +7,7 @@
 #include "pdf/DeclaredPages.h"
 #include "pdf/InheritedAttributes.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PageOrderHints.h"
 #include "pdf/References.h"
 #include "runstate/RecoveryJob.h"
 
@@ -75,6 +76,7 @@ bool CAdvancedRebuildCls::RepairPageTree()
     ReadSourceKids();
     AdoptListedPages();
     HangPagesWithoutNode();
+    OrderPagesByHints();
     if (m_specialRecords.empty() || m_levelPairs.empty() || !IsProcessRunning())
         return false;
     const size_t levelLimit = m_levelPairs.size() + m_specialRecords.size() + 2;
@@ -165,7 +167,9 @@ void CAdvancedRebuildCls::AdoptListedPages()
         }
         m_specialRecords.push_back({record.number, record.text, ObjectKind::Page});
         m_typedAnew.insert(record.number);
-        if (const pdf::DictionaryEntry* parent = pdf::ReadObjectDictionary(record.text).Find("/Parent")) {
+        // The entry points into the dictionary: it must outlive the branch.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(record.text);
+        if (const pdf::DictionaryEntry* parent = dictionary.Find("/Parent")) {
             const int32_t number = pdf::ReferencedNumber(parent->value);
             m_nodeParents.try_emplace(record.number, number);
             m_levelPairs.push_back({record.number, number});
@@ -204,6 +208,34 @@ void CAdvancedRebuildCls::HangPagesWithoutNode()
         else
             m_levelPairs.push_back({record.number, parent->second});
     }
+}
+
+// Every node lost: the pages come in the order the rest of the document
+// gives them, each with its pair.
+void CAdvancedRebuildCls::OrderPagesByHints()
+{
+    for (const ObjectRecord& record : m_specialRecords)
+        if (record.kind == ObjectKind::PageTree && !pdf::LooksLikeCatalog(record.text))
+            return;
+    std::unordered_map<int32_t, std::string_view> records;
+    for (const ObjectRecord& record : m_specialRecords)
+        records.insert_or_assign(record.number, record.text);
+    std::vector<pdf::PageInFile> pages;
+    for (const PagePair& pair : m_levelPairs) {
+        const auto text = records.find(pair.child);
+        pages.push_back({pair.child, text == records.end() ? std::string_view{} : text->second});
+    }
+    const auto order = pdf::HintedPageOrder(pages, ChosenCatalog(), [&](int32_t number) -> std::optional<std::string_view> {
+        if (const auto record = records.find(number); record != records.end())
+            return record->second;
+        const auto hint = m_hintObjects.find(number);
+        return hint == m_hintObjects.end() ? std::nullopt : std::optional<std::string_view>(hint->second);
+    });
+    std::vector<PagePair> ordered;
+    ordered.reserve(m_levelPairs.size());
+    for (const size_t place : order)
+        ordered.push_back(m_levelPairs[place]);
+    m_levelPairs = std::move(ordered);
 }
 
 bool CAdvancedRebuildCls::BuildLevel()
@@ -530,6 +562,20 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
     };
     pdf::InheritanceResolver inheritance(lookup, !m_encryptionText.empty());
 
+    // The size most pages give themselves, for pages whose size went with a
+    // lost node, and for blank pages.
+    pdf::CommonestValue sizes;
+    bool sizeLost = false;   // a page has none, its node's went with the node
+    for (const ObjectRecord& record : m_specialRecords) {
+        if (record.kind != ObjectKind::Page)
+            continue;
+        const auto own = inheritance.Own(pdf::ReadObjectDictionary(record.text));
+        const int32_t parent = CanNumberNode(NodeParentOf(record.number)) ? NodeParentOf(record.number) : 0;
+        if (own.present[0] && own.values[0])
+            sizes.Add(*own.values[0]);
+        else if (!own.present[0] && !inheritance.Below(parent)[0] && inheritance.MeetsLostNode(parent))
+            sizeLost = true;
+    }
     const int32_t top = m_rebuiltNodes.back().number;
     for (PageTreeNode& node : m_rebuiltNodes) {
         if (!IsProcessRunning())
@@ -545,6 +591,8 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
         } else {
             values = inheritance.Below(node.number);
         }
+        if (node.number == top && !values[0] && sizeLost)
+            values[0] = sizes.Value();
         std::string lines;
         for (size_t k = 0; k < values.size(); ++k)
             if (values[k])
@@ -553,19 +601,19 @@ void CAdvancedRebuildCls::CarryInheritedAttributes()
     }
     for (BlankPage& blank : m_blankPages) {
         const std::optional<std::string_view> mediaBox = inheritance.Below(blank.parent)[0];
-        blank.mediaBox = mediaBox ? *mediaBox : "[0 0 612 792]";
+        blank.mediaBox = mediaBox ? *mediaBox : sizes.Value().value_or("[0 0 612 792]");
     }
 }
 
 // The source's catalog, chosen as the Standard engine chooses it (the first
 // one that names its pages, else the last one), gives the new catalog its
 // other entries: outlines, names, forms, page labels, metadata and the rest.
-void CAdvancedRebuildCls::ReadSourceCatalogEntries()
+std::string_view CAdvancedRebuildCls::ChosenCatalog() const
 {
     std::string_view chosen;
     for (const ObjectRecord& record : m_specialRecords) {
         if (!IsProcessRunning())
-            return;
+            return {};
         if (!pdf::LooksLikeCatalog(record.text))
             continue;
         chosen = record.text;
@@ -574,6 +622,14 @@ void CAdvancedRebuildCls::ReadSourceCatalogEntries()
         if (pages != nullptr && pdf::ReferencedNumber(pages->value) > 0)
             break;
     }
+    return chosen;
+}
+
+void CAdvancedRebuildCls::ReadSourceCatalogEntries()
+{
+    const std::string_view chosen = ChosenCatalog();
+    if (!IsProcessRunning())
+        return;
     const pdf::Dictionary catalog = pdf::ReadObjectDictionary(chosen);
     std::unordered_set<std::string_view> copied = {"/Type", "/Pages"};
     for (const pdf::DictionaryEntry& entry : catalog.entries) {

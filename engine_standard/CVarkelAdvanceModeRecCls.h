@@ -29,6 +29,7 @@
 
 namespace standard {
 class CrossReference;
+struct PageInFileOrder;
 struct LineKeywords;
 struct PageTreeSource;
 struct TrailerCarryOver;
@@ -131,6 +132,7 @@ private:
     void GiveFreshPageTreeNumberIfNone();
     void PlanCatalog();
     PagesPlan PlanPagesAndParents();
+    std::vector<standard::PageInFileOrder> InHintedOrder(std::vector<standard::PageInFileOrder> pages) const;
     // Every number the left-out nodes' Kids name.
     std::unordered_set<int32_t> KidsOfLeftOutNodes() const;
     // The left-out nodes as the walk of the source's page tree reads them.

@@ -10,6 +10,7 @@
 #include "pdf/DeclaredPages.h"
 #include "pdf/InheritedAttributes.h"
 #include "pdf/PageDictionary.h"
+#include "pdf/PageOrderHints.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/ObjectNumberRange.h"
 #include "pdf/References.h"
@@ -59,8 +60,13 @@ bool IsNode(std::string_view text)
 // none, keep the attribute off the new node.
 class CommonInheritance {
 public:
-    void AddPage(const pdf::InheritanceResolver::OwnValues& page, const pdf::InheritedValues& inherited)
+    // `lostAbove`: the way up from the page meets a lost node.
+    void AddPage(const pdf::InheritanceResolver::OwnValues& page, const pdf::InheritedValues& inherited, bool lostAbove)
     {
+        if (page.present[0] && page.values[0])
+            m_sizes.Add(*page.values[0]);
+        else if (!page.present[0] && !inherited[0] && lostAbove)
+            m_sizeLost = true;
         for (size_t k = 0; k < pdf::kInheritableKeys.size(); ++k) {
             if (page.present[k])
                 continue;   // the page's own value wins over any inherited one
@@ -77,10 +83,18 @@ public:
         for (size_t k = 0; k < pdf::kInheritableKeys.size(); ++k)
             if (m_values[k] && !m_disagree[k])
                 text += std::string(pdf::kInheritableKeys[k]) + " " + std::string(*m_values[k]);
+        // Where no page inherits a size, those whose size was lost with
+        // their node take the one most pages have.
+        if (!m_values[0] && m_sizeLost && m_sizes.Value())
+            text += std::string(pdf::kInheritableKeys[0]) + " " + std::string(*m_sizes.Value());
         return text;
     }
 
+    std::optional<std::string_view> CommonSize() const { return m_sizes.Value(); }
+
 private:
+    pdf::CommonestValue m_sizes;   // the pages' own sizes
+    bool m_sizeLost = false;       // a page has none, its node's went with the node
     pdf::InheritedValues m_values{};
     std::array<bool, pdf::kInheritableKeys.size()> m_disagree{};
 };
@@ -90,12 +104,21 @@ struct BlankPlace {
     int32_t lostUnder = 0;  // the node that lists the lost kid
 };
 
+}  // namespace
+
+namespace standard {
+
+// One page the plan found, in file order.
 struct PageInFileOrder {
     int32_t number = 0;
     std::string reference;
     int32_t parent = 0;   // as the source had it
     ObjectSpan span;
 };
+
+}  // namespace standard
+
+namespace {
 
 // The flat node's kids: the pages the source's tree reaches, in its order,
 // with a blank place for each kid that a surviving node lists but that is
@@ -298,7 +321,7 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         const pdf::DictionaryEntry* parentEntry = dictionary.Find("/Parent");
         const int32_t sourceParent =
             RememberSourceParent(m_sourceParents, ordinal, parentEntry ? pdf::ReferencedNumber(parentEntry->value) : 0);
-        common.AddPage(inheritance.Own(dictionary), inheritance.Below(sourceParent));
+        common.AddPage(inheritance.Own(dictionary), inheritance.Below(sourceParent), inheritance.MeetsLostNode(sourceParent));
         const std::string kid = std::string(text.substr(0, text.find("obj"))) + "R ";
         const size_t p = text.find("/Parent");
         if (!m_pageTreeNumberText.empty() && p != std::string_view::npos) {
@@ -309,13 +332,41 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         }
         pages.push_back({span.number, kid, sourceParent, span});
     }
+    if (m_leftOutNodes.empty())
+        pages = InHintedOrder(std::move(pages));
     // A blank page takes the size its lost place would have inherited.
     for (const BlankPlace& blank : KidsInTreeOrder(pages, SourcePageTree(), plan.kids, plan.copies)) {
         const std::optional<std::string_view> mediaBox = inheritance.Below(blank.lostUnder)[0];
-        plan.blanks.emplace_back(blank.slot, mediaBox ? *mediaBox : "[0 0 612 792]");
+        plan.blanks.emplace_back(blank.slot, mediaBox ? *mediaBox : common.CommonSize().value_or("[0 0 612 792]"));
     }
     plan.inheritedEntries = common.EntriesText();
     return plan;
+}
+
+// Every node lost: the order the rest of the document gives the pages.
+std::vector<PageInFileOrder> CVarkelAdvanceModeRecCls::InHintedOrder(std::vector<PageInFileOrder> pages) const
+{
+    std::unordered_map<int32_t, ObjectSpan> spans;
+    std::string_view catalog;
+    for (const auto& [ordinal, span] : m_objectsInFileOrder) {
+        if (!IsProcessRunning())
+            return pages;
+        spans.insert_or_assign(span.number, span);
+        if (span.number == m_catalogNumber && m_catalogNumber != 0)
+            catalog = ObjectText(span);
+    }
+    std::vector<pdf::PageInFile> inFile;
+    for (const PageInFileOrder& page : pages)
+        inFile.push_back({page.number, ObjectText(page.span)});
+    const auto order = pdf::HintedPageOrder(inFile, catalog, [&](int32_t number) -> std::optional<std::string_view> {
+        const auto span = spans.find(number);
+        return span == spans.end() ? std::nullopt : std::optional<std::string_view>(ObjectText(span->second));
+    });
+    std::vector<PageInFileOrder> ordered;
+    ordered.reserve(pages.size());
+    for (const size_t place : order)
+        ordered.push_back(std::move(pages[place]));
+    return ordered;
 }
 
 std::unordered_set<int32_t> CVarkelAdvanceModeRecCls::KidsOfLeftOutNodes() const
@@ -324,7 +375,9 @@ std::unordered_set<int32_t> CVarkelAdvanceModeRecCls::KidsOfLeftOutNodes() const
     for (const auto& [number, span] : m_leftOutNodes) {
         if (!IsProcessRunning())
             break;
-        if (const pdf::DictionaryEntry* listed = pdf::ReadObjectDictionary(ObjectText(span)).Find("/Kids"))
+        // The entry points into the dictionary: it must outlive the loop.
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(ObjectText(span));
+        if (const pdf::DictionaryEntry* listed = dictionary.Find("/Kids"))
             for (const int32_t kid : pdf::ReferencedNumbers(listed->value))
                 kids.insert(kid);
     }

@@ -170,6 +170,7 @@ void MakePageThumbnails(CPDFMgmtcls& session, const fs::path& pdf, const fs::pat
             beside.push_back(std::move(other));
     }
 
+    PrepareImageReading();
     PageQueue queue(pages, kAheadPerWorker * static_cast<int>(beside.size() + 1));
     {
         Workers workers(queue);

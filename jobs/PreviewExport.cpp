@@ -50,14 +50,16 @@ std::optional<fs::path> ExportPreviewCopy(PreviewPageState& page, PageView& view
         return std::nullopt;
 
     const std::string name = FileNameOf(page.m_strSourcePath);
-    std::optional<fs::path> exported;
-    if (!page.m_strPreviewFile.empty() && fs::exists(page.m_strPreviewFile, error)) {
-        exported = CopyWithoutReplacing(page.m_strPreviewFile,
-                                        ExportNameFor(WithTrailingSeparator(folder), FormatTimeStamp(clock()), name));
-        if (exported)
-            view.OpenWithViewer(*exported);
+    if (page.m_strPreviewFile.empty() || !fs::exists(page.m_strPreviewFile, error)) {
+        view.ShowMessage(kNoPreviewCopy);
+        return std::nullopt;
     }
-    if (!page.m_strPreviewFile.empty())
-        fs::remove(page.m_strPreviewFile, error);
+    // The preview copy stays for the next export; it goes with the scratch folder.
+    const std::optional<fs::path> exported = CopyWithoutReplacing(
+        page.m_strPreviewFile, ExportNameFor(WithTrailingSeparator(folder), FormatTimeStamp(clock()), name));
+    if (exported)
+        view.OpenWithViewer(*exported);
+    else
+        view.ShowMessage("The preview could not be copied into " + folder + ".");
     return exported;
 }

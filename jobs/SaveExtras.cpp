@@ -39,7 +39,8 @@ bool IsTaken(const fs::path& file)
 
 }  // namespace
 
-std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const fs::path& folder)
+std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const fs::path& folder,
+                                               const ExtrasProgress& progress)
 {
     CPDFMgmtcls document;
     if (!Open(document, repaired)) {
@@ -53,6 +54,8 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
     const int objects = document.GetObjectCount();
     int i = 0;
     for (; i < objects && IsProcessRunning(); ++i) {
+        if (progress)
+            progress(i, objects);
         if (!document.IsImageObject(i))
             continue;
         ++found;
@@ -64,6 +67,8 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
                 writeError = document.WriteError();
         }
     }
+    if (progress)
+        progress(i, objects);
     document.CloseDocument();
     if (i < objects)
         return "stopped before every image was extracted";

@@ -53,7 +53,9 @@ std::string Headline(const SaveRunReport& report)
 {
     if (report.Complete())
         return kSaveSuccessMessage;
-    std::string text = report.stopped ? "The recovery was stopped." : "The recovery did not complete.";
+    std::string text = report.stopped                ? "The recovery was stopped."
+                       : report.EveryFileRepaired() ? "Every PDF file was repaired, but not every extra was saved."
+                                                    : "The recovery did not complete.";
     if (report.files.size() > 1) {
         size_t repaired = 0;
         for (const SaveFileResult& file : report.files)
@@ -86,7 +88,52 @@ std::string Tally(const SaveRunReport& report)
     return text.empty() ? text : text + ".";
 }
 
+// One line of a list's details: "source → output, pages, outcome".
+std::string DetailLine(const SaveFileResult& file)
+{
+    const std::string from = file.source.string() + " \u2192 ";
+    switch (file.outcome) {
+    case SaveOutcome::Repaired: {
+        std::string text = from + file.outputFile.string() + ", " + FactsOf(file.facts) + ", repaired";
+        for (size_t i = 0; i < file.leftOut.size(); ++i)
+            text += (i > 0 ? "; " : ", but ") + file.leftOut[i];
+        return text;
+    }
+    case SaveOutcome::Failed:
+        return from + "nothing written, " + (file.reason.empty() ? "not repaired" : "not repaired: " + file.reason);
+    case SaveOutcome::Stopped:
+        return from + "nothing written, stopped";
+    case SaveOutcome::NotStarted:
+        return from + "nothing written, not started";
+    }
+    return {};
+}
+
+std::string Joined(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
 }  // namespace
+
+ReportLine ReportLineOf(const SaveFileResult& file)
+{
+    ReportLine line{file.source, file.outputFile, "repaired", Joined(file.leftOut), file.mode, file.facts, file.seconds};
+    if (file.outcome == SaveOutcome::Failed) {
+        line.outcome = "failed";
+        line.reason = file.reason.empty() ? "the repair failed" : file.reason;
+    } else if (file.outcome == SaveOutcome::Stopped) {
+        line.outcome = "stopped";
+        line.reason = "stopped while it was repaired";
+    } else if (file.outcome == SaveOutcome::NotStarted) {
+        line.outcome = "stopped";
+        line.reason = "stopped before it was started";
+    }
+    return line;
+}
 
 bool SaveRunReport::EveryFileRepaired() const
 {
@@ -115,7 +162,12 @@ std::string CompletionMessage(const SaveRunReport& report)
     if (report.files.size() == 1)
         return Headline(report) + "\n" + report.files.front().source.string() + ": " + Describe(report.files.front());
     const std::string tally = Tally(report);
-    return tally.empty() ? Headline(report) : Headline(report) + "\n" + tally;
+    std::string text = tally.empty() ? Headline(report) : Headline(report) + "\n" + tally;
+    if (!report.reportFile.empty())
+        text += "\nThe report of every file: " + report.reportFile.string();
+    else if (!report.reportProblem.empty())
+        text += "\nThe report file was not written: " + report.reportProblem;
+    return text;
 }
 
 std::string CompletionDetails(const SaveRunReport& report)
@@ -124,6 +176,6 @@ std::string CompletionDetails(const SaveRunReport& report)
         return {};
     std::string text;
     for (const SaveFileResult& file : report.files)
-        text += (text.empty() ? "" : "\n") + file.source.string() + ": " + Describe(file);
+        text += (text.empty() ? "" : "\n") + DetailLine(file);
     return text;
 }

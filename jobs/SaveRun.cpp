@@ -32,6 +32,10 @@ namespace {
 
 constexpr const char* kScanningStatus = "Please wait while pdf file is scanning....";
 constexpr const char* kRepairingStatus = "Please wait while pdf file is repairing....";
+constexpr const char* kImagesStatus = "Please wait while images are extracting....";
+constexpr const char* kTextStatus = "Please wait while text is extracting....";
+// Report names tried in one folder before giving up: "...(2).jsonl" and on.
+constexpr int kMostReportCopies = 999;
 
 // Why the source gave no repaired file: the password it needs, when that
 // kept the repair from its objects, else what the source lacks.
@@ -209,12 +213,35 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
         if (problem)
             result.leftOut.push_back(*problem);
     };
-    if (view.IsChecked(id::kImages))
-        note(IsProcessRunning() ? SaveExtractedImages(result.outputFile, folder)
-                                : std::optional<std::string>("stopped before the images were extracted"));
-    if (view.IsChecked(id::kText))
-        note(IsProcessRunning() ? SaveExtractedText(result.outputFile, folder / TextFileName(name))
-                                : std::optional<std::string>("stopped before the text was extracted"));
+    // Each stage has its status and takes the bar from the start again.
+    if (view.IsChecked(id::kImages)) {
+        if (IsProcessRunning()) {
+            view.SetControlText(id::kStatus, kImagesStatus);
+            view.SetProgressRange(id::kProgress, 0, 1000);
+            view.SetProgressPos(id::kProgress, 0);
+            int shown = 0;
+            note(SaveExtractedImages(result.outputFile, folder, [&view, &shown](int done, int total) {
+                // Only a new permille crosses to the page.
+                const int permille = total > 0 ? static_cast<int>(int64_t{done} * 1000 / total) : 1000;
+                if (permille != shown)
+                    view.SetProgressPos(id::kProgress, shown = permille);
+            }));
+        } else {
+            note("stopped before the images were extracted");
+        }
+    }
+    if (view.IsChecked(id::kText)) {
+        if (IsProcessRunning()) {
+            view.SetControlText(id::kStatus, kTextStatus);
+            // One call for the whole text: the bar shows work going on.
+            view.SetProgressRange(id::kProgress, 0, 0);
+            note(SaveExtractedText(result.outputFile, folder / TextFileName(name)));
+            view.SetProgressRange(id::kProgress, 0, 1000);
+            view.SetProgressPos(id::kProgress, 1000);
+        } else {
+            note("stopped before the text was extracted");
+        }
+    }
 
     const Placement placed = PlaceFolderWithoutReplacing(work.path, destination, stamp, name);
     if (placed.path.empty()) {
@@ -302,13 +329,44 @@ void SaveInParallel(const SavePageState& page, PageView& view, const StampClock&
         worker.join();
 }
 
+// The list's report file in its destination folder, numbered when the name
+// is taken; a report that cannot be made is said in the message.
+void OpenReportFile(const std::string& destination, const StampClock& clock, RecoveryReport& file,
+                    SaveRunReport& report)
+{
+    const std::string name = ReportFileName(FormatTimeStamp(clock()));
+    for (int copy = 1; copy <= kMostReportCopies; ++copy) {
+        const fs::path path = destination + NumberedFileName(name, copy);
+        const auto problem = file.OpenNew(path);
+        if (!problem) {
+            report.reportFile = path;
+            return;
+        }
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(path, error))) {
+            report.reportProblem = path.string() + " " + *problem;
+            return;
+        }
+    }
+    report.reportProblem = "every name for the report in " + destination + " is taken";
+}
+
 }  // namespace
+
+std::string ReportFileName(const std::string& stamp)
+{
+    return "00-pagewright-report-" + stamp + ".jsonl";
+}
 
 void StartSaveRun(SavePageState& page, PageView& view)
 {
     // Busy from here on, so the page refuses to leave before the worker starts.
     ProcessRunningFlag().store(1);
-    StartWorkerThread([&page, &view] { SaveWorkerProc(page, view); });
+    StartWorkerThread([&page, &view] {
+        SaveRunOptions options;
+        options.reportInDestination = true;
+        SaveWorkerProc(page, view, SystemClock, options);
+    });
 }
 
 SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClock& clock,
@@ -324,6 +382,15 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClo
         }
         RemoveLeftoversInDestinations(view, report);
         const int count = static_cast<int>(report.files.size());
+        RecoveryReport reportFile;
+        if (isList && options.reportInDestination && !view.IsChecked(id::kBesideSource))
+            OpenReportFile(WithTrailingSeparator(view.GetControlText(id::kDestination)), clock, reportFile, report);
+        SaveRunOptions withReport = options;
+        withReport.onFileDone = [&options, &reportFile](const SaveFileResult& file) {
+            reportFile.Write(ReportLineOf(file));
+            if (options.onFileDone)
+                options.onFileDone(file);
+        };
         if (isList) {
             view.SetProgressPos(id::kListProgress, 0);
             view.SetProgressRange(id::kListProgress, 0, count);
@@ -331,7 +398,7 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClo
             view.ShowControl(id::kCurrentFile, true);
         }
         if (isList && options.jobs > 1) {
-            SaveInParallel(page, view, clock, options, report);
+            SaveInParallel(page, view, clock, withReport, report);
         } else {
             for (int i = 0; i < count && IsProcessRunning(); ++i) {
                 if (isList) {
@@ -341,10 +408,12 @@ SaveRunReport SaveWorkerProc(SavePageState& page, PageView& view, const StampClo
                 SaveTimed(page, view, clock, report.files[i]);
                 if (isList)
                     view.SetProgressPos(id::kListProgress, i + 1);
-                if (options.onFileDone)
-                    options.onFileDone(report.files[i]);
+                withReport.onFileDone(report.files[i]);
             }
         }
+        for (const SaveFileResult& file : report.files)
+            if (file.outcome == SaveOutcome::NotStarted)
+                reportFile.Write(ReportLineOf(file));
         report.stopped = !IsProcessRunning();
         EndSaveRun(view, isList);
         view.ShowDetailedMessage(CompletionMessage(report), CompletionDetails(report));

@@ -11,6 +11,7 @@
 #include "jobs/OutputNaming.h"
 #include "jobs/PageState.h"
 #include "jobs/PageView.h"
+#include "jobs/RecoveryReport.h"
 #include "runstate/RepairFacts.h"
 
 #include <filesystem>
@@ -42,6 +43,8 @@ struct SaveFileResult {
 struct SaveRunReport {
     std::vector<SaveFileResult> files;
     bool stopped = false;
+    std::filesystem::path reportFile;    // the report file written; empty when none
+    std::string reportProblem;           // why the report file could not be written
 
     bool EveryFileRepaired() const;
     // Every file repaired and every extra asked for saved.
@@ -54,9 +57,12 @@ struct SaveRunReport {
 // it was written or why it was not.
 std::string CompletionMessage(const SaveRunReport& report);
 
-// For a list, every file on a line of its own: where it was written and what
-// its repair found, or why it was not repaired. Empty for a single source.
+// For a list, every file on a line of its own: "source → output, pages,
+// outcome", or why it was not repaired. Empty for a single source.
 std::string CompletionDetails(const SaveRunReport& report);
+
+// The recovery report's line of one file.
+ReportLine ReportLineOf(const SaveFileResult& file);
 
 // Starts SaveWorkerProc on a worker thread; state and view must outlive it.
 // The page makes Save unavailable before it calls this.
@@ -68,7 +74,14 @@ void StartSaveRun(SavePageState& page, PageView& view);
 struct SaveRunOptions {
     int jobs = 1;
     std::function<void(const SaveFileResult&)> onFileDone;
+    // A list saved into one destination folder leaves its recovery report
+    // there (ReportFileName), and the completion message names it.
+    bool reportInDestination = false;
 };
+
+// The report a list leaves in its destination folder: named to come first
+// in the folder, "00-pagewright-report-DEC-14-2026(01-27-02-PM).jsonl".
+std::string ReportFileName(const std::string& stamp);
 
 // The whole save run, ending with the completion message. Nothing escapes it.
 // The clock stamps the output folders.

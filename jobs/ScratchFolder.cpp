@@ -48,6 +48,17 @@ void RemoveIfUnheld(const fs::path& path)
     fs::remove_all(path, ignored);
 }
 
+// Removes the entries of `folder` whose names `isLeftover` picks and that no
+// running process holds. A folder that cannot be read is passed over.
+template <typename Pick>
+void RemoveUnheldEntries(const fs::path& folder, Pick isLeftover)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (isLeftover(it->path().filename().native()))
+            RemoveIfUnheld(it->path());
+}
+
 // Whether a folder entry is named as work in progress of this program.
 bool IsWorkInProgressName(const std::string& name)
 {
@@ -125,18 +136,12 @@ void RemoveLeftoverScratchFolders()
     const fs::path temp = TempFolder();
     if (temp.empty())
         return;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(temp, error)) {
-        const std::string name = entry.path().filename().native();
-        if (name == kScratchFolderName || name.starts_with(kToolScratchPrefix))
-            RemoveIfUnheld(entry.path());
-    }
+    RemoveUnheldEntries(temp, [](const std::string& name) {
+        return name == kScratchFolderName || name.starts_with(kToolScratchPrefix);
+    });
 }
 
 void RemoveLeftovers(const fs::path& folder)
 {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        if (IsWorkInProgressName(entry.path().filename().native()))
-            RemoveIfUnheld(entry.path());
+    RemoveUnheldEntries(folder, IsWorkInProgressName);
 }

@@ -1,10 +1,14 @@
 #include "jobs/Thumbnail.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
+#include <QThread>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <mutex>
 
 namespace {
 
@@ -30,6 +34,17 @@ bool OpenByPath(QFile& file, const std::filesystem::path& path, int flags, QIODe
 }
 
 }  // namespace
+
+void PrepareImageReading()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        // The first thread Qt sees becomes its main thread; the format list
+        // makes the image-format plugins, which Qt hands to that thread.
+        QThread::currentThread();
+        QImageReader::supportedImageFormats();
+    });
+}
 
 QImage LoadPicture(const std::filesystem::path& file)
 {

@@ -14,6 +14,15 @@ QImage MakeThumbnail(const std::filesystem::path& picture);
 // A thumbnail kept as a quickly compressed PNG file (created owner-only,
 // replacing any file of that name); false when it cannot be written.
 bool StoreThumbnail(const QImage& thumbnail, const std::filesystem::path& file);
+// Sets up Qt's image reading on the calling thread, once per process. Qt
+// ties what it sets up once (its main thread, the image-format plugins) to
+// the first thread that asks; in a process without an application object,
+// when that is a drawing worker which then ends, Qt's teardown at exit goes
+// through the ended thread's freed data and corrupts the heap. Call it
+// before starting workers that read pictures, on a thread that outlives
+// them.
+void PrepareImageReading();
+
 // A picture file as it is (a stored thumbnail, for example); a null image
 // when it cannot be loaded.
 QImage LoadPicture(const std::filesystem::path& file);

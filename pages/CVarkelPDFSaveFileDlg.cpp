@@ -61,6 +61,11 @@ bool CVarkelPDFSaveFileDlg::IsRunning() const
     return TheRecoveryJob().m_nProcessRunning.load() == 1;
 }
 
+QAbstractButton* CVarkelPDFSaveFileDlg::DefaultButton() const
+{
+    return Control<QAbstractButton>(kSave);
+}
+
 QString CVarkelPDFSaveFileDlg::BusyRefusal() const
 {
     return IsRunning() ? QString::fromLatin1(SaveTexts::kBusyLong) : QString();

@@ -14,6 +14,8 @@ public:
 
 protected:
     QString BusyRefusal() const override;
+    // Enter saves (the page has no Next).
+    QAbstractButton* DefaultButton() const override;
 
 private:
     bool IsRunning() const;

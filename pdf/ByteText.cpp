@@ -60,7 +60,7 @@ std::string_view CutAtNulOutsideStrings(std::string_view bytes)
             // A comment may hold an unbalanced parenthesis: it runs to the line end.
             while (i + 1 < bytes.size() && bytes[i + 1] != '\r' && bytes[i + 1] != '\n' && bytes[i + 1] != '\0')
                 ++i;
-        } else if (bytes.compare(i, 6, "stream") == 0) {
+        } else if (c == 's' && bytes.compare(i, 6, "stream") == 0) {   // the first byte spares most compares
             return bytes.substr(0, i + CutAtNul(bytes.substr(i)).size());
         }
     }

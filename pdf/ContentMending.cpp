@@ -11,6 +11,7 @@
 #include "runstate/RecoveryJob.h"
 
 #include <charconv>
+#include <vector>
 
 namespace {
 
@@ -100,6 +101,7 @@ ContentMending::~ContentMending() = default;
 
 // Page contents and glyph procedures are known only by what names them,
 // found once for the source; forms and tiling patterns by their own entries.
+// The pieces of a page's content in several streams are left as they stand.
 void ContentMending::NoteContentNumbers()
 {
     m_numbersNoted = true;
@@ -109,7 +111,13 @@ void ContentMending::NoteContentNumbers()
             const size_t after = at + key.size();
             if (after < m_source.size() && IsPdfRegular(m_source[after]))
                 continue;
-            EachReference(ValueAfter(m_source, after), [this](int32_t number) { m_contentNumbers.insert(number); });
+            std::vector<int32_t> named;
+            EachReference(ValueAfter(m_source, after), [&named](int32_t number) { named.push_back(number); });
+            // A page's content in several streams is one content cut in
+            // pieces anywhere, even inside a string: no piece reads alone.
+            const bool pieces = key == "/Contents" && named.size() > 1;
+            for (const int32_t number : named)
+                (pieces ? m_contentPieces : m_contentNumbers).insert(number);
         }
     }
 }
@@ -123,7 +131,8 @@ bool ContentMending::IsContent(int32_t number, std::string_view head)
         return subtype->value == "/Form";
     if (const DictionaryEntry* pattern = dictionary.Find("/PatternType"))
         return pattern->value == "1";
-    return m_contentNumbers.contains(number) && dictionary.Find("/Type") == nullptr;
+    return m_contentNumbers.contains(number) && !m_contentPieces.contains(number) &&
+           dictionary.Find("/Type") == nullptr;
 }
 
 // The key the password at hand opens, tried once for the source.

@@ -25,7 +25,8 @@ public:
 
     // The object's new bytes, or nullopt when it is no content stream, its
     // content reads whole, or its data cannot be read here (another filter,
-    // a predictor, a budget spent, ciphertext without the key). `streams`
+    // a predictor, a budget spent, ciphertext without the key, one piece of
+    // a page's content in several streams). `streams`
     // inflates, on the source's one allowance.
     std::optional<std::string> Mended(std::string_view objectText, StreamMending& streams);
 
@@ -41,6 +42,7 @@ private:
     SourceFacts m_facts;
     bool m_numbersNoted = false;
     std::unordered_set<int32_t> m_contentNumbers;   // named by a page's /Contents or a font's /CharProcs
+    std::unordered_set<int32_t> m_contentPieces;    // one of several streams a /Contents names
     bool m_cipherTried = false;
     std::unique_ptr<ObjectCipher> m_cipher;
     int64_t m_mended = 0;

@@ -12,11 +12,6 @@ namespace {
 // Deeper nesting than this is no page's: the content is left alone.
 constexpr size_t kMaxDepth = 256;
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Optional sign and digits: what strict readers convert to a 64-bit integer.
 bool IsInteger(std::string_view word)
 {
@@ -98,6 +93,8 @@ private:
     std::array<bool, kMaxDepth> m_oddCount{};   // a dictionary's last key still waits for its value
     size_t m_depth = 0;
     uint64_t m_steps = 0;
+    bool m_imageToEnd = false;
+    bool m_commentToEnd = false;   // the last line is a comment: what closes goes on a line of its own
     bool m_done = false;
 };
 
@@ -146,6 +143,7 @@ bool ContentReader::Read()
         case '%':
             while (m_at < size && m_text[m_at] != '\r' && m_text[m_at] != '\n')
                 ++m_at;
+            m_commentToEnd = m_at == size;
             break;
         case '(':
             CountValue();
@@ -198,7 +196,7 @@ bool ContentReader::Read()
             break;
         }
     }
-    if (!m_done)
+    if (!m_done && !m_imageToEnd)
         CloseEverything();
     if (m_writing)
         out.append(m_text.substr(m_copied));
@@ -272,7 +270,7 @@ void ContentReader::HexString()
             whole = true;
             break;
         }
-        other = other || !(IsHexDigit(c) || pdf::IsPdfWhite(c));
+        other = other || !(pdf::IsPdfHexDigit(c) || pdf::IsPdfWhite(c));
     }
     if (whole && !other)
         return;
@@ -280,7 +278,7 @@ void ContentReader::HexString()
     if (m_writing) {
         hex = "<";
         for (char c : m_text.substr(begin + 1, m_at - begin - 1 - (whole ? 1 : 0)))
-            hex += IsHexDigit(c) || pdf::IsPdfWhite(c) ? c : '0';
+            hex += pdf::IsPdfHexDigit(c) || pdf::IsPdfWhite(c) ? c : '0';
         hex += '>';
     }
     Replace(begin, m_at, hex);
@@ -293,14 +291,16 @@ void ContentReader::Name()
     bool stray = false;
     for (++m_at; m_at < m_text.size() && pdf::IsPdfRegular(m_text[m_at]); ++m_at)
         if (m_text[m_at] == '#')
-            stray = stray || !(m_at + 2 < m_text.size() && IsHexDigit(m_text[m_at + 1]) && IsHexDigit(m_text[m_at + 2]));
+            stray = stray || !(m_at + 2 < m_text.size() && pdf::IsPdfHexDigit(m_text[m_at + 1]) &&
+                               pdf::IsPdfHexDigit(m_text[m_at + 2]));
     if (!stray)
         return;
     std::string name;
     if (m_writing) {
         const std::string_view text = m_text.substr(begin, m_at - begin);
         for (size_t i = 0; i < text.size(); ++i) {
-            const bool escape = text[i] == '#' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2]);
+            const bool escape = text[i] == '#' && i + 2 < text.size() && pdf::IsPdfHexDigit(text[i + 1]) &&
+                                pdf::IsPdfHexDigit(text[i + 2]);
             name += text[i] == '#' && !escape ? std::string_view("#23") : text.substr(i, 1);
         }
     }
@@ -317,6 +317,9 @@ void ContentReader::Word()
     const std::string_view word = m_text.substr(begin, m_at - begin);
     if (word == "BI") {
         m_at = InlineImageEnd(m_at);
+        // An image that runs to the end holds whatever follows: nothing is
+        // closed after it.
+        m_imageToEnd = m_at == m_text.size();
         OperatorRead();
         return;
     }
@@ -441,7 +444,7 @@ void ContentReader::CloseEverything()
         }
     }
     if (!closing.empty())
-        Replace(m_text.size(), m_text.size(), closing);
+        Replace(m_text.size(), m_text.size(), (m_commentToEnd ? "\n" : "") + closing);
 }
 
 }  // namespace

@@ -57,4 +57,30 @@ const InheritedValues& InheritanceResolver::Below(int32_t number)
     return m_below.try_emplace(number, above).first->second;
 }
 
+bool InheritanceResolver::MeetsLostNode(int32_t number) const
+{
+    std::unordered_set<int32_t> visited;
+    for (int32_t current = number; current > 0 && visited.insert(current).second && IsProcessRunning();) {
+        const std::optional<SurvivingNode> node = m_lookup(current);
+        if (!node)
+            return true;
+        current = node->parent;
+    }
+    return false;
+}
+
+void CommonestValue::Add(std::string_view value)
+{
+    const size_t count = ++m_counts[value];
+    if (count > m_bestCount) {
+        m_bestCount = count;
+        m_best = value;
+    }
+}
+
+std::optional<std::string_view> CommonestValue::Value() const
+{
+    return m_best;
+}
+
 }  // namespace pdf

@@ -50,10 +50,28 @@ public:
     };
     OwnValues Own(const Dictionary& dictionary) const;
 
+    // True when the way up from node `number` meets a node that is lost
+    // (what it handed down went with it), false when it reaches a top.
+    bool MeetsLostNode(int32_t number) const;
+
 private:
     Lookup m_lookup;
     bool m_encrypted;
     std::unordered_map<int32_t, InheritedValues> m_below;
+};
+
+// The value most pages give themselves (the first seen of equal counts):
+// the size for a page whose only size was in a lost node, where the
+// surviving pages show one, rather than a size no page has.
+class CommonestValue {
+public:
+    void Add(std::string_view value);
+    std::optional<std::string_view> Value() const;
+
+private:
+    std::unordered_map<std::string_view, size_t> m_counts;
+    std::optional<std::string_view> m_best;
+    size_t m_bestCount = 0;
 };
 
 }  // namespace pdf

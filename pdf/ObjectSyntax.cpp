@@ -12,11 +12,6 @@ namespace {
 // Deeper nesting than this is not a document's: the object is left alone.
 constexpr int kMaxDepth = 256;
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool IsUnsigned(std::string_view word)
 {
     if (word.empty())
@@ -205,7 +200,7 @@ Token SyntaxReader::HexString(size_t begin)
             ++m_at;
             break;
         }
-        if (!IsHexDigit(c) && !pdf::IsPdfWhite(c))
+        if (!pdf::IsPdfHexDigit(c) && !pdf::IsPdfWhite(c))
             break;
     }
     return {Kind::HexString, begin, m_text.substr(begin, m_at - begin)};
@@ -221,7 +216,7 @@ std::string SyntaxReader::CleanString(const Token& token)
             return {};
         std::string hex = "<";
         for (char c : text.substr(1))
-            if (IsHexDigit(c))
+            if (pdf::IsPdfHexDigit(c))
                 hex += c;
         hex += '>';
         return hex;
@@ -256,7 +251,7 @@ std::string SyntaxReader::CleanName(std::string_view name)
 {
     std::string clean;
     for (size_t i = 0; i < name.size(); ++i) {
-        const bool stray = name[i] == '#' && !(i + 2 < name.size() && IsHexDigit(name[i + 1]) && IsHexDigit(name[i + 2]));
+        const bool stray = name[i] == '#' && !(i + 2 < name.size() && pdf::IsPdfHexDigit(name[i + 1]) && pdf::IsPdfHexDigit(name[i + 2]));
         changed = changed || stray;
         if (m_writing)
             clean += stray ? std::string_view("#23") : name.substr(i, 1);

@@ -1,7 +1,7 @@
 #pragma once
 // The three kinds of byte the file syntax knows: white space (NUL among
 // them), delimiters, and regular bytes, which make up names, numbers and
-// keywords.
+// keywords; and the hex digits.
 
 namespace pdf {
 
@@ -19,6 +19,12 @@ inline bool IsPdfDelimiter(char c)
 inline bool IsPdfRegular(char c)
 {
     return !IsPdfWhite(c) && !IsPdfDelimiter(c);
+}
+
+// A digit of hex strings and of "#" escapes in names.
+inline bool IsPdfHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 }  // namespace pdf

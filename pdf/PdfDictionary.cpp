@@ -12,8 +12,6 @@ constexpr int kDeepestNesting = 32;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // White space and comments; kNotRead when a comment runs to the end.
 size_t SkipWhite(std::string_view text, size_t at)
 {
@@ -158,7 +156,7 @@ private:
         for (size_t p = at + 1; p < m_text.size(); ++p) {
             if (m_text[p] == '>')
                 return p + 1;
-            if (!IsHexDigit(m_text[p]) && !pdf::IsPdfWhite(m_text[p]))
+            if (!pdf::IsPdfHexDigit(m_text[p]) && !pdf::IsPdfWhite(m_text[p]))
                 return kNotRead;
         }
         return kNotRead;

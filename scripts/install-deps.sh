@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool
   qpdf mupdf-tools ghostscript poppler-utils pngcheck python3 time
-  dpkg-dev fakeroot file man-db bsdextrautils desktop-file-utils
+  dpkg-dev fakeroot file man-db bsdextrautils desktop-file-utils lintian
 )
 
 missing=()

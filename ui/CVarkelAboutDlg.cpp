@@ -6,6 +6,7 @@
 #include "ui/Resources.h"
 #include "ui/WindowChrome.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 CVarkelAboutDlg::CVarkelAboutDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
@@ -13,7 +14,7 @@ CVarkelAboutDlg::CVarkelAboutDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Q
     setObjectName("100");
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setFixedSize(Dlu(0, 0, 220, 124).size());
-    MakeWizardWindow(this);
+    MakeWizardWindow(this, height());
 
     auto* picture = new QLabel(this);
     picture->setPixmap(ResourcePixmap(153));
@@ -24,4 +25,18 @@ CVarkelAboutDlg::CVarkelAboutDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Q
     ok->setGeometry(Dlu(90, 98, 50, 14));
     ok->setToolTip("OK");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CVarkelAboutDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Escape close the box, as OK does.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }

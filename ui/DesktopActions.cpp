@@ -7,7 +7,7 @@ namespace {
 
 class RealDesktop : public DesktopActions {
 public:
-    void OpenUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
     // exit, not quit: quit asks every window to close first, and a page
     // answers the system's close request with the close command instead.
     void Quit() override { QCoreApplication::exit(0); }

@@ -7,7 +7,8 @@
 class DesktopActions {
 public:
     virtual ~DesktopActions() = default;
-    virtual void OpenUrl(const QUrl& url) = 0;
+    // False when no program on the desktop took it.
+    virtual bool OpenUrl(const QUrl& url) = 0;
     // Ends the application's event loop, with exit status 0, once the
     // current handler returns.
     virtual void Quit() = 0;

@@ -1,6 +1,7 @@
 #include "ui/MessagePresenter.h"
 
 #include "ui/AppTitle.h"
+#include "ui/DetailedMessageBox.h"
 
 #include <QCheckBox>
 #include <QInputDialog>
@@ -20,7 +21,7 @@ public:
 
     void ShowDetailedMessage(QWidget* owner, const QString& text, const QString& details) override
     {
-        std::unique_ptr<QMessageBox> box(BuildDetailedMessageBox(owner, text, details));
+        std::unique_ptr<QDialog> box(BuildDetailedMessageBox(owner, text, details));
         box->exec();
     }
 
@@ -65,14 +66,9 @@ QMessageBox* BuildMessageBox(QWidget* owner, const QString& text, QMessageBox::I
     return box;
 }
 
-QMessageBox* BuildDetailedMessageBox(QWidget* owner, const QString& text, const QString& details)
+QDialog* BuildDetailedMessageBox(QWidget* owner, const QString& text, const QString& details)
 {
-    QMessageBox* box = BuildMessageBox(owner, text, QMessageBox::Information, QMessageBox::Ok);
-    // The details box scrolls; the text above it stays a few lines, so the
-    // OK button stays on the screen however long the list was.
-    if (!details.isEmpty())
-        box->setDetailedText(details);
-    return box;
+    return new DetailedMessageBox(owner, text, details);
 }
 
 MessagePresenter& Messages()

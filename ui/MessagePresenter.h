@@ -37,7 +37,7 @@ void SetMessagePresenter(MessagePresenter* presenter);
 QMessageBox* BuildMessageBox(QWidget* owner, const QString& text, QMessageBox::Icon icon,
                              QMessageBox::StandardButtons buttons);
 
-// The same box with `details` behind "Show Details...".
-QMessageBox* BuildDetailedMessageBox(QWidget* owner, const QString& text, const QString& details);
+// The message with `details` behind "Show Details..." (DetailedMessageBox).
+QDialog* BuildDetailedMessageBox(QWidget* owner, const QString& text, const QString& details);
 
 inline constexpr const char* kDoNotShowAgain = "Do not show again";

@@ -111,7 +111,10 @@ void RunPage::ShowMessage(const std::string& text)
 
 void RunPage::OpenWithViewer(const std::filesystem::path& file)
 {
-    OnUiThread(this, [&] { Desktop().OpenUrl(QUrl::fromLocalFile(FromPath(file))); });
+    OnUiThread(this, [&, this] {
+        if (!Desktop().OpenUrl(QUrl::fromLocalFile(FromPath(file))))
+            Messages().ShowMessage(this, QString::fromLatin1(kNoViewer) + FromPath(file));
+    });
 }
 
 void RunPage::StopCommand()

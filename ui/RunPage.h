@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+inline constexpr const char* kNoViewer = "No PDF viewer could open the preview. It is saved as:\n";
+
 class RunPage : public WizardPage, public PageView {
     Q_OBJECT
 public:

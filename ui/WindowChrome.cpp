@@ -1,59 +1,56 @@
 #include "ui/WindowChrome.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
 
-constexpr const char* kWizardWindowProperty = "pagewrightWindow";
-
-// Turns Enter and Escape into no key at all before any control of a wizard
-// window sees them. Other windows (file dialogs, message boxes) keep them.
-class SwallowEnterEscape : public QObject {
+// A press in the band, then a move past the drag distance with the button
+// held, moves the window: by the window manager where there is one, else by
+// following the pointer until the button is released.
+class MoveByDraggableBand : public QObject {
 public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-            return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
-            return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        return widget != nullptr && widget->window()->property(kWizardWindowProperty).toBool();
-    }
-};
-
-// A press on the window's own surface (no control took it) starts a move.
-class MoveByFreeSurface : public QObject {
-public:
-    using QObject::QObject;
+    MoveByDraggableBand(QWidget* window, int height) : QObject(window), m_height(height) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* window = static_cast<QWidget*>(watched);
-        auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (mouse->button() != Qt::LeftButton)
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || mouse->position().y() >= m_height)
                 return false;
-            m_grab = mouse->globalPosition().toPoint() - window->frameGeometry().topLeft();
-            m_dragging = true;
-            if (window->windowHandle() != nullptr && window->windowHandle()->startSystemMove())
-                m_dragging = false;  // the window manager moves it
+            m_state = State::Pressed;
+            m_pressedAt = mouse->globalPosition().toPoint();
+            m_grab = m_pressedAt - window->frameGeometry().topLeft();
             return true;
-        case QEvent::MouseMove:
-            if (m_dragging && (mouse->buttons() & Qt::LeftButton))
-                window->move(mouse->globalPosition().toPoint() - m_grab);
-            return m_dragging;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_state == State::Idle)
+                return false;
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                m_state = State::Idle;
+                return false;
+            }
+            const QPoint at = mouse->globalPosition().toPoint();
+            if (m_state == State::Pressed) {
+                if ((at - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+                    return true;
+                m_state = State::Following;
+                if (window->windowHandle() != nullptr && window->windowHandle()->startSystemMove()) {
+                    m_state = State::Idle;   // the window manager moves it from here
+                    return true;
+                }
+            }
+            window->move(at - m_grab);
+            return true;
+        }
         case QEvent::MouseButtonRelease:
-            m_dragging = false;
+            m_state = State::Idle;
             return false;
         default:
             return false;
@@ -61,19 +58,16 @@ protected:
     }
 
 private:
+    enum class State { Idle, Pressed, Following };
+    int m_height;
+    State m_state = State::Idle;
+    QPoint m_pressedAt;
     QPoint m_grab;
-    bool m_dragging = false;
 };
 
 }  // namespace
 
-void MakeWizardWindow(QWidget* window)
+void MakeWizardWindow(QWidget* window, int draggableHeight)
 {
-    static SwallowEnterEscape* keys = nullptr;
-    if (keys == nullptr) {
-        keys = new SwallowEnterEscape(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(keys);
-    }
-    window->setProperty(kWizardWindowProperty, true);
-    window->installEventFilter(new MoveByFreeSurface(window));
+    window->installEventFilter(new MoveByDraggableBand(window, draggableHeight));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // What the pages and the About box share as windows without a caption bar:
-// they move when dragged by any free point, and Enter and Escape do nothing
-// in them (no default button, no cancel).
+// such a window moves only when it is dragged (pressed and moved a few
+// pixels) from its draggable band, a page's header or the whole About box;
+// a click alone never moves it.
 class QWidget;
 
-void MakeWizardWindow(QWidget* window);
+// draggableHeight: the band from the window's top edge that moves it.
+void MakeWizardWindow(QWidget* window, int draggableHeight);

@@ -11,7 +11,9 @@
 #include "ui/WindowChrome.h"
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -42,18 +45,22 @@ WizardPage::WizardPage(int dialogId, QWidget* owner) : QWidget(owner, Qt::Window
     setProperty("wizardPage", true);
     setFixedSize(Dlu(0, 0, 430, 270).size());
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    MakeWizardWindow(this);
 
     auto* header = new QLabel(this);
     header->setObjectName("headerBand");
     header->setPixmap(ResourcePixmap(172));
     header->setGeometry(Dlu(0, 0, 430, 40));
+    // Only the header moves the page.
+    MakeWizardWindow(this, header->height());
 
     auto* minimize = AddImageButton(CommonId::kMinimize, QString(), Dlu(393, 0, 18, 14), 144, 145,
                                     "Minimize the application");
     minimize->setIconSize(QSize(25, 18));
     minimize->setFlat(true);
     minimize->setProperty("headerButton", true);
+    // The header's buttons are for the mouse: minimised without a task bar,
+    // a page would be lost, so Tab never stops there.
+    minimize->setFocusPolicy(Qt::NoFocus);
     connect(minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
 
     auto* close = AddImageButton(CommonId::kHeaderClose, QString(), Dlu(411, 0, 18, 14), 161, 134,
@@ -61,6 +68,7 @@ WizardPage::WizardPage(int dialogId, QWidget* owner) : QWidget(owner, Qt::Window
     close->setIconSize(QSize(25, 18));
     close->setFlat(true);
     close->setProperty("headerButton", true);
+    close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QPushButton::clicked, this, &WizardPage::CloseCommand);
 
     AddHelpButton();
@@ -238,6 +246,59 @@ void WizardPage::ShowAboutBox()
 {
     CVarkelAboutDlg about(this);
     about.exec();
+}
+
+QAbstractButton* WizardPage::DefaultButton() const
+{
+    return Control<QAbstractButton>(CommonId::kNext);
+}
+
+void WizardPage::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // A control that has no use for Enter passes it here.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        QAbstractButton* pressed = focused != nullptr ? focused : DefaultButton();
+        if (pressed != nullptr && pressed->isVisible() && pressed->isEnabled())
+            pressed->click();
+        return;
+    }
+    case Qt::Key_Escape:
+        CloseCommand();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void WizardPage::showEvent(QShowEvent* event)
+{
+    OrderTabs();
+    QWidget::showEvent(event);
+}
+
+void WizardPage::OrderTabs()
+{
+    // The page's own controls in the order they were made, then the bottom
+    // row from left to right.
+    const int bottomRow = Dlu(0, kBottomRowTop, 0, 0).y();
+    std::vector<QWidget*> own;
+    std::vector<QWidget*> bottom;
+    for (QObject* child : children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control == nullptr || control->isWindow() || !(control->focusPolicy() & Qt::TabFocus))
+            continue;
+        (control->y() >= bottomRow ? bottom : own).push_back(control);
+    }
+    std::stable_sort(bottom.begin(), bottom.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    own.insert(own.end(), bottom.begin(), bottom.end());
+    for (size_t i = 1; i < own.size(); ++i)
+        setTabOrder(own[i - 1], own[i]);
+    // A page opens with its first control focused.
+    if (focusWidget() == nullptr && !own.empty())
+        own.front()->setFocus(Qt::TabFocusReason);
 }
 
 void WizardPage::closeEvent(QCloseEvent* event)

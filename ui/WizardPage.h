@@ -1,7 +1,8 @@
 #pragma once
 // What every wizard page shares: a fixed 645 x 439 window without a caption
-// bar, the header band with its minimise and close buttons, the bottom row of
-// image buttons, the Help menu with the About box and the close command. A
+// bar, moved by its header band, with its minimise and close buttons, the
+// bottom row of image buttons, the Help menu with the About box, the close
+// command and the keys (Tab through the page, Enter, Escape). A
 // page knows no other page: it reports that it is done or wants to go back or
 // home, and the wizard frame decides which page comes. Each control's
 // objectName is its id.
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 class ImageButton;
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -91,10 +93,20 @@ protected:
     // Shows the refusal and returns true while the page is busy.
     bool RefusedWhileBusy();
 
+    // The button Enter presses when the focused control is no button: Next,
+    // where the page has one; pressed only while shown and enabled.
+    virtual QAbstractButton* DefaultButton() const;
+
     void closeEvent(QCloseEvent* event) override;
+    // Enter presses the focused button or the default button; Escape is the
+    // close command.
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QMenu* BuildHelpMenu();
+    // Tab goes through the page's own controls, then the bottom row.
+    void OrderTabs();
 };
 
 // Shows the tooltip of an information button when it is clicked.

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -162,4 +164,28 @@ CliResult RunCliSignalledWhen(const std::vector<std::string>& arguments, const s
     CliResult result = Collect(child, pipes, {});
     result.err.erase(0, filled);
     return result;
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ScopedTempDir::ScopedTempDir(const std::filesystem::path& folder)
+{
+    if (const char* old = std::getenv("TMPDIR"))
+        m_old = old;
+    setenv("TMPDIR", folder.c_str(), 1);
+}
+
+ScopedTempDir::~ScopedTempDir()
+{
+    if (m_old)
+        setenv("TMPDIR", m_old->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }

@@ -2,7 +2,9 @@
 // Runs pagewright-cli as a separate process for the end-to-end tests.
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,3 +36,18 @@ CliResult RunCliSignalledAfter(const std::vector<std::string>& arguments, size_t
 // Runs the tool with its standard error on a terminal of its own (80
 // columns); err is what the terminal received.
 CliResult RunCliOnTerminal(const std::vector<std::string>& arguments);
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder);
+
+// TMPDIR for the tool's runs, restored afterwards.
+class ScopedTempDir {
+public:
+    explicit ScopedTempDir(const std::filesystem::path& folder);
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};

@@ -26,15 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool MakeSocket(const fs::path& file)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -45,27 +36,6 @@ bool MakeSocket(const fs::path& file)
     close(fd);
     return made;
 }
-
-// TMPDIR for the tool's runs, restored afterwards.
-class ScopedTempDir {
-public:
-    explicit ScopedTempDir(const fs::path& folder)
-    {
-        if (const char* old = std::getenv("TMPDIR"))
-            m_old = old;
-        setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~ScopedTempDir()
-    {
-        if (m_old)
-            setenv("TMPDIR", m_old->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 class HostileUse : public ::testing::TestWithParam<std::string> {
 protected:

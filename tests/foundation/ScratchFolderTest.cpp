@@ -99,6 +99,35 @@ TEST(ScratchFolder, UndeletableFileSurvivesWithItsFolder)
     fs::permissions(folder / "locked", fs::perms::owner_all);
 }
 
+// At a start, the scratch folders nothing holds go (a killed wizard's, a
+// killed tool's); the one this process holds, and any other name, stay.
+TEST(ScratchFolder, LeftoversGoAtStartButNotWhatARunningProcessHolds)
+{
+    TempRoot root;
+    const fs::path held = GetScratchFolder();
+    ASSERT_FALSE(held.empty());
+    fixture::WriteFile(held / "thumbnail.png", "kept");
+    fs::create_directories(root.path() / "pagewright-cli-Ab12Cd" / "thumbnails");
+    fixture::WriteFile(root.path() / "pagewright-cli-Ab12Cd" / "thumbnails" / "image0.png", "left");
+    const WorkInProgress running = MakeToolScratchFolder();
+    ASSERT_FALSE(running.path.empty());
+    fs::create_directory(root.path() / "other");
+
+    RemoveLeftoverScratchFolders();
+    EXPECT_EQ(fixture::ReadFile(held / "thumbnail.png"), "kept");
+    EXPECT_FALSE(fs::exists(root.path() / "pagewright-cli-Ab12Cd"));
+    EXPECT_TRUE(fs::is_directory(running.path));
+    EXPECT_TRUE(fs::is_directory(root.path() / "other"));
+
+    // Cleared (Home, Back), the wizard's folder holds nothing of this process.
+    ClearScratchFolder();
+    fs::create_directory(root.path() / "VarkPDFTm3");
+    RemoveLeftoverScratchFolders();
+    EXPECT_FALSE(fs::exists(root.path() / "VarkPDFTm3"));
+    EXPECT_FALSE(GetScratchFolder().empty());
+    ClearScratchFolder();
+}
+
 TEST(HelpFile, LiesBesideTheExecutable)
 {
     const fs::path folder = ExecutableFolder();

@@ -1,33 +1,48 @@
 #pragma once
-// The engines and the document session read files, so each fuzz input is
-// written to a private scratch folder first; outputs go beside it.
+// The engines and the document session read and write files by path, so
+// each fuzz input lives in a memory file (memfd) named by its /proc/self/fd
+// path, and so does every output. A file on disk cost more than the work on
+// the input: each rewrite of a truncated file is flushed when it is closed.
+// The memory files are made once per process; each input only rewrites them.
 #include "runstate/RecoveryJob.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <map>
+#include <string>
 
 class FuzzInput {
 public:
     FuzzInput(const uint8_t* data, size_t size)
     {
-        static const std::filesystem::path folder = [] {
-            auto path = std::filesystem::temp_directory_path() / ("pw-fuzz-" + std::to_string(getpid()));
-            std::filesystem::create_directories(path);
-            return path;
-        }();
-        m_folder = folder;
-        std::ofstream(Source(), std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        const int source = MemoryFile("source.pdf");
+        if (ftruncate(source, 0) != 0)
+            std::abort();
+        for (size_t done = 0; done < size;) {
+            const ssize_t put = pwrite(source, data + done, size - done, static_cast<off_t>(done));
+            if (put <= 0)
+                std::abort();
+            done += static_cast<size_t>(put);
+        }
         ProcessRunningFlag() = 1;
     }
 
-    std::filesystem::path Source() const { return m_folder / "source.pdf"; }
-    std::filesystem::path Output(const char* name) const { return m_folder / name; }
+    std::filesystem::path Source() const { return PathOf(MemoryFile("source.pdf")); }
+    std::filesystem::path Output(const char* name) const { return PathOf(MemoryFile(name)); }
 
 private:
-    std::filesystem::path m_folder;
+    static int MemoryFile(const std::string& name)
+    {
+        static std::map<std::string, int> files;
+        auto [file, added] = files.try_emplace(name, -1);
+        if (added && (file->second = memfd_create(name.c_str(), MFD_CLOEXEC)) < 0)
+            std::abort();
+        return file->second;
+    }
+    static std::filesystem::path PathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 };

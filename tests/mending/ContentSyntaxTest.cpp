@@ -36,6 +36,7 @@ const ContentCase kContentCases[] = {
      "[1   2      3    ] TJ <</A   1>> BDC"},
     {"string cut by the end", "BT (cut (off\\", "BT (cut (off))"},
     {"array, dictionary and hex string cut by the end", "/P <</A [1 <4142", "/P <</A [1 <4142>]>>"},
+    {"cut after a comment on the last line", "[1 2 % note", "[1 2 % note\n]"},
     {"dictionary whose last key lost its value", "/P <</MCID>> BDC", "/P <</MCID null>> BDC"},
     {"hex string holding other bytes", "<48zz 65\x85> Tj", "<4800 650> Tj"},
     {"integer beyond 64 bits", "346531362769151227144 0 0 -99999999999999999999 0 0 cm",
@@ -45,6 +46,8 @@ const ContentCase kContentCases[] = {
     // when the image's entries tell its size.
     {"inline image data passed over", "BI /W 4 /H 2 /BPC 8 /CS /G ID )ET(EI ]}\x85>< EI )"s,
      "BI /W 4 /H 2 /BPC 8 /CS /G ID )ET(EI ]}\x85>< EI  "s},
+    {"inline image running to the end closes nothing", "<</A 1>> BDC ) BI /W 1 /H 1 ID [(\x85",
+     "<</A 1>> BDC   BI /W 1 /H 1 ID [(\x85"},
     {"filtered inline image ends at EI", "BI /W 4 /H 2 /F /AHx ID )(> EI ]", "BI /W 4 /H 2 /F /AHx ID )(> EI  "},
 };
 
@@ -124,5 +127,33 @@ TEST(ContentSyntax, DamagedContentComesBackCleanAndDrawnAlikeInBothModes)
                     EXPECT_TRUE(mupdf[i] == mupdfSource[i]) << "page " << i + 1 << " draws otherwise in MuPDF";
             }
         }
+    }
+}
+
+// A page's content in two streams is one content cut anywhere, here inside a
+// string: neither piece reads alone, and both are copied byte for byte.
+TEST(ContentSyntax, PiecesOfOnePageContentAreKeptAsTheyStand)
+{
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    fixture::PdfSpec spec;
+    spec.pageContentAt[0] = "BT /F1 24 Tf 72 600 Td [(Hel";
+    spec.extraObjects = {"<< /Length 12 >>\nstream\nlo)] TJ ET\n\nendstream"};
+    fixture::PdfFile file = fixture::BuildPdf(spec);
+    const size_t page = file.offsets.at(file.pages[0]);
+    const size_t contents = file.bytes.find("/Contents ", page) + 10;
+    const size_t reference = file.bytes.find(" R", contents) + 2;
+    file.bytes.replace(contents, reference - contents,
+                       "[" + file.bytes.substr(contents, reference - contents) + " " +
+                           std::to_string(file.extras[0]) + " 0 R]");
+    const auto source = dir / "pieces.pdf";
+    fixture::WriteFile(source, file.bytes);
+    for (const auto& [mode, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(mode);
+        fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), "pieces");
+        const std::string output = fixture::ReadFile(dir / (std::string("pieces-") + mode + "-out.pdf"));
+        EXPECT_NE(output.find("stream\nBT /F1 36 Tf 72 700 Td (Page 1) Tj ET\nBT /F1 24 Tf 72 600 Td [(Hel\nendstream"),
+                  std::string::npos);
+        EXPECT_NE(output.find("stream\nlo)] TJ ET\n\nendstream"), std::string::npos);
     }
 }

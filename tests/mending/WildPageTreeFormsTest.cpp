@@ -61,7 +61,38 @@ struct FormCase {
     // Where readers cannot draw the source (its tree lost): the intact
     // document's pages, those at these places (from 0) coming back blank.
     std::optional<std::vector<size_t>> blanks = std::nullopt;
+    // Objects added to the document, made from a first build's numbers.
+    std::function<void(fixture::PdfSpec&, const fixture::PdfFile&)> extras = nullptr;
 };
+
+// An outline whose items name the pages in document order, each through
+// `destination` (the page's place from 0, its number).
+void AddOutline(fixture::PdfSpec& spec, const fixture::PdfFile& first,
+                const std::function<std::string(size_t, int)>& destination)
+{
+    const int root = first.highestNumber + 1;
+    const int count = static_cast<int>(first.pages.size());
+    const auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+    spec.catalogExtra += " /Outlines " + ref(root);
+    spec.extraObjects.push_back("<< /Type /Outlines /First " + ref(root + 1) + " /Last " + ref(root + count) +
+                                " /Count " + std::to_string(count) + " >>");
+    for (int k = 0; k < count; ++k) {
+        std::string item = "<< /Title (Part " + std::to_string(k + 1) + ") /Parent " + ref(root) + " /Dest " +
+                           destination(static_cast<size_t>(k), first.pages[static_cast<size_t>(k)]);
+        if (k > 0)
+            item += " /Prev " + ref(root + k);
+        if (k + 1 < count)
+            item += " /Next " + ref(root + k + 2);
+        spec.extraObjects.push_back(item + " >>");
+    }
+}
+
+// Every node lost: the pages only the rest of the document still orders.
+void LoseEveryNode(fixture::PdfFile& file)
+{
+    for (const int node : file.nodes)
+        fixture::BlankObject(file, node);
+}
 
 // A nested node lost with its pages (page N's content follows it).
 void LoseNodeWithPages(fixture::PdfFile& file, int node, const std::vector<size_t>& pages)
@@ -103,6 +134,34 @@ const FormCase kForms[] = {
     // The root's /Count less its other kids' tells how many pages went.
     {"lost-node-counted", 7, 3, [](fixture::PdfFile& f) { LoseNodeWithPages(f, NodeOf(f, 3), {3, 4, 5}); },
      std::vector<size_t>{3, 4, 5}},
+    // Stored in reverse: file order alone would turn the document around.
+    {"every-node-lost-outline", 5, 0, LoseEveryNode, std::vector<size_t>{},
+     [](fixture::PdfSpec& spec, const fixture::PdfFile& first) {
+         spec.pageStorage = fixture::PageStorage::Reversed;
+         AddOutline(spec, first, [](size_t, int page) { return "[" + std::to_string(page) + " 0 R /XYZ 0 792 0]"; });
+     }},
+    // Named destinations, their tree in an order of its own (by name).
+    {"every-node-lost-named", 4, 2, LoseEveryNode, std::vector<size_t>{},
+     [](fixture::PdfSpec& spec, const fixture::PdfFile& first) {
+         spec.pageStorage = fixture::PageStorage::Reversed;
+         const char* names[] = {"(d)", "(b)", "(c)", "(a)"};
+         AddOutline(spec, first, [&names](size_t place, int) { return std::string(names[place]); });
+         std::string tree = " /Names << /Dests << /Names [";
+         for (const size_t place : {3, 1, 2, 0})
+             tree += std::string(names[place]) + " [" + std::to_string(first.pages[place]) + " 0 R /Fit] ";
+         spec.catalogExtra += tree + "] >> >>";
+     }},
+    // A page whose size was its lost node's takes the size the others have.
+    {"size-only-in-lost-node", 3, 0,
+     [](fixture::PdfFile& f) {
+         Replace(f, f.pages[1], "/MediaBox [0 0 300 400]", "                       ");
+         LoseEveryNode(f);
+     },
+     std::vector<size_t>{},
+     [](fixture::PdfSpec& spec, const fixture::PdfFile&) {
+         spec.mediaBox = "[0 0 300 400]";
+         spec.nodeExtras = {"/MediaBox [0 0 300 400]"};
+     }},
 };
 
 // A grey PGM with nothing drawn: every sample past the header is white.
@@ -137,6 +196,8 @@ TEST(WildPageTreeForms, EachModeGivesThePagesReadersDrawInTheirOrder)
         fixture::PdfSpec spec;
         spec.pages = c.pages;
         spec.nodeFanout = c.fanout;
+        if (c.extras)
+            c.extras(spec, fixture::BuildPdf(spec));
         fixture::PdfFile file = fixture::BuildPdf(spec);
         const auto intact = dir / (std::string(c.name) + "-intact.pdf");
         fixture::WriteFile(intact, file.bytes);

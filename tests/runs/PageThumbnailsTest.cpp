@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QPluginLoader>
+#include <QThread>
+
+#include <unistd.h>
+
 #include <stdexcept>
 #include <thread>
 
@@ -54,6 +61,30 @@ protected:
     std::vector<PageThumbnail> delivered;
 };
 
+// The image-format plugins Qt can load, as files.
+QStringList ImagePluginFiles()
+{
+    QStringList files;
+    for (const QString& path : QCoreApplication::libraryPaths()) {
+        const QDir folder(path + "/imageformats");
+        for (const QString& name : folder.entryList({"*.so"}, QDir::Files))
+            files << folder.filePath(name);
+    }
+    return files;
+}
+
+// True when every image-format plugin Qt made lives on the calling thread.
+bool ImagePluginsOnThisThread(const QStringList& files)
+{
+    for (const QString& file : files) {
+        QPluginLoader loader(file);
+        const QObject* plugin = loader.instance();
+        if (plugin && plugin->thread() != QThread::currentThread())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST_F(PageThumbnailsTest, EveryPageInOrderWithItsStoredCopy)
@@ -99,4 +130,24 @@ TEST_F(PageThumbnailsTest, StopOrFailureInTheCallerEndsEveryWorker)
         EXPECT_EQ(delivered.size(), 3u);
         ExpectNoScratchRenderings();
     }
+}
+
+// Qt makes its image-format plugins once and hands them to the first thread
+// that used Qt. When that was a drawing worker, the plugins stayed on the
+// ended worker's freed thread data, and Qt's teardown at exit wrote into it
+// (glibc aborted with "corrupted double-linked list" in about 1 run in 250).
+// In a fresh process without an application object, as the tool and the
+// tests run, the plugins must belong to the thread that ran the workers.
+TEST_F(PageThumbnailsTest, ImagePluginsBelongToTheCallerNotToAnEndedWorker)
+{
+    const QStringList plugins = ImagePluginFiles();
+    if (plugins.isEmpty())
+        GTEST_SKIP() << "no image-format plugins installed";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Make();
+            ::_exit(delivered.size() == static_cast<size_t>(kPages) && ImagePluginsOnThisThread(plugins) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

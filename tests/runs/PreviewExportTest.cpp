@@ -39,7 +39,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PreviewExportTest, CopiesUnderTheStampedNameOpensItAndDeletesThePreview)
+TEST_F(PreviewExportTest, CopiesUnderTheStampedNameOpensItAndKeepsThePreview)
 {
     // The chosen path comes with blanks around it and without a trailing separator.
     const auto exported = ExportPreviewCopy(page, view, Choosing("  " + (dir / "view").string() + " \t"));
@@ -50,12 +50,20 @@ TEST_F(PreviewExportTest, CopiesUnderTheStampedNameOpensItAndDeletesThePreview)
         << *exported;
     EXPECT_EQ(fixture::ReadFile(*exported), "%PDF-1.4 preview");
     EXPECT_EQ(view.Opened(), std::vector<fs::path>{*exported});
-    EXPECT_FALSE(fs::exists(page.m_strPreviewFile));
+    EXPECT_TRUE(fs::exists(page.m_strPreviewFile));
     EXPECT_EQ(titles, std::vector<std::string>{"Select location to select file(s)."});
 
-    // The preview copy is gone, so a second export copies and opens nothing.
+    // A second export works as the first, under the next free name.
+    const auto again = ExportPreviewCopy(page, view, Choosing(dir / "view"));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_NE(*again, *exported);
+    EXPECT_EQ(view.Opened(), (std::vector<fs::path>{*exported, *again}));
+    EXPECT_TRUE(view.Messages().empty());
+
+    // Without a preview copy (the repair gave none) the page says so.
+    fs::remove(page.m_strPreviewFile);
     EXPECT_FALSE(ExportPreviewCopy(page, view, Choosing(dir / "view")).has_value());
-    EXPECT_EQ(view.Opened().size(), 1u);
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{kNoPreviewCopy});
 }
 
 TEST_F(PreviewExportTest, TakenNameGetsANumberAndKeepsTheFileThere)

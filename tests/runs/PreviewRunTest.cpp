@@ -372,6 +372,22 @@ TEST_P(PreviewRunTest, SourceTheSaveRefusesIsRefusedAlikeAndNothingIsListed)
     }
 }
 
+// A source deleted once the run has started is named as gone, not as a
+// file without pages.
+TEST_P(PreviewRunTest, SourceDeletedDuringTheRunIsNamedAsGone)
+{
+    const fs::path source = runtest::WriteThreePagesTwoImages(dir / "report.pdf");
+    view.onEvent = [&source](const std::string& event) {
+        if (event.starts_with("text 1011 "))
+            fs::remove(source);
+    };
+    Run(source);
+    EXPECT_TRUE(view.ItemTexts().empty());
+    EXPECT_NE(page.m_strFailure.find("the file does not exist"), std::string::npos) << page.m_strFailure;
+    ExpectFinished(0, view.Text(id::kStatus));
+    EXPECT_TRUE(view.Text(id::kStatus).starts_with("Not repaired: ")) << view.Text(id::kStatus);
+}
+
 TEST_P(PreviewRunTest, FailureInTheRunStillRestoresThePage)
 {
     bool thrown = false;

@@ -37,15 +37,21 @@ TEST(CompletionMessage, SuccessTextOnlyWhenEverythingWasSaved)
     report.files = {File("/in/a.pdf", SaveOutcome::Repaired), File("/in/b.pdf", SaveOutcome::Repaired)};
     EXPECT_EQ(CompletionMessage(report), "Recovery for selected PDF file has been completed successfully.");
     EXPECT_EQ(CompletionDetails(report),
-              "/in/a.pdf: saved as /out/in/a.pdf (3 pages)\n"
-              "/in/b.pdf: saved as /out/in/b.pdf (3 pages)");
+              "/in/a.pdf \u2192 /out/in/a.pdf, 3 pages, repaired\n"
+              "/in/b.pdf \u2192 /out/in/b.pdf, 3 pages, repaired");
+    // Every file repaired, an extra missing: the first line says just that.
     report.files[1].leftOut = {"1 of 2 images could not be extracted", "stopped before the text was extracted"};
     EXPECT_EQ(CompletionMessage(report),
-              "The recovery did not complete. Repaired 2 of 2 PDF files.\n1 saved without every extra.");
+              "Every PDF file was repaired, but not every extra was saved. Repaired 2 of 2 PDF files.\n"
+              "1 saved without every extra.");
     EXPECT_EQ(CompletionDetails(report),
-              "/in/a.pdf: saved as /out/in/a.pdf (3 pages)\n"
-              "/in/b.pdf: saved as /out/in/b.pdf (3 pages), but 1 of 2 images could not be extracted; "
+              "/in/a.pdf \u2192 /out/in/a.pdf, 3 pages, repaired\n"
+              "/in/b.pdf \u2192 /out/in/b.pdf, 3 pages, repaired, but 1 of 2 images could not be extracted; "
               "stopped before the text was extracted");
+    // The list's report file is named last.
+    report.reportFile = "/out/00-pagewright-report-DEC-14-2026(01-27-02-PM).jsonl";
+    EXPECT_TRUE(CompletionMessage(report).ends_with(
+        "\nThe report of every file: /out/00-pagewright-report-DEC-14-2026(01-27-02-PM).jsonl"));
     EXPECT_TRUE(report.EveryFileRepaired());
     EXPECT_FALSE(report.Complete());
 }
@@ -87,10 +93,10 @@ TEST(CompletionMessage, NamesEveryFileThatWasNotRepaired)
     EXPECT_EQ(CompletionMessage(report),
               "The recovery was stopped. Repaired 1 of 4 PDF files.\n1 not repaired, 1 stopped, 1 not started.");
     EXPECT_EQ(CompletionDetails(report),
-              "/in/a.pdf: not repaired: the file does not exist\n"
-              "/in/b.pdf: saved as /out/in/b.pdf (3 pages)\n"
-              "/in/c.pdf: not repaired: stopped\n"
-              "/in/d.pdf: not started");
+              "/in/a.pdf \u2192 nothing written, not repaired: the file does not exist\n"
+              "/in/b.pdf \u2192 /out/in/b.pdf, 3 pages, repaired\n"
+              "/in/c.pdf \u2192 nothing written, stopped\n"
+              "/in/d.pdf \u2192 nothing written, not started");
     SaveRunReport single;
     single.files = {File("/in/a.pdf", SaveOutcome::Failed, "no page object was found in it")};
     EXPECT_EQ(CompletionMessage(single),
@@ -125,8 +131,9 @@ TEST(CompletionMessage, LongListKeepsTheMessageShortAndEveryFileInTheDetails)
     EXPECT_EQ(message, "The recovery was stopped. Repaired 303 of 449 PDF files.\n46 not repaired, 100 not started.");
     const std::string details = CompletionDetails(report);
     EXPECT_EQ(LineCount(details), 449u);
-    EXPECT_NE(details.find("\n/in/3.pdf: not repaired: not a PDF file\n"), std::string::npos);
-    EXPECT_TRUE(details.ends_with("\n/in/448.pdf: not started")) << details.substr(details.size() - 100);
+    EXPECT_NE(details.find("\n/in/3.pdf \u2192 nothing written, not repaired: not a PDF file\n"), std::string::npos);
+    EXPECT_TRUE(details.ends_with("\n/in/448.pdf \u2192 nothing written, not started"))
+        << details.substr(details.size() - 100);
 }
 
 TEST(EnableSaveControls, DestinationFollowsBesideSource)

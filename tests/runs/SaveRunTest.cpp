@@ -1,5 +1,6 @@
 #include "jobs/ControlIds.h"
 #include "jobs/OutputNaming.h"
+#include "jobs/OutputPlacement.h"
 #include "runstate/RecoveryJob.h"
 #include "jobs/SaveRun.h"
 #include "tests/fixtures/PdfFixture.h"
@@ -8,6 +9,10 @@
 #include "tests/runs/RunTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -130,6 +135,26 @@ TEST_P(SaveRunTest, SavesIntoAStampedFolderWithImagesAndText)
     // Nothing but the output and its extras: no part file is left behind.
     EXPECT_EQ(runtest::NamesMatching(folder, ".*").size(), 4u);
     ExpectIdle();
+
+    // Each stage says what it does, and the images take the bar from 0 to
+    // the end; the text shows work going on.
+    const std::vector<std::string> statuses = view.TextsOf(id::kStatus);
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(statuses.end() - 2, statuses.end()),
+              (std::vector<std::string>{"Please wait while images are extracting....",
+                                        "Please wait while text is extracting...."}));
+    const std::vector<std::string> events = view.Events();
+    const auto images = std::find(events.begin(), events.end(), "text 1013 Please wait while images are extracting....");
+    const auto textStage = std::find(images, events.end(), "text 1013 Please wait while text is extracting....");
+    ASSERT_NE(textStage, events.end());
+    std::vector<std::string> bar;
+    std::copy_if(images, textStage, std::back_inserter(bar),
+                 [](const std::string& event) { return event.starts_with("pos 1027 ") || event.starts_with("range 1027 "); });
+    ASSERT_GE(bar.size(), 3u);
+    EXPECT_EQ(bar.front(), "range 1027 0 1000");
+    EXPECT_EQ(bar[1], "pos 1027 0");
+    EXPECT_EQ(bar.back(), "pos 1027 1000");
+    EXPECT_NE(std::find(textStage, events.end(), "range 1027 0 0"), events.end());
 }
 
 TEST_P(SaveRunTest, VisibleStepsComeInTheirOrder)
@@ -183,9 +208,9 @@ TEST_P(SaveRunTest, SameNamesAtOneMomentGetFoldersOfTheirOwn)
     EXPECT_EQ(report.files[1].outputFile, second);
     EXPECT_EQ(runtest::PageCount(first), 2);
     EXPECT_EQ(runtest::PageCount(second), 5);
-    EXPECT_EQ(view.Messages(), std::vector<std::string>{std::string(kSuccess) + "\n" + a.string() + ": saved as " +
-                                                        first.string() + " (2 pages)\n" + b.string() + ": saved as " +
-                                                        second.string() + " (5 pages)"});
+    EXPECT_EQ(view.Messages(), std::vector<std::string>{std::string(kSuccess) + "\n" + a.string() + " \u2192 " +
+                                                        first.string() + ", 2 pages, repaired\n" + b.string() +
+                                                        " \u2192 " + second.string() + ", 5 pages, repaired"});
 
     // A later save of the same name at the same moment takes the next number.
     EXPECT_EQ(SaveOne(a).files.front().outputFile,
@@ -282,6 +307,49 @@ TEST_P(SaveRunTest, WhatExistedBeforeTheRunIsNeverReplaced)
     EXPECT_NE(view.Messages().front().find(": saved as " + written.string()), std::string::npos);
 }
 
+// A save killed outright (SIGKILL, in a child) leaves only a hidden folder
+// that no finished output resembles; the next save into that destination
+// removes it once no process holds it.
+TEST_P(SaveRunTest, KilledSaveLeavesOnlyAHiddenFolderThatTheNextSaveRemoves)
+{
+    const fs::path source = runtest::WriteThreePagesTwoImages(input / "report.pdf");
+    view.SetChecked(id::kImages, true);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        view.onEvent = [&ready](const std::string& event) {
+            if (!RepairUnderWay(event))
+                return;
+            const char under = 'r';
+            (void)!write(ready[1], &under, 1);
+            for (;;)
+                pause();
+        };
+        SaveOne(source);
+        _exit(0);
+    }
+    close(ready[1]);
+    char under = 0;
+    const bool underWay = read(ready[0], &under, 1) == 1;
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(underWay);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = runtest::NamesMatching(output, ".*");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.front().starts_with(kSaveFolderPrefix)) << left.front();
+
+    const SaveRunReport report = SaveOne(source);
+    EXPECT_EQ(report.files.front().outcome, SaveOutcome::Repaired) << report.files.front().reason;
+    EXPECT_EQ(runtest::NamesMatching(output, ".*"), std::vector<std::string>{StampedFolder("report.pdf")});
+    EXPECT_EQ(runtest::NamesMatching(output / StampedFolder("report.pdf"), "img-\\d{4}\\.png").size(), 2u);
+    EXPECT_EQ(runtest::PageCount(output / StampedFolder("report.pdf") / "report.pdf"), 3);
+}
+
 TEST_P(SaveRunTest, FolderThatCannotBeMadeFailsTheFileAndLeavesNothing)
 {
     view.SetText(id::kDestination, (output / "missing").string());
@@ -337,8 +405,8 @@ TEST_P(SaveRunTest, ListGoesOnPastAFileThatIsNotAPdf)
 
     const std::string message = view.Messages().front();
     EXPECT_EQ(message.rfind("The recovery did not complete. Repaired 2 of 3 PDF files.\n", 0), 0u) << message;
-    EXPECT_NE(message.find(sources[1].string() + ": not repaired"), std::string::npos);
-    EXPECT_NE(message.find(sources[0].string() + ": saved as " + report.files[0].outputFile.string()),
+    EXPECT_NE(message.find(sources[1].string() + " \u2192 nothing written, not repaired"), std::string::npos);
+    EXPECT_NE(message.find(sources[0].string() + " \u2192 " + report.files[0].outputFile.string() + ", "),
               std::string::npos);
 
     // The second bar runs over the list; the text line names each file in turn.

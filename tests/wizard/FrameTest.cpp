@@ -4,6 +4,7 @@
 #include "tests/wizard/WizardTestSupport.h"
 
 #include "app/CVarkelPDFRecDlgProjApp.h"
+#include "app/HelpCommand.h"
 #include "app/HelpFile.h"
 #include "app/SingleInstance.h"
 #include "app/WizardFrame.h"
@@ -13,6 +14,7 @@
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 #include "ui/CVarkelAboutDlg.h"
+#include "ui/DetailedMessageBox.h"
 #include "ui/ImageButton.h"
 #include "ui/ProductSettings.h"
 
@@ -23,7 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -177,31 +179,95 @@ TEST_F(FrameTest, ImageButtonsShowTheirHotImageUnderTheMouse)
     EXPECT_EQ(minimize->NormalIcon().availableSizes().value(0), QSize(25, 18));
 }
 
-TEST_F(FrameTest, EnterAndEscapeDoNothing)
+// The ids Tab stops at on a page, from its first control on.
+QStringList TabStops(QWidget* page)
 {
-    auto* edit = Find<QLineEdit>(m_first, 1002);
-    edit->setFocus();
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        QTest::keyClick(edit, key);
-        QTest::keyClick(m_first, key);
-    }
-    EXPECT_TRUE(m_first->isVisible());
-    EXPECT_TRUE(Presenter().messages.empty());
-    EXPECT_TRUE(VisiblePage() == m_first);
+    QStringList stops;
+    // From the control that has the focus as the page opens, once round.
+    QWidget* first = page->focusWidget();
+    if (first == nullptr)
+        return stops;
+    QWidget* at = first;
+    do {
+        if (at->window() == page && (at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(page) && at->isEnabled())
+            stops.append(at->objectName());
+        at = at->nextInFocusChain();
+    } while (at != first);
+    return stops;
 }
 
-TEST_F(FrameTest, DraggingAFreePointMovesThePage)
+TEST_F(FrameTest, TabGoesThroughThePageThenTheBottomRowNeverTheHeader)
 {
+    EXPECT_EQ(TabStops(m_first), (QStringList{"1000", "1002", "1009", "1001", "1004", "1008", "2"}));
+    for (int id : {1005, 1007})
+        EXPECT_EQ(Find(m_first, id)->focusPolicy(), Qt::NoFocus) << id;
+
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "a.pdf", fixture::BuildPdf(fixture::PdfSpec{}).bytes);
+    Find<QLineEdit>(m_first, 1002)->setText(QString::fromStdString((dir / "a.pdf").string()));
+    Click(m_first, 1008);
+    QWidget* mode = VisiblePage();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(TabStops(mode), (QStringList{"1011", "1026", "1012", "1027", "1004", "1010", "1008", "2"}));
+}
+
+TEST_F(FrameTest, EnterPressesTheFocusedOrTheDefaultButtonAndEscapeAsksToClose)
+{
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "a.pdf", fixture::BuildPdf(fixture::PdfSpec{}).bytes);
+    auto* edit = Find<QLineEdit>(m_first, 1002);
+
+    // Escape, wherever the focus is, is the close command (answered No).
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(Presenter().Texts(), QStringList{"Do you want to close the application?"});
+    EXPECT_EQ(FakeDesktop().quits, 0);
+
+    // Enter on a focused button presses it.
+    Presenter().Clear();
+    Find(m_first, 2)->setFocus();
+    QTest::keyClick(Find(m_first, 2), Qt::Key_Return);
+    EXPECT_EQ(Presenter().Texts(), QStringList{"Do you want to close the application?"});
+
+    // Enter in the path field is Next.
+    Presenter().Clear();
+    edit->setText(QString::fromStdString((dir / "a.pdf").string()));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Enter);
+    EXPECT_TRUE(Presenter().messages.empty());
+    QWidget* mode = VisiblePage();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->objectName(), "131");
+}
+
+// A page moves only when its header is dragged; a click, or a drag from
+// anywhere else, leaves it where it is.
+TEST_F(FrameTest, OnlyDraggingTheHeaderMovesThePage)
+{
+    const QRect screen = m_first->screen()->availableGeometry();
+    EXPECT_EQ(m_first->geometry().center(), screen.center());
+
+    auto drag = [this](QPoint from, QPoint by) {
+        // The pointer's places on the screen, as they were when it was pressed.
+        const QPoint origin = m_first->mapToGlobal(QPoint(0, 0));
+        QTest::mousePress(m_first, Qt::LeftButton, {}, from);
+        for (const QPoint to : {from + by / 2, from + by}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(origin + to), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(m_first, &move);
+        }
+        QTest::mouseRelease(m_first, Qt::LeftButton, {}, from + by);
+    };
     m_first->move(100, 100);
-    const QPoint before = m_first->pos();
-    const QPoint grab(300, 100);  // between the header and the first frame
-    ASSERT_EQ(m_first->childAt(grab), nullptr);
-    QTest::mousePress(m_first, Qt::LeftButton, {}, grab);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(40, 25)),
-                     QPointF(m_first->mapToGlobal(grab + QPoint(40, 25))), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(m_first, &move);
-    QTest::mouseRelease(m_first, Qt::LeftButton, {}, grab + QPoint(40, 25));
-    EXPECT_EQ(m_first->pos(), before + QPoint(40, 25));
+    const QPoint freeSurface(300, 100);   // between the header and the first frame
+    ASSERT_EQ(m_first->childAt(freeSurface), nullptr);
+    drag(freeSurface, QPoint(40, 25));
+    EXPECT_EQ(m_first->pos(), QPoint(100, 100));
+
+    const QPoint header(300, 30);
+    drag(header, QPoint(1, 0));   // a click that shook a little
+    EXPECT_EQ(m_first->pos(), QPoint(100, 100));
+    drag(header, QPoint(40, 25));
+    EXPECT_EQ(m_first->pos(), QPoint(140, 125));
 }
 
 TEST_F(FrameTest, HelpMenuOpensTheHelpFileOrSaysItIsMissing)
@@ -227,32 +293,47 @@ TEST_F(FrameTest, HelpMenuOpensTheHelpFileOrSaysItIsMissing)
     EXPECT_TRUE(Presenter().messages.empty());
     ASSERT_EQ(FakeDesktop().opened.size(), 1u);
     EXPECT_EQ(FakeDesktop().opened[0], QUrl::fromLocalFile(QString::fromStdString(file.string())));
+
+    // No program for HTML: the message names the help file.
+    std::ofstream(file) << "<html></html>";
+    FakeDesktop().opens = false;
+    help->trigger();
+    std::filesystem::remove(file);
+    EXPECT_EQ(Presenter().Texts(), QStringList{QString::fromLatin1(kNoHelpViewer) + QString::fromStdString(file.string())});
 }
 
-TEST_F(FrameTest, AboutBoxIgnoresEnterAndEscapeAndClosesWithOk)
+TEST_F(FrameTest, AboutBoxClosesWithOkEnterOrEscape)
 {
     QAction* about = m_first->findChild<QAction*>("32773");
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->text(), "About");
-    bool checked = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<CVarkelAboutDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->size(), Dlu(0, 0, 220, 124).size());
-        auto* ok = box->findChild<ImageButton*>("1");
-        ASSERT_NE(ok, nullptr);
-        EXPECT_EQ(ok->geometry(), Dlu(90, 98, 50, 14));
-        EXPECT_EQ(ok->toolTip(), "OK");
-        QTest::keyClick(box, Qt::Key_Escape);
-        QTest::keyClick(ok, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(box->isVisible());
-        checked = true;
-        ok->click();
-    });
-    about->trigger();
-    EXPECT_TRUE(checked);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (const Qt::Key key : {Qt::Key_unknown, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<CVarkelAboutDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->size(), Dlu(0, 0, 220, 124).size());
+            auto* ok = box->findChild<ImageButton*>("1");
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(ok->geometry(), Dlu(90, 98, 50, 14));
+            EXPECT_EQ(ok->toolTip(), "OK");
+            checked = true;
+            if (key == Qt::Key_unknown) {
+                QTest::keyClick(box, Qt::Key_Space);   // any other key leaves it open
+                EXPECT_TRUE(box->isVisible());
+                ok->click();
+            } else {
+                QTest::keyClick(box, key);
+                EXPECT_FALSE(box->isVisible());
+            }
+            if (box->isVisible())
+                box->reject();   // the test goes on either way
+        });
+        about->trigger();
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST_F(FrameTest, CloseAnsweredNoChangesNothing)
@@ -278,7 +359,7 @@ TEST_F(FrameTest, MessageBoxesShowFileNamesAsTheyAre)
     EXPECT_EQ(label->text(), text);
 }
 
-TEST_F(FrameTest, CompletionOfALongListFitsTheScreenWithEveryFileInTheDetails)
+TEST_F(FrameTest, CompletionDetailsOfALongListAreReadableAndResizable)
 {
     SaveRunReport report;
     for (int i = 0; i < 449; ++i) {
@@ -290,24 +371,34 @@ TEST_F(FrameTest, CompletionOfALongListFitsTheScreenWithEveryFileInTheDetails)
         report.files.push_back(file);
     }
     const QString details = QString::fromStdString(CompletionDetails(report));
-    std::unique_ptr<QMessageBox> box(
-        BuildDetailedMessageBox(m_first, QString::fromStdString(CompletionMessage(report)), details));
+    std::unique_ptr<DetailedMessageBox> box(new DetailedMessageBox(
+        m_first, QString::fromStdString(CompletionMessage(report)), details));
     box->show();
-    QPushButton* more = nullptr;
-    for (QAbstractButton* button : box->buttons())
-        if (box->buttonRole(button) == QMessageBox::ActionRole)
-            more = qobject_cast<QPushButton*>(button);
-    ASSERT_NE(more, nullptr);
-    more->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->Details()->isVisible());
+    EXPECT_EQ(box->DetailsButton()->text(), "Show Details...");
+    box->DetailsButton()->click();
     QCoreApplication::processEvents();
 
-    auto* list = box->findChild<QTextEdit*>();
-    ASSERT_NE(list, nullptr);
+    // Every file on a line of its own, fifteen lines at least in view.
+    QPlainTextEdit* list = box->Details();
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->toPlainText(), details);
-    EXPECT_LE(box->sizeHint().height(), box->screen()->availableGeometry().height());
-    EXPECT_LE(box->height(), box->screen()->availableGeometry().height());
-    EXPECT_TRUE(box->button(QMessageBox::Ok)->isVisible());
+    EXPECT_EQ(list->document()->blockCount(), 449);
+    EXPECT_EQ(list->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_GE(list->viewport()->height(), 15 * list->fontMetrics().lineSpacing());
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_LE(box->height(), screen.height());
+    EXPECT_TRUE(box->OkButton()->isVisible());
+
+    // The window grows as its user drags it larger.
+    const QSize before = box->size();
+    EXPECT_GT(box->maximumSize().width(), before.width());
+    EXPECT_GT(box->maximumSize().height(), before.height());
+    box->resize(before + QSize(120, 80));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->size(), before + QSize(120, 80));
+    EXPECT_GT(list->height(), 15 * list->fontMetrics().lineSpacing());
 }
 
 TEST_F(FrameTest, CloseAnsweredYesClearsScratchOpensTheSetWebPageAndQuits)

@@ -291,16 +291,26 @@ TEST_P(SameNamesTest, ListWithOneNameInSeveralFoldersKeepsEveryOutput)
     Find<QLineEdit>(save, 1016)->setText(Q(out));
     const QString message = SaveAndWait(save);
     const QStringList lines = message.split('\n');
-    ASSERT_EQ(lines.size(), 4) << message.toStdString();
+    ASSERT_EQ(lines.size(), 5) << message.toStdString();
     EXPECT_EQ(lines[0], kSaveSuccessMessage);
+    // The message names the report file the list left in the destination.
+    const QString reportLead = "The report of every file: ";
+    ASSERT_TRUE(lines[1].startsWith(reportLead)) << lines[1].toStdString();
+    const fs::path reportFile = lines[1].mid(reportLead.size()).toStdString();
+    EXPECT_EQ(reportFile.parent_path(), out);
+    EXPECT_TRUE(reportFile.filename().string().starts_with("00-pagewright-report-")) << reportFile;
+    EXPECT_EQ(reportFile.extension(), ".jsonl");
 
-    // The list's order is the search's; each source is found by its line.
+    // The list's order is the search's; each source is found by its line,
+    // "SOURCE → OUTPUT, N pages, repaired".
+    const QString arrow = QString::fromUtf8(" \u2192 ");
     std::map<fs::path, fs::path> written;
-    for (const QString& line : lines.mid(1)) {
-        const qsizetype at = line.indexOf(": saved as ");
+    for (const QString& line : lines.mid(2)) {
+        const qsizetype at = line.indexOf(arrow);
         ASSERT_GT(at, 0) << line.toStdString();
-        // "SOURCE: saved as OUTPUT (N pages)"
-        written[line.left(at).toStdString()] = line.mid(at + 11, line.lastIndexOf(" (") - at - 11).toStdString();
+        EXPECT_TRUE(line.endsWith(" pages, repaired")) << line.toStdString();
+        const qsizetype from = at + arrow.size();
+        written[line.left(at).toStdString()] = line.mid(from, line.indexOf(", ", from) - from).toStdString();
     }
     ASSERT_EQ(written.size(), pagesOf.size()) << message.toStdString();
     std::vector<fs::path> expected;
@@ -310,8 +320,20 @@ TEST_P(SameNamesTest, ListWithOneNameInSeveralFoldersKeepsEveryOutput)
         expected.push_back(written[source].parent_path());
     }
 
-    // Nothing else was written: a folder per source, each holding its file.
+    // The report: one JSON line per source, as the command-line tool writes it.
+    const std::string report = fixture::ReadFile(reportFile);
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), static_cast<long>(pagesOf.size()));
+    for (const auto& [source, pages] : pagesOf) {
+        EXPECT_NE(report.find("{\"source\":\"" + source.string() + "\",\"output\":\"" + written[source].string() +
+                              "\",\"outcome\":\"repaired\""),
+                  std::string::npos)
+            << report;
+    }
+
+    // Nothing else was written: the report and a folder per source, each
+    // holding its file.
     std::vector<fs::path> folders = Children(out);
+    folders.erase(std::remove(folders.begin(), folders.end(), reportFile), folders.end());
     std::sort(folders.begin(), folders.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folders, expected);
@@ -540,6 +562,15 @@ TEST_F(RunPagesTest, ShowPreviewExportsTheRepairedFileAndOpensIt)
     EXPECT_EQ(exported.parent_path(), m_dir / "view");
     EXPECT_TRUE(exported.filename().string().ends_with("VRKREP_a.pdf"));
     EXPECT_TRUE(fs::exists(exported));
+
+    // The preview copy stays: a second click shows it again. With no viewer
+    // on the desktop, the page says where the copy is.
+    FakeDesktop().opens = false;
+    Click(preview, 1009);
+    ASSERT_EQ(FakeDesktop().opened.size(), 2u);
+    const fs::path second = FakeDesktop().opened[1].toLocalFile().toStdString();
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(Presenter().Texts(), QStringList{QString::fromLatin1(kNoViewer) + Q(second)});
 }
 
 // The list holds files, loads a thumbnail when its item is drawn and keeps

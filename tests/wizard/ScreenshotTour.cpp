@@ -13,6 +13,7 @@
 #include "tests/fixtures/PdfFixture.h"
 #include "ui/DesktopActions.h"
 #include "ui/FileChooser.h"
+#include "ui/DetailedMessageBox.h"
 #include "ui/MessagePresenter.h"
 
 #include <QAbstractButton>
@@ -21,8 +22,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -75,6 +79,19 @@ public:
         return false;
     }
     std::optional<QString> AskPassword(QWidget*, const QString&) override { return std::nullopt; }
+    // The completion of a list is pictured with its details open.
+    void ShowDetailedMessage(QWidget* owner, const QString& text, const QString& details) override
+    {
+        texts.push_back(text);
+        if (nextName.isEmpty())
+            return;
+        DetailedMessageBox box(owner, text, details);
+        box.show();
+        if (!details.isEmpty())
+            box.DetailsButton()->click();
+        Save(&box, nextName);
+        nextName.clear();
+    }
     std::vector<QString> texts;
 
 private:
@@ -102,7 +119,7 @@ public:
 
 class NoDesktop : public DesktopActions {
 public:
-    void OpenUrl(const QUrl&) override {}
+    bool OpenUrl(const QUrl&) override { return true; }
     void Quit() override {}
 };
 
@@ -137,8 +154,9 @@ fs::path MakeDamagedPdf(const fs::path& folder, const std::string& name, int pag
     spec.pages = pages;
     for (int i = 0; i < images; ++i) {
         fixture::ImageSpec image;
-        image.width = 48 + 16 * i;
-        image.height = 32 + 8 * i;
+        // The first image is a wide banner: thumbnails keep its shape.
+        image.width = i == 0 ? 240 : 48 + 16 * i;
+        image.height = i == 0 ? 40 : 32 + 8 * i;
         image.kind = i % 2 == 0 ? fixture::ImageKind::Rgb : fixture::ImageKind::Gray;
         spec.images.push_back(image);
     }
@@ -220,6 +238,9 @@ int main(int argc, char** argv)
     auto* exportButton = preview->findChild<QWidget*>("1009");
     if (!WaitUntil([&] { return exportButton->isEnabled(); }))
         ++g_failures;
+    // Scrolled to the image objects: the wide banner keeps its shape.
+    if (auto* thumbnails = preview->findChild<QListWidget*>("1015"); thumbnails && thumbnails->count() > 3)
+        thumbnails->scrollToItem(thumbnails->item(3), QAbstractItemView::PositionAtTop);
     Save(preview, "03-preview-page");
 
     Click(preview, 1008);
@@ -233,7 +254,35 @@ int main(int argc, char** argv)
     if (!WaitUntil([&] { return presenter.texts.size() > shown; }))
         ++g_failures;
 
+    // A long document whose preview is stopped part-way through its pages.
     Click(save, 1031);  // Home
+    const fs::path longFile = MakeDamagedPdf(inputs, "Annual archive.pdf", 400, 2);
+    first->findChild<QLineEdit*>("1002")->setText(QString::fromStdString(longFile.string()));
+    Click(first, 1008);
+    Click(Page<CVarkelPDFRecModeDlg>(frame), 1008);
+    auto* stopped = Page<CVarkelPDFFilePreviewDlg>(frame);
+    auto* stoppedBar = stopped->findChild<QProgressBar*>("1027");
+    QObject::connect(stoppedBar, &QProgressBar::valueChanged, stopped, [&presenter, stopped, stoppedBar](int value) {
+        static bool asked = false;
+        if (!asked && stoppedBar->maximum() == 400 && value >= 60) {
+            asked = true;
+            presenter.answer = true;
+            Click(stopped, 1033);
+            presenter.answer = false;
+        }
+    });
+    auto* stoppedExport = stopped->findChild<QWidget*>("1009");
+    if (!WaitUntil([&] { return stoppedExport->isEnabled(); }))
+        ++g_failures;
+    Save(stopped, "03b-preview-stopped");
+
+    Click(stopped, 1031);  // Home
+    // Keyboard focus, as Tab leaves it on the first page's Next.
+    first->activateWindow();
+    if (auto* next = first->findChild<QWidget*>("1008"))
+        next->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    Save(first, "14-keyboard-focus");
     Click(first, 1001);
     Click(first, 1008);
     auto* files = Page<CVarkelMultiplePDFFilesDlg>(frame);
@@ -258,16 +307,21 @@ int main(int argc, char** argv)
     listSave->findChild<QAbstractButton*>("1012")->click();
     Save(listSave, "07-save-page-list");
 
-    // Statements of two months, named alike, saved into one destination.
+    // Thirty-nine monthly statements, named alike in folders of their own, and one
+    // file that is no PDF, saved into one destination.
     Click(listSave, 1031);  // Home
     Click(first, 1008);
     auto* statements = Page<CVarkelMultiplePDFFilesDlg>(frame);
     chooser.files.clear();
-    for (const auto& [month, pages] : {std::pair{"2026-11", 2}, std::pair{"2026-12", 5}}) {
-        fs::create_directories(inputs / month);
-        chooser.files.append(
-            QString::fromStdString(MakeDamagedPdf(inputs / month, "statement.pdf", pages, 0).string()));
+    for (int month = 0; month < 39; ++month) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d-%02d", 2023 + month / 12, 1 + month % 12);
+        fs::create_directories(inputs / name);
+        chooser.files.append(QString::fromStdString(
+            MakeDamagedPdf(inputs / name, "statement.pdf", 1 + month % 5, 0).string()));
     }
+    fixture::WriteFile(inputs / "notes.pdf", "Call the bank on Monday.\n");
+    chooser.files.append(QString::fromStdString((inputs / "notes.pdf").string()));
     Click(statements, 1025);
     WaitUntil([&] { return !statements->IsListBusy(); });
     Click(statements, 1008);

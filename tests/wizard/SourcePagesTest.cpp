@@ -236,7 +236,7 @@ TEST_F(SourcePagesTest, SearchFindsPdfFilesInAllSubfoldersWhateverTheCase)
     for (const char* name : {"report.pdf", "sub/REPORT.PDF", "sub/deeper/Report.Pdf", "report.pdf.bak", "sub/pdf",
                              "notes.txt"})
         Touch(root / name);
-    fs::create_directory_symlink(root, root / "sub" / "loop");  // a link back up is walked once
+    fs::create_directory_symlink(root, root / "sub" / "loop");  // a link back up is not entered
     FakeChooser().folder = "  " + Q(root) + " ";
     Click(page, 1022);
     WaitIdle(page);

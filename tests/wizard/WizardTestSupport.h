@@ -58,10 +58,15 @@ public:
 
 class RecordingDesktop : public DesktopActions {
 public:
-    void OpenUrl(const QUrl& url) override { opened.push_back(url); }
+    bool OpenUrl(const QUrl& url) override
+    {
+        opened.push_back(url);
+        return opens;
+    }
     void Quit() override { ++quits; }
 
     std::vector<QUrl> opened;
+    bool opens = true;   // false: as if no program took the file
     int quits = 0;
 };
 

@@ -1,6 +1,9 @@
-#include "cli/RecoveryReport.h"
+#include "jobs/RecoveryReport.h"
 
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -75,6 +78,20 @@ std::optional<std::string> RecoveryReport::Open(const std::filesystem::path& fil
     m_stream = std::fopen(file.c_str(), "we");
     if (m_stream == nullptr)
         return std::string("cannot be written: ") + std::strerror(errno);
+    m_ownsStream = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> RecoveryReport::OpenNew(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::string("cannot be written: ") + std::strerror(errno);
+    m_stream = ::fdopen(fd, "w");
+    if (m_stream == nullptr) {
+        ::close(fd);
+        return std::string("cannot be written: ") + std::strerror(errno);
+    }
     m_ownsStream = true;
     return std::nullopt;
 }

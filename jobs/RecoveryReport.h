@@ -30,6 +30,9 @@ public:
     // "-" is the given standard output; any other name a file made or
     // emptied now. The reason when it cannot be opened.
     std::optional<std::string> Open(const std::filesystem::path& file, std::FILE* standardOutput);
+    // A file made now that did not exist; the reason when it cannot be (one
+    // of that name exists, for example).
+    std::optional<std::string> OpenNew(const std::filesystem::path& file);
     ~RecoveryReport();
 
     bool IsOpen() const { return m_stream != nullptr; }
