@@ -245,12 +245,14 @@ std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text,
     const bool flate = FlateFirst(dictionary);
     std::string decoded = flate ? std::string() : body;
     if (!m_facts.encrypted && flate) {
+        // Data that does not inflate, or that the allowance cannot tell,
+        // reads as nothing: the object stands as null below.
         Inflation part = Inflate(data, true);
-        if (part.end == InflateEnd::Unfinished || part.bytes.empty())
-            return std::nullopt;
-        decoded = std::move(part.bytes);
-        if (part.end == InflateEnd::Broken)
-            body = Deflate(decoded);
+        if (part.end != InflateEnd::Unfinished) {
+            decoded = std::move(part.bytes);
+            if (part.end == InflateEnd::Broken)
+                body = Deflate(decoded);
+        }
     }
     const bool content = !m_facts.encrypted && ReadContentUse(decoded).readsAsPageContent;
     const DictionaryEntry* subtype = dictionary.Find("/Subtype");
