@@ -364,6 +364,13 @@ void StandIns::Note(std::string_view objectText)
         m_objects.emplace_back(number, objectText);
 }
 
+void StandIns::NoteRewritten(std::string objectText)
+{
+    const int32_t number = LeadingNumber(objectText);
+    if (number > 0)
+        m_objects.emplace_back(number, m_rewritten.emplace_back(std::move(objectText)));
+}
+
 StandInPlan StandIns::Plan(int32_t firstFreeNumber) const
 {
     return Planner(m_objects, firstFreeNumber).Make();

@@ -17,6 +17,7 @@
 // Nothing that survives is ever changed: only numbers that are gone, or
 // hold no font where a font is named, are written, besides new numbers.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,11 +60,16 @@ public:
     // What to add, new objects numbered from `firstFreeNumber` on.
     StandInPlan Plan(int32_t firstFreeNumber) const;
 
+    // The same for an object whose syntax was written anew: kept as read,
+    // since the bytes in the source may not read as a dictionary at all.
+    void NoteRewritten(std::string objectText);
+
     int64_t NotedCount() const { return static_cast<int64_t>(m_objects.size()); }
 
 private:
     std::string_view m_source;
     std::vector<std::pair<int32_t, std::string_view>> m_objects;   // in the order noted
+    std::deque<std::string> m_rewritten;                            // what m_objects views that is no source text
 };
 
 }  // namespace pdf

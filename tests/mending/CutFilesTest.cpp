@@ -203,3 +203,27 @@ TEST(CutFiles, StreamCutByTheFileEnd)
         EXPECT_EQ(data.find('\0'), std::string::npos);
     }
 }
+
+// A font whose dictionary holds a token no reader knows is still the font
+// the pages name: nothing stands in for it, in either mode.
+TEST(CutFiles, FontWithAStrayTokenIsNotTakenForLost)
+{
+    fixture::RunningScope running;
+    fixture::TempDir dir;
+    fixture::PdfFile file = fixture::BuildPdf(ThreePages());
+    const std::string from = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const size_t at = file.bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    file.bytes.replace(at, from.size(), "<<\n/BaseFont /Arial,Unicode MS\n/Encoding /WinAnsiEncoding\n/Subtype /Type1\n/Type /Font\n>>");
+    const std::filesystem::path source = dir / "stray.pdf";
+    fixture::WriteFile(source, file.bytes);
+
+    CVarkelAdvanceModeRecCls standard;
+    ASSERT_TRUE(standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source));
+    EXPECT_EQ(standard.m_facts.fontsSubstituted, 0);
+    CAdvancedRebuildCls advanced;
+    ASSERT_EQ(advanced.Run(source, dir / "advanced.pdf"), 1);
+    EXPECT_EQ(advanced.m_facts.fontsSubstituted, 0);
+    for (const char* output : {"standard.pdf", "advanced.pdf"})
+        EXPECT_EQ(fixture::ReadFile(dir / output).find("/BaseFont/Helvetica/Encoding"), std::string::npos) << output;
+}
