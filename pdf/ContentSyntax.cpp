@@ -17,12 +17,7 @@ bool IsInteger(std::string_view word)
 {
     if (!word.empty() && (word.front() == '+' || word.front() == '-'))
         word.remove_prefix(1);
-    if (word.empty())
-        return false;
-    for (char c : word)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
+    return pdf::IsPdfDigits(word);
 }
 
 bool BeyondInt64(std::string_view integer)

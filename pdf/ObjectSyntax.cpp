@@ -12,16 +12,6 @@ namespace {
 // Deeper nesting than this is not a document's: the object is left alone.
 constexpr int kMaxDepth = 256;
 
-bool IsUnsigned(std::string_view word)
-{
-    if (word.empty())
-        return false;
-    for (char c : word)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 // Optional sign, digits with at most one point, at least one digit.
 bool IsNumber(std::string_view word)
 {
@@ -58,7 +48,7 @@ struct Token {
 std::optional<uint64_t> DirectInteger(const Token& token, size_t readEnd)
 {
     uint64_t value = 0;
-    if (token.kind != Kind::Word || !IsUnsigned(token.text) || token.begin + token.text.size() != readEnd ||
+    if (token.kind != Kind::Word || !pdf::IsPdfDigits(token.text) || token.begin + token.text.size() != readEnd ||
         std::from_chars(token.text.data(), token.text.data() + token.text.size(), value).ec != std::errc{})
         return std::nullopt;
     return value;
@@ -264,7 +254,7 @@ void SyntaxReader::ReferenceFollows(std::string& into)
 {
     const size_t before = m_at;
     const Token generation = Next();
-    if (generation.kind == Kind::Word && IsUnsigned(generation.text)) {
+    if (generation.kind == Kind::Word && pdf::IsPdfDigits(generation.text)) {
         const Token r = Next();
         if (r.kind == Kind::Word && r.text == "R") {
             Append(into, generation.text);
@@ -319,7 +309,7 @@ Read SyntaxReader::Value(std::string& into, int depth)
     }
     if (IsNumber(token.text)) {
         Append(into, token.text);
-        if (IsUnsigned(token.text))
+        if (pdf::IsPdfDigits(token.text))
             ReferenceFollows(into);
         return Read::Value;
     }

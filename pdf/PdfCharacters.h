@@ -1,7 +1,8 @@
 #pragma once
 // The three kinds of byte the file syntax knows: white space (NUL among
 // them), delimiters, and regular bytes, which make up names, numbers and
-// keywords; and the hex digits.
+// keywords; the hex digits, and the digit runs of unsigned integers.
+#include <string_view>
 
 namespace pdf {
 
@@ -25,6 +26,18 @@ inline bool IsPdfRegular(char c)
 inline bool IsPdfHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// One or more decimal digits and nothing else: an object number, a
+// generation, an unsigned integer.
+inline bool IsPdfDigits(std::string_view word)
+{
+    if (word.empty())
+        return false;
+    for (char c : word)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
 }
 
 }  // namespace pdf

@@ -54,16 +54,6 @@ bool IsNumber(std::string_view token)
     return digits;
 }
 
-bool IsUnsignedInteger(std::string_view token)
-{
-    if (token.empty())
-        return false;
-    for (char c : token)
-        if (!IsDigit(c))
-            return false;
-    return true;
-}
-
 class ValueReader {
 public:
     explicit ValueReader(std::string_view text) : m_text(text) {}
@@ -92,7 +82,7 @@ public:
             return end;
         if (!IsNumber(token))
             return kNotRead;
-        return IsUnsignedInteger(token) ? ReferenceEndOr(end) : end;
+        return IsPdfDigits(token) ? ReferenceEndOr(end) : end;
     }
 
     // Reads the entries of the dictionary at `at` into `out` (when given);
@@ -184,7 +174,7 @@ private:
         if (generationAt == end)
             return end;
         const size_t generationEnd = RegularRunEnd(m_text, generationAt);
-        if (!IsUnsignedInteger(m_text.substr(generationAt, generationEnd - generationAt)))
+        if (!IsPdfDigits(m_text.substr(generationAt, generationEnd - generationAt)))
             return end;
         const size_t rAt = SkipBlanksOnly(generationEnd);
         if (rAt == generationEnd || RegularRunEnd(m_text, rAt) != rAt + 1 || m_text[rAt] != 'R')

@@ -118,20 +118,7 @@ def render(pdf, pages, folder):
 
 
 def read_pgm(path):
-    data = path.read_bytes()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        if data[at:at + 1] == b"#":
-            at = data.index(b"\n", at) + 1
-            continue
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[at + 1:at + 1 + width * height]
+    return inked.read_pgm_bytes(path.read_bytes())
 
 
 def alike(a, b):

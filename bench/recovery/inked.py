@@ -19,7 +19,8 @@ REFERENCES = ("copy", "qpdf", "mutool-clean")
 REPAIRS = ("pagewright-standard", "pagewright-advanced")
 
 
-def pgm_pixels(data):
+def read_pgm_bytes(data):
+    """Width, height and samples of a binary grey PGM."""
     fields, at = [], 0
     while len(fields) < 4:
         while data[at:at + 1].isspace():
@@ -32,7 +33,7 @@ def pgm_pixels(data):
             at += 1
         fields.append(data[start:at])
     width, height = int(fields[1]), int(fields[2])
-    return data[at + 1:at + 1 + width * height]
+    return width, height, data[at + 1:at + 1 + width * height]
 
 
 def distinct_inked_pages(pdf, folder, timeout=300):
@@ -45,7 +46,7 @@ def distinct_inked_pages(pdf, folder, timeout=300):
         pass
     seen = set()
     for path in folder.glob("p-*.pgm"):
-        pixels = pgm_pixels(path.read_bytes())
+        pixels = read_pgm_bytes(path.read_bytes())[2]
         if pixels and min(pixels) < INK_LEVEL:
             seen.add(hashlib.sha1(pixels).digest())
     shutil.rmtree(folder, ignore_errors=True)
