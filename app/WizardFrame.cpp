@@ -34,6 +34,7 @@ void WizardFrame::Start(const QStringList& files)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_pages.front()->move(screen->availableGeometry().center() - m_pages.front()->rect().center());
     m_pages.front()->show();
+    m_pages.front()->activateWindow();
     FirstPage()->StartWith(files);
 }
 
@@ -127,6 +128,10 @@ void WizardFrame::Replace(WizardPage* current, WizardPage* next)
     next->show();
     // A window manager may place a window anew as it is shown.
     next->move(place);
+    // The keyboard goes with the page: without a window manager nothing
+    // else makes the new window active, and its keys would go nowhere.
+    next->raise();
+    next->activateWindow();
     current->hide();
 }
 

@@ -42,6 +42,8 @@ pid=$!
 wait_for '[ -n "$(xdotool search --onlyvisible --name "^Pagewright v3.0$" 2>/dev/null)" ]' \
   || fail "no wizard window appeared"
 page=$(xdotool search --onlyvisible --name "^Pagewright v3.0$" | head -1)
+# With no window manager to give it, the page takes the keyboard itself.
+wait_for '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$page" ]' || fail "the page does not have the keyboard"
 [ ! -e "$scratch" ] || fail "the scratch folder of a killed copy is still there"
 grep -q 'nothing-here.pdf: no such file' "$TMPDIR/stderr" || fail "a missing file was not reported"
 
