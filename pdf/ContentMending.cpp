@@ -6,6 +6,7 @@
 #include "pdf/FileKey.h"
 #include "pdf/FlateData.h"
 #include "pdf/ObjectCipher.h"
+#include "pdf/ObjectHeaders.h"
 #include "pdf/PdfCharacters.h"
 #include "pdf/PdfDictionary.h"
 #include "runstate/RecoveryJob.h"
@@ -17,11 +18,6 @@ namespace {
 
 // A page's content list, or a font's glyph procedures, is no longer than this.
 constexpr size_t kMaxListBytes = size_t{1} << 20;
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // Every "N G R" in `text`, handed to `note`.
 template <typename Note>
@@ -37,7 +33,7 @@ void EachReference(std::string_view text, Note note)
                 --at;
             return at < from;
         };
-        if (back(pdf::IsPdfWhite) && back(IsDigit) && back(pdf::IsPdfWhite) && back(IsDigit))
+        if (back(pdf::IsPdfWhite) && back(pdf::IsPdfDigit) && back(pdf::IsPdfWhite) && back(pdf::IsPdfDigit))
             note(pdf::LeadingNumber(text.substr(at)));
     }
 }
@@ -78,17 +74,6 @@ bool Predicted(const pdf::Dictionary& dictionary)
         return false;
     const size_t at = parms->value.find("/Predictor");
     return at != std::string_view::npos && pdf::LeadingNumber(parms->value.substr(at + 10)) > 1;
-}
-
-// The generation of an "N G obj" text.
-int32_t Generation(std::string_view text)
-{
-    size_t at = 0;
-    while (at < text.size() && pdf::IsPdfWhite(text[at]))
-        ++at;
-    while (at < text.size() && IsDigit(text[at]))
-        ++at;
-    return pdf::LeadingNumber(text.substr(at, 16));
 }
 
 }  // namespace
@@ -186,7 +171,7 @@ std::optional<std::string> ContentMending::Mended(std::string_view text, StreamM
             return std::nullopt;
         flate = true;
     }
-    const int32_t generation = Generation(text);
+    const int32_t generation = pdf::HeaderGeneration(text);
     std::string_view data = text.substr(start, dataEnd - start);
     std::optional<std::string> plain;
     const ObjectCipher* cipher = m_facts.encrypted ? Cipher() : nullptr;

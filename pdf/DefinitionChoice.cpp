@@ -3,6 +3,7 @@
 #include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PdfCharacters.h"
 #include "pdf/PdfDictionary.h"
 #include "pdf/References.h"
 #include "pdf/XrefStreamEntries.h"
@@ -13,11 +14,6 @@
 namespace pdf {
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // The next token of a table line: digits, or one other byte; blanks first
 // skipped. Empty at the end.
 std::string_view NextToken(std::string_view text, size_t& at)
@@ -25,16 +21,16 @@ std::string_view NextToken(std::string_view text, size_t& at)
     while (at < text.size() && IsBlankByte(text[at]))
         ++at;
     const size_t start = at;
-    if (at < text.size() && !IsDigit(text[at]))
+    if (at < text.size() && !pdf::IsPdfDigit(text[at]))
         return text.substr(at++, 1);
-    while (at < text.size() && IsDigit(text[at]) && at - start < 12)
+    while (at < text.size() && pdf::IsPdfDigit(text[at]) && at - start < 12)
         ++at;
     return text.substr(start, at - start);
 }
 
 int64_t TokenValue(std::string_view token)
 {
-    if (token.empty() || !IsDigit(token.front()))
+    if (token.empty() || !pdf::IsPdfDigit(token.front()))
         return -1;
     int64_t value = 0;
     for (const char c : token)

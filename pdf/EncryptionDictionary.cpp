@@ -21,8 +21,6 @@ bool IsDelimiter(char c)
     return pdf::IsPdfWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 size_t SkipWhite(std::string_view text, size_t at)
 {
     while (at < text.size() && pdf::IsPdfWhite(text[at]))
@@ -175,7 +173,7 @@ std::string_view LastObjectText(std::string_view source, int64_t number, int64_t
     const std::string header = std::to_string(number) + " " + std::to_string(generation) + " obj";
     size_t found = std::string_view::npos;
     for (size_t at = FindBytes(source, header); at != std::string_view::npos; at = FindBytes(source, header, at + 1))
-        if (at == 0 || !IsDigit(source[at - 1]))
+        if (at == 0 || !pdf::IsPdfDigit(source[at - 1]))
             found = at;
     if (found == std::string_view::npos)
         return {};
@@ -195,7 +193,7 @@ std::optional<EncryptionDictionary> Resolve(std::string_view source, size_t valu
     for (int64_t& field : fields) {
         at = SkipWhite(rest, at);
         const size_t begin = at;
-        while (at < rest.size() && IsDigit(rest[at]))
+        while (at < rest.size() && pdf::IsPdfDigit(rest[at]))
             ++at;
         const auto number = Integer(rest.substr(begin, at - begin));
         if (!number)

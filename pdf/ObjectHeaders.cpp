@@ -1,17 +1,13 @@
 #include "pdf/ObjectHeaders.h"
 
 #include "pdf/ByteText.h"
+#include "pdf/PdfCharacters.h"
 
 namespace pdf {
 namespace {
 
 constexpr size_t kGenerationDigits = 5;
 constexpr int32_t kHighestGeneration = 65535;
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 }  // namespace
 
@@ -22,7 +18,7 @@ size_t HeaderGapAt(std::string_view line, size_t keyword)
     size_t digits = keyword;
     int32_t generation = 0;
     int32_t scale = 1;
-    while (digits > 0 && IsDigit(line[digits - 1]) && keyword - digits < kGenerationDigits) {
+    while (digits > 0 && pdf::IsPdfDigit(line[digits - 1]) && keyword - digits < kGenerationDigits) {
         --digits;
         generation += (line[digits] - '0') * scale;
         scale *= 10;
@@ -34,7 +30,7 @@ size_t HeaderGapAt(std::string_view line, size_t keyword)
     size_t before = digits - 1;
     while (before > 0 && IsBlankByte(line[before - 1]))
         --before;
-    while (before > 0 && IsDigit(line[before - 1]))
+    while (before > 0 && pdf::IsPdfDigit(line[before - 1]))
         --before;
     const std::string_view lead = line.substr(0, before);
     if (lead.find('%') != std::string_view::npos && lead.find_first_not_of("% \t") == std::string_view::npos)
@@ -47,7 +43,7 @@ int32_t HeaderGeneration(std::string_view objectText)
     size_t at = 0;
     while (at < objectText.size() && IsBlankByte(objectText[at]))
         ++at;
-    while (at < objectText.size() && IsDigit(objectText[at]))
+    while (at < objectText.size() && pdf::IsPdfDigit(objectText[at]))
         ++at;
     const size_t gap = at;
     while (at < objectText.size() && IsBlankByte(objectText[at]))
@@ -56,7 +52,7 @@ int32_t HeaderGeneration(std::string_view objectText)
         return 0;
     const size_t digits = at;
     int64_t generation = 0;
-    while (at < objectText.size() && IsDigit(objectText[at]) && at - digits < kGenerationDigits)
+    while (at < objectText.size() && pdf::IsPdfDigit(objectText[at]) && at - digits < kGenerationDigits)
         generation = generation * 10 + (objectText[at++] - '0');
     const size_t end = at;
     while (at < objectText.size() && IsBlankByte(objectText[at]))

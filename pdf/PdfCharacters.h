@@ -28,6 +28,11 @@ inline bool IsPdfHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+inline bool IsPdfDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // One or more decimal digits and nothing else: an object number, a
 // generation, an unsigned integer.
 inline bool IsPdfDigits(std::string_view word)
@@ -35,7 +40,7 @@ inline bool IsPdfDigits(std::string_view word)
     if (word.empty())
         return false;
     for (char c : word)
-        if (c < '0' || c > '9')
+        if (!IsPdfDigit(c))
             return false;
     return true;
 }

@@ -10,8 +10,6 @@ constexpr size_t kNotRead = std::string_view::npos;
 // Deeper nesting than this is refused rather than followed.
 constexpr int kDeepestNesting = 32;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // White space and comments; kNotRead when a comment runs to the end.
 size_t SkipWhite(std::string_view text, size_t at)
 {
@@ -44,7 +42,7 @@ bool IsNumber(std::string_view token)
         ++i;
     bool digits = false, point = false;
     for (; i < token.size(); ++i) {
-        if (IsDigit(token[i]))
+        if (pdf::IsPdfDigit(token[i]))
             digits = true;
         else if (token[i] == '.' && !point)
             point = true;
@@ -223,7 +221,7 @@ Dictionary ReadObjectDictionary(std::string_view objectText)
 
 int32_t ReferencedNumber(std::string_view value)
 {
-    if (value.empty() || value.back() != 'R' || !IsDigit(value.front()))
+    if (value.empty() || value.back() != 'R' || !pdf::IsPdfDigit(value.front()))
         return 0;
     return LeadingNumber(value);
 }

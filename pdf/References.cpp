@@ -9,11 +9,6 @@
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Steps back over white space from `at` (one past the last byte looked at);
 // false when there is none.
 bool BackOverWhite(std::string_view text, size_t& at)
@@ -29,7 +24,7 @@ bool BackOverWhite(std::string_view text, size_t& at)
 bool BackOverDigits(std::string_view text, size_t& at)
 {
     const size_t from = at;
-    while (at > 0 && IsDigit(text[at - 1]))
+    while (at > 0 && pdf::IsPdfDigit(text[at - 1]))
         --at;
     return at != from && (at == 0 || !pdf::IsPdfRegular(text[at - 1]));
 }

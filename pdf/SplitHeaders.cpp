@@ -3,6 +3,7 @@
 #include "pdf/ByteSearch.h"
 #include "pdf/ByteText.h"
 #include "pdf/ObjectNumberRange.h"
+#include "pdf/PdfCharacters.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace pdf {
 namespace {
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Where the run of blanks that ends before `end` begins.
 size_t BlanksBefore(std::string_view text, size_t end)
@@ -50,7 +49,7 @@ void JoinSplitObjectHeaders(char* data, size_t size)
         if (afterNumber == afterGeneration - 1)
             continue;
         size_t numberAt = afterNumber;
-        while (numberAt > 0 && afterNumber - numberAt < kLongestNumber && IsDigit(text[numberAt - 1]))
+        while (numberAt > 0 && afterNumber - numberAt < kLongestNumber && pdf::IsPdfDigit(text[numberAt - 1]))
             --numberAt;
         if (numberAt == afterNumber || (numberAt > 0 && !IsLineBreak(text[numberAt - 1])))
             continue;

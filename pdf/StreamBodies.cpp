@@ -16,11 +16,6 @@ constexpr uint64_t kSearchChunk = uint64_t{1} << 20;
 // "N 0 obj", the value and "endobj" of a length object fit in this.
 constexpr size_t kLengthObjectSpan = 96;
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 size_t SkipWhite(std::string_view text, size_t at)
 {
     while (at < text.size() && pdf::IsPdfWhite(text[at]))
@@ -31,7 +26,7 @@ size_t SkipWhite(std::string_view text, size_t at)
 // A value of plain decimal digits (at most 18 of them); nullopt otherwise.
 std::optional<uint64_t> PlainInteger(std::string_view value)
 {
-    if (value.empty() || value.size() > 18 || !std::all_of(value.begin(), value.end(), IsDigit))
+    if (value.empty() || value.size() > 18 || !std::all_of(value.begin(), value.end(), pdf::IsPdfDigit))
         return std::nullopt;
     uint64_t number = 0;
     for (char c : value)
@@ -179,7 +174,7 @@ std::optional<uint64_t> StreamBodies::LengthObjectValue(uint64_t header) const
         return std::nullopt;
     const size_t begin = SkipWhite(text, obj + 4);
     size_t end = begin;
-    while (end < text.size() && IsDigit(text[end]))
+    while (end < text.size() && pdf::IsPdfDigit(text[end]))
         ++end;
     const auto value = PlainInteger(text.substr(begin, end - begin));
     if (!value || text.substr(SkipWhite(text, end), 6) != "endobj")
