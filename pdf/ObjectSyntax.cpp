@@ -82,7 +82,9 @@ private:
     void SkipWhiteAndComments();
     Token LiteralString(size_t begin);
     Token HexString(size_t begin);
-    void Dictionary(std::string& into, int depth);
+    // `outermost`: its entries are the object's own (a dictionary opened
+    // where a key should stand lends its entries to the one around it).
+    void Dictionary(std::string& into, int depth, bool outermost);
     void Array(std::string& into, int depth);
     std::string CleanName(std::string_view name);
     std::string CleanString(const Token& token);
@@ -292,7 +294,7 @@ Read SyntaxReader::Value(std::string& into, int depth)
             return Read::Stop;
         }
         if (token.kind == Kind::DictOpen)
-            Dictionary(into, depth + 1);
+            Dictionary(into, depth + 1, depth == 0);
         else
             Array(into, depth + 1);
         return Read::Value;
@@ -320,7 +322,7 @@ Read SyntaxReader::Value(std::string& into, int depth)
 // A key whose value was lost is left out with it; so is whatever stands
 // where a key should, save a dictionary: its entries are this one's, as
 // readers take "<< << /Type /Page ... >>" for the page's dictionary.
-void SyntaxReader::Dictionary(std::string& into, int depth)
+void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
 {
     into += "<<";
     while (!tooDeep) {
@@ -338,19 +340,22 @@ void SyntaxReader::Dictionary(std::string& into, int depth)
             const Token first = Next();
             Unread(first);
             if (Value(value, depth) == Read::Value) {
-                if (depth == 1 && token.text == "/Length" && !length)
+                if (outermost && token.text == "/Length" && !length)
                     length = DirectInteger(first, m_at);
                 Append(into, CleanName(token.text));
                 Append(into, value);
             } else {
                 changed = true;
             }
+        } else if (token.kind == Kind::DictOpen && depth < kMaxDepth) {
+            std::string inner;
+            Dictionary(inner, depth + 1, outermost);
+            if (inner.size() >= 4)
+                Append(into, std::string_view(inner).substr(2, inner.size() - 4));
         } else if (token.kind == Kind::DictOpen || token.kind == Kind::ArrayOpen) {
             Unread(token);
             std::string inner;
             Value(inner, depth);
-            if (token.kind == Kind::DictOpen && inner.size() >= 4)
-                Append(into, std::string_view(inner).substr(2, inner.size() - 4));
         }
     }
     into += ">>";

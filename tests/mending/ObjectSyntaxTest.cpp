@@ -62,6 +62,11 @@ const SyntaxCase kSyntaxCases[] = {
     {"stream dictionary with unknown bytes, data kept",
      "5 0 obj\n<< /Length 4 \x85q >>\nstream\n)]\x85>\nendstream\nendobj\n"s,
      "5 0 obj\n<</Length 4>>\nstream\n)]\x85>\nendstream\nendobj\n"s},
+    // The inner dictionary's /Length is the stream's: its data ends where
+    // that length lands, not at the last "endstream".
+    {"stream length inside a doubled opener",
+     "5 0 obj\n<< << /Length 3\nstream\nabc\nendstream\nendstream\n"s,
+     "5 0 obj\n<</Length 3>>\nstream\nabc\nendstream\nendobj\n"s},
 };
 
 }  // namespace
@@ -69,8 +74,13 @@ const SyntaxCase kSyntaxCases[] = {
 TEST(ObjectSyntax, DamagedObjectsAreWrittenAsReadAndWholeOnesKept)
 {
     fixture::RunningScope running;
-    for (const SyntaxCase& c : kSyntaxCases)
+    for (const SyntaxCase& c : kSyntaxCases) {
         EXPECT_EQ(pdf::SyntaxMended(c.object), c.expected) << c.name;
+        // What the stage writes reads whole the next time.
+        if (c.expected) {
+            EXPECT_EQ(pdf::SyntaxMended(*c.expected), std::nullopt) << c.name;
+        }
+    }
 }
 
 // Nesting no document has is left as it stands, without exhausting the stack.
