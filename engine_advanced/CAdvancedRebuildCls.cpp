@@ -1,9 +1,9 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "pdf/DeclaredPages.h"
-#include "pdf/ObjectStreams.h"
-#include "pdf/ReadOnlyFile.h"
-#include "pdf/SplitHeaders.h"
+#include "pdf/pages/DeclaredPages.h"
+#include "pdf/streams/ObjectStreams.h"
+#include "pdf/source/ReadOnlyFile.h"
+#include "pdf/syntax/SplitHeaders.h"
 #include "runstate/RecoveryJob.h"
 
 #include <sys/stat.h>

@@ -10,12 +10,12 @@
 //
 // One engine object serves one run; a second Run starts from scratch.
 #include "engine_advanced/OutputFile.h"
-#include "pdf/ByteSearch.h"
-#include "pdf/DefinitionChoice.h"
-#include "pdf/FileBuffer.h"
-#include "pdf/StreamBodies.h"
-#include "pdf/ObjectMending.h"
-#include "pdf/TableSections.h"
+#include "pdf/syntax/ByteSearch.h"
+#include "pdf/mending/DefinitionChoice.h"
+#include "pdf/source/FileBuffer.h"
+#include "pdf/streams/StreamBodies.h"
+#include "pdf/mending/ObjectMending.h"
+#include "pdf/streams/TableSections.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
 

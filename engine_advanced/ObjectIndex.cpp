@@ -3,12 +3,12 @@
 // Lines and objects are views into the source bytes; nothing is copied.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "pdf/ByteText.h"
-#include "pdf/ObjectHeaders.h"
-#include "pdf/ObjectNumberRange.h"
-#include "pdf/PageDictionary.h"
-#include "pdf/References.h"
-#include "pdf/StreamBodies.h"
+#include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/ObjectHeaders.h"
+#include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/pages/PageDictionary.h"
+#include "pdf/syntax/References.h"
+#include "pdf/streams/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 // work grows with the number of pages, not with its square.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "pdf/DeclaredPages.h"
-#include "pdf/InheritedAttributes.h"
-#include "pdf/ObjectNumberRange.h"
-#include "pdf/PageOrderHints.h"
-#include "pdf/References.h"
+#include "pdf/pages/DeclaredPages.h"
+#include "pdf/pages/InheritedAttributes.h"
+#include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/pages/PageOrderHints.h"
+#include "pdf/syntax/References.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>

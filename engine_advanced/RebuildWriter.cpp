@@ -5,8 +5,8 @@
 // long run of missing numbers, those numbers get no placeholder either.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "pdf/ObjectNumberRange.h"
-#include "pdf/TableSections.h"
+#include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/streams/TableSections.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // trailers, so that the same passwords open the rebuilt file.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
-#include "pdf/ByteText.h"
+#include "pdf/syntax/ByteText.h"
 
 using pdf::Contains;
 

@@ -9,9 +9,9 @@
 // write starts from the state the scan and the earlier writes left. The state
 // is public so that runs and tests can inspect what a scan found.
 #include "engine_standard/EngineFile.h"
-#include "pdf/DefinitionChoice.h"
-#include "pdf/FileBuffer.h"
-#include "pdf/ObjectMending.h"
+#include "pdf/mending/DefinitionChoice.h"
+#include "pdf/source/FileBuffer.h"
+#include "pdf/mending/ObjectMending.h"
 #include "engine_standard/SpansInFileOrder.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"

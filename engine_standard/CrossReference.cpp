@@ -1,7 +1,7 @@
 #include "engine_standard/CrossReference.h"
 
-#include "pdf/ByteText.h"
-#include "pdf/TableSections.h"
+#include "pdf/syntax/ByteText.h"
+#include "pdf/streams/TableSections.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // The pieces both writers share: the header, the new catalog and node, one
 // body object, and the cross-reference table with the trailer.
-#include "pdf/ByteSearch.h"
-#include "pdf/ByteText.h"
+#include "pdf/syntax/ByteSearch.h"
+#include "pdf/syntax/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
-#include "pdf/ObjectHeaders.h"
-#include "pdf/ObjectNumberRange.h"
-#include "pdf/PageDictionary.h"
+#include "pdf/syntax/ObjectHeaders.h"
+#include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/pages/PageDictionary.h"
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;

@@ -3,17 +3,17 @@
 // the in-place corrections of the old catalog and of every page's Parent.
 // Each step is one pass over the objects in file order with plain substring
 // searches; the recognised forms differ between the steps on purpose.
-#include "pdf/ByteText.h"
+#include "pdf/syntax/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
 #include "engine_standard/PageTreeWalk.h"
-#include "pdf/DeclaredPages.h"
-#include "pdf/InheritedAttributes.h"
-#include "pdf/PageDictionary.h"
-#include "pdf/PageOrderHints.h"
-#include "pdf/PdfDictionary.h"
-#include "pdf/ObjectNumberRange.h"
-#include "pdf/References.h"
+#include "pdf/pages/DeclaredPages.h"
+#include "pdf/pages/InheritedAttributes.h"
+#include "pdf/pages/PageDictionary.h"
+#include "pdf/pages/PageOrderHints.h"
+#include "pdf/syntax/PdfDictionary.h"
+#include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/syntax/References.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>

@@ -1,16 +1,16 @@
 // The whole-file scan: one read into memory, a line walk that notes where
 // headers, object ends, trailers and end-of-file markers stand, then the
 // pairing of those markers into object spans.
-#include "pdf/ByteSearch.h"
-#include "pdf/ByteText.h"
+#include "pdf/syntax/ByteSearch.h"
+#include "pdf/syntax/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
-#include "pdf/DefinitionChoice.h"
-#include "pdf/ObjectHeaders.h"
-#include "pdf/ObjectNumberRange.h"
-#include "pdf/ObjectStreams.h"
-#include "pdf/References.h"
-#include "pdf/StreamBodies.h"
-#include "pdf/SplitHeaders.h"
+#include "pdf/mending/DefinitionChoice.h"
+#include "pdf/syntax/ObjectHeaders.h"
+#include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/streams/ObjectStreams.h"
+#include "pdf/syntax/References.h"
+#include "pdf/streams/StreamBodies.h"
+#include "pdf/syntax/SplitHeaders.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>

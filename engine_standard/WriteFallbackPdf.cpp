@@ -1,9 +1,9 @@
 // The rebuild without pages: every object but pages, nodes and catalogs,
 // behind a new catalog and a node whose only kid is object 1. The preview
 // lists images from it when the repaired file yields none.
-#include "pdf/ByteText.h"
+#include "pdf/syntax/ByteText.h"
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
-#include "pdf/PdfDictionary.h"
+#include "pdf/syntax/PdfDictionary.h"
 #include "engine_standard/CrossReference.h"
 #include "runstate/RecoveryJob.h"
 

@@ -3,9 +3,9 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
-#include "pdf/DeclaredPages.h"
-#include "pdf/ObjectNumberRange.h"
-#include "pdf/PageDictionary.h"
+#include "pdf/pages/DeclaredPages.h"
+#include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/pages/PageDictionary.h"
 
 #include <algorithm>
 #include "runstate/RecoveryJob.h"

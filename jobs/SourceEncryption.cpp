@@ -1,7 +1,7 @@
 #include "jobs/SourceEncryption.h"
 
-#include "pdf/EncryptionAccess.h"
-#include "pdf/WholeFile.h"
+#include "pdf/encryption/EncryptionAccess.h"
+#include "pdf/source/WholeFile.h"
 
 namespace {
 

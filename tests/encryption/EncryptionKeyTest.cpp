@@ -1,9 +1,9 @@
 // The encryption dictionary and the file key of documents encrypted by qpdf,
 // in every revision, with and without a user password.
-#include "pdf/EncryptionAccess.h"
-#include "pdf/EncryptionDictionary.h"
-#include "pdf/FileKey.h"
-#include "pdf/ObjectStreams.h"
+#include "pdf/encryption/EncryptionAccess.h"
+#include "pdf/encryption/EncryptionDictionary.h"
+#include "pdf/encryption/FileKey.h"
+#include "pdf/streams/ObjectStreams.h"
 #include "tests/encryption/EncryptedFixtures.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"

@@ -1,7 +1,7 @@
 // Strings of an object taken out of an object stream, encrypted for the
 // object: every string form is read to its bytes, and nothing else changes.
-#include "pdf/ObjectCipher.h"
-#include "pdf/PdfStrings.h"
+#include "pdf/encryption/ObjectCipher.h"
+#include "pdf/syntax/PdfStrings.h"
 
 #include <gtest/gtest.h>
 

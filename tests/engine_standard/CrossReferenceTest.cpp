@@ -1,6 +1,6 @@
 #include "engine_standard/CrossReference.h"
 #include "engine_standard/SpansInFileOrder.h"
-#include "pdf/TableSections.h"
+#include "pdf/streams/TableSections.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // One content stream's data through the content stage: whatever the bytes,
 // it ends, stays in bounds, and what it writes reads whole when read again.
-#include "pdf/ContentSyntax.h"
+#include "pdf/syntax/ContentSyntax.h"
 #include "runstate/RecoveryJob.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // One object's text through the syntax stage: whatever the bytes, it ends,
 // stays in bounds, and what it writes reads whole when read again.
-#include "pdf/ObjectSyntax.h"
+#include "pdf/syntax/ObjectSyntax.h"
 #include "runstate/RecoveryJob.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The fast searches give the answers of the plain ones they replace, also
 // where a match straddles the blocks a backward search works in.
-#include "pdf/ByteSearch.h"
-#include "pdf/ByteText.h"
-#include "pdf/WholeFile.h"
+#include "pdf/syntax/ByteSearch.h"
+#include "pdf/syntax/ByteText.h"
+#include "pdf/source/WholeFile.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 

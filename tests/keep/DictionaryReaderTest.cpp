@@ -1,5 +1,5 @@
 // The dictionary reader both engines copy entries with: whole values or none.
-#include "pdf/PdfDictionary.h"
+#include "pdf/syntax/PdfDictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // New objects (catalog, nodes) never take a number that a kept object still
 // names, even when the object of that number was lost.
-#include "pdf/References.h"
+#include "pdf/syntax/References.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairModes.h"

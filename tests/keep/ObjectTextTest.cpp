@@ -1,6 +1,6 @@
 // How far an object's text reaches for the searches: NUL bytes inside
 // literal strings belong to the text, any other NUL ends it.
-#include "pdf/ByteText.h"
+#include "pdf/syntax/ByteText.h"
 
 #include <gtest/gtest.h>
 

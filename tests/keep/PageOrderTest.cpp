@@ -1,7 +1,7 @@
 // Pages come out in the order the source's page tree gives, however the file
 // stores the page objects.
 #include "engine_standard/PageTreeWalk.h"
-#include "pdf/References.h"
+#include "pdf/syntax/References.h"
 #include "runstate/RecoveryJob.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"

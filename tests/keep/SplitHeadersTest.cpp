@@ -1,6 +1,6 @@
 // Headers whose tokens stand on lines of their own are joined into one line
 // in place; everything else stays byte for byte.
-#include "pdf/SplitHeaders.h"
+#include "pdf/syntax/SplitHeaders.h"
 
 #include "tests/fixtures/TestSupport.h"
 

@@ -3,7 +3,7 @@
 // holding other bytes, integers beyond 64 bits. It is read the tolerant way
 // and written back as read; whole content and inline image data stay byte
 // for byte.
-#include "pdf/ContentSyntax.h"
+#include "pdf/syntax/ContentSyntax.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairChecks.h"
 #include "tests/fixtures/TestSupport.h"

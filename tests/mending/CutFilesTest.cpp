@@ -3,9 +3,9 @@
 // cut object stream, the page objects of a scan, the end of a content
 // stream. In both modes each page whose content survives draws again, and a
 // strict reader accepts the output.
-#include "pdf/ContentNames.h"
-#include "pdf/FlateData.h"
-#include "pdf/StreamMending.h"
+#include "pdf/mending/ContentNames.h"
+#include "pdf/streams/FlateData.h"
+#include "pdf/streams/StreamMending.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairChecks.h"

@@ -2,7 +2,7 @@
 // dictionary, brackets and strings that never close, a lost "endobj". They
 // are read the tolerant way and written back as read; whole objects and
 // stream data are never touched.
-#include "pdf/ObjectSyntax.h"
+#include "pdf/syntax/ObjectSyntax.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairChecks.h"
 #include "tests/fixtures/TestSupport.h"

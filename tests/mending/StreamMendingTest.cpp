@@ -3,8 +3,8 @@
 // compressed data with a block written over. Both modes write them whole, a
 // strict reader accepts the output, and pages render as the source's did
 // wherever the data is whole again.
-#include "pdf/FlateData.h"
-#include "pdf/StreamMending.h"
+#include "pdf/streams/FlateData.h"
+#include "pdf/streams/StreamMending.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairModes.h"

@@ -4,7 +4,7 @@
 // object stream introduced by comment lines, and a CR file whose binary
 // comment alone ends in CR LF. Both modes give back every page the source
 // shows, drawn as the source draws it, and a strict reader accepts the output.
-#include "pdf/FlateData.h"
+#include "pdf/streams/FlateData.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairChecks.h"

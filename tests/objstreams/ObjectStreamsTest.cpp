@@ -1,4 +1,4 @@
-#include "pdf/ObjectStreams.h"
+#include "pdf/streams/ObjectStreams.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Stream data whose /Length lands on "endstream" is data: a PDF attached to
 // another as a file gives neither engine pages, objects or a trailer.
-#include "pdf/ObjectStreams.h"
-#include "pdf/StreamBodies.h"
+#include "pdf/streams/ObjectStreams.h"
+#include "pdf/streams/StreamBodies.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairModes.h"

@@ -3,7 +3,7 @@
 // would make the rebuilt table millions of entries long, object streams that
 // inflate far past their size. Both engines repair around them into a file
 // a strict reader accepts, no larger than what was found.
-#include "pdf/ObjectStreams.h"
+#include "pdf/streams/ObjectStreams.h"
 #include "tests/fixtures/Oracles.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/RepairModes.h"

@@ -1,0 +1,210 @@
+#include "pdf/mending/ContentMending.h"
+
+#include "pdf/syntax/ByteSearch.h"
+#include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/ContentSyntax.h"
+#include "pdf/encryption/FileKey.h"
+#include "pdf/streams/FlateData.h"
+#include "pdf/encryption/ObjectCipher.h"
+#include "pdf/syntax/ObjectHeaders.h"
+#include "pdf/syntax/PdfCharacters.h"
+#include "pdf/syntax/PdfDictionary.h"
+#include "runstate/RecoveryJob.h"
+
+#include <charconv>
+#include <vector>
+
+namespace {
+
+// A page's content list, or a font's glyph procedures, is no longer than this.
+constexpr size_t kMaxListBytes = size_t{1} << 20;
+
+// Every "N G R" in `text`, handed to `note`.
+template <typename Note>
+void EachReference(std::string_view text, Note note)
+{
+    for (size_t r = text.find('R'); r != std::string_view::npos; r = text.find('R', r + 1)) {
+        if (r + 1 < text.size() && pdf::IsPdfRegular(text[r + 1]))
+            continue;
+        size_t at = r;
+        const auto back = [&](auto accepts) {
+            const size_t from = at;
+            while (at > 0 && accepts(text[at - 1]))
+                --at;
+            return at < from;
+        };
+        if (back(pdf::IsPdfWhite) && back(pdf::IsPdfDigit) && back(pdf::IsPdfWhite) && back(pdf::IsPdfDigit))
+            note(pdf::LeadingNumber(text.substr(at)));
+    }
+}
+
+// The value after a key at `at`: up to the "]" or ">>" that closes a list or
+// dictionary, or the one reference that stands there.
+std::string_view ValueAfter(std::string_view source, size_t at)
+{
+    while (at < source.size() && pdf::IsPdfWhite(source[at]))
+        ++at;
+    const std::string_view rest = source.substr(at, kMaxListBytes);
+    const char* close = rest.starts_with('[') ? "]" : rest.starts_with("<<") ? ">>" : nullptr;
+    if (close == nullptr) {
+        const size_t r = rest.find('R');
+        return rest.substr(0, r == std::string_view::npos || r > 24 ? 0 : r + 1);
+    }
+    const size_t end = rest.find(close);
+    return end == std::string_view::npos ? std::string_view{} : rest.substr(0, end);
+}
+
+// The name a dictionary entry's value gives, without brackets around it.
+std::string_view OnlyName(std::string_view value)
+{
+    if (value.starts_with('[') && value.ends_with(']'))
+        value = value.substr(1, value.size() - 2);
+    while (!value.empty() && pdf::IsPdfWhite(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && pdf::IsPdfWhite(value.back()))
+        value.remove_suffix(1);
+    return value;
+}
+
+// Flate data with a predictor would have to be predicted again.
+bool Predicted(const pdf::Dictionary& dictionary)
+{
+    const pdf::DictionaryEntry* parms = dictionary.Find("/DecodeParms");
+    if (parms == nullptr)
+        return false;
+    const size_t at = parms->value.find("/Predictor");
+    return at != std::string_view::npos && pdf::LeadingNumber(parms->value.substr(at + 10)) > 1;
+}
+
+}  // namespace
+
+namespace pdf {
+
+ContentMending::ContentMending(std::string_view source, SourceFacts facts) : m_source(source), m_facts(facts) {}
+
+ContentMending::~ContentMending() = default;
+
+// Page contents and glyph procedures are known only by what names them,
+// found once for the source; forms and tiling patterns by their own entries.
+// The pieces of a page's content in several streams are left as they stand.
+void ContentMending::NoteContentNumbers()
+{
+    m_numbersNoted = true;
+    for (const std::string_view key : {std::string_view("/Contents"), std::string_view("/CharProcs")}) {
+        for (size_t at = FindBytes(m_source, key); at != std::string_view::npos && IsProcessRunning();
+             at = FindBytes(m_source, key, at + key.size())) {
+            const size_t after = at + key.size();
+            if (after < m_source.size() && IsPdfRegular(m_source[after]))
+                continue;
+            std::vector<int32_t> named;
+            EachReference(ValueAfter(m_source, after), [&named](int32_t number) { named.push_back(number); });
+            // A page's content in several streams is one content cut in
+            // pieces anywhere, even inside a string: no piece reads alone.
+            const bool pieces = key == "/Contents" && named.size() > 1;
+            for (const int32_t number : named)
+                (pieces ? m_contentPieces : m_contentNumbers).insert(number);
+        }
+    }
+}
+
+bool ContentMending::IsContent(int32_t number, std::string_view head)
+{
+    if (!m_numbersNoted)
+        NoteContentNumbers();
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    if (const DictionaryEntry* subtype = dictionary.Find("/Subtype"))
+        return subtype->value == "/Form";
+    if (const DictionaryEntry* pattern = dictionary.Find("/PatternType"))
+        return pattern->value == "1";
+    return m_contentNumbers.contains(number) && !m_contentPieces.contains(number) &&
+           dictionary.Find("/Type") == nullptr;
+}
+
+// The key the password at hand opens, tried once for the source.
+const ObjectCipher* ContentMending::Cipher()
+{
+    if (!m_cipherTried) {
+        m_cipherTried = true;
+        if (const auto dictionary = ReadEncryptionDictionary(m_source))
+            if (auto key = DeriveFileKey(*dictionary, TheRecoveryJob().m_strPassword))
+                m_cipher = std::make_unique<ObjectCipher>(*dictionary, std::move(*key));
+    }
+    return m_cipher.get();
+}
+
+std::optional<std::string> ContentMending::Mended(std::string_view text, StreamMending& streams)
+{
+    const std::string_view head = TextBeforeStreamData(text);
+    const size_t lineEnd = head.size() + 6;
+    if (lineEnd >= text.size() || !IsProcessRunning())
+        return std::nullopt;
+    const int32_t number = LeadingNumber(text.substr(0, 24));
+    if (!IsContent(number, head))
+        return std::nullopt;
+    const size_t start = text.substr(lineEnd, 2) == "\r\n" ? lineEnd + 2 : lineEnd + 1;
+    const size_t endstream = text.rfind("endstream");
+    if (endstream == std::string_view::npos || endstream < start)
+        return std::nullopt;
+    // Where a direct /Length lands the data ends there; else before the
+    // line end that precedes "endstream".
+    size_t dataEnd = endstream;
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    const DictionaryEntry* length = dictionary.Find("/Length");
+    uint64_t value = 0;
+    const bool direct = length != nullptr && !length->value.empty() &&
+                        std::from_chars(length->value.data(), length->value.data() + length->value.size(), value)
+                                .ptr == length->value.data() + length->value.size();
+    const auto declared = direct ? std::optional<uint64_t>(value) : std::nullopt;
+    if (declared && *declared <= endstream - start &&
+        text.find_first_not_of(" \t\r\n\f", start + *declared) == endstream) {
+        dataEnd = start + static_cast<size_t>(*declared);
+    } else if (dataEnd >= start + 2 && text.substr(dataEnd - 2, 2) == "\r\n") {
+        dataEnd -= 2;
+    } else if (dataEnd > start && (text[dataEnd - 1] == '\n' || text[dataEnd - 1] == '\r')) {
+        --dataEnd;
+    }
+
+    bool flate = false;
+    if (const DictionaryEntry* filter = dictionary.Find("/Filter")) {
+        const std::string_view name = OnlyName(filter->value);
+        if ((name != "/FlateDecode" && name != "/Fl") || Predicted(dictionary))
+            return std::nullopt;
+        flate = true;
+    }
+    const int32_t generation = pdf::HeaderGeneration(text);
+    std::string_view data = text.substr(start, dataEnd - start);
+    std::optional<std::string> plain;
+    const ObjectCipher* cipher = m_facts.encrypted ? Cipher() : nullptr;
+    if (m_facts.encrypted) {
+        if (cipher == nullptr || !(plain = cipher->DecryptStream(number, generation, data)))
+            return std::nullopt;
+        data = *plain;
+    }
+    std::optional<std::string> inflated;
+    if (flate) {
+        if (!(inflated = streams.InflatedWhole(data)))
+            return std::nullopt;
+        data = *inflated;
+    }
+    std::optional<std::string> content = ContentMended(data);
+    if (!content)
+        return std::nullopt;
+    std::string newData = flate ? Deflate(*content) : std::move(*content);
+    if (cipher != nullptr) {
+        auto encrypted = cipher->EncryptStream(number, generation, newData);
+        if (!encrypted)
+            return std::nullopt;
+        newData = std::move(*encrypted);
+    }
+    std::optional<std::string> out = HeadWithLength(head, newData.size());
+    if (!out)
+        return std::nullopt;
+    *out += "stream";
+    *out += text.substr(lineEnd, start - lineEnd);
+    *out += newData;
+    *out += text.substr(dataEnd);
+    ++m_mended;
+    return out;
+}
+
+}  // namespace pdf

@@ -1,0 +1,208 @@
+#include "pdf/mending/DefinitionChoice.h"
+
+#include "pdf/syntax/ByteSearch.h"
+#include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/syntax/PdfCharacters.h"
+#include "pdf/syntax/PdfDictionary.h"
+#include "pdf/syntax/References.h"
+#include "pdf/streams/XrefStreamEntries.h"
+#include "runstate/RecoveryJob.h"
+
+#include <algorithm>
+
+namespace pdf {
+namespace {
+
+// The next token of a table line: digits, or one other byte; blanks first
+// skipped. Empty at the end.
+std::string_view NextToken(std::string_view text, size_t& at)
+{
+    while (at < text.size() && IsBlankByte(text[at]))
+        ++at;
+    const size_t start = at;
+    if (at < text.size() && !pdf::IsPdfDigit(text[at]))
+        return text.substr(at++, 1);
+    while (at < text.size() && pdf::IsPdfDigit(text[at]) && at - start < 12)
+        ++at;
+    return text.substr(start, at - start);
+}
+
+int64_t TokenValue(std::string_view token)
+{
+    if (token.empty() || !pdf::IsPdfDigit(token.front()))
+        return -1;
+    int64_t value = 0;
+    for (const char c : token)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// The subsections after "xref" at `at`, read until something else stands.
+void ReadTable(std::string_view source, size_t at, SurvivingTable& table)
+{
+    while (IsProcessRunning()) {
+        size_t next = at;
+        const int64_t first = TokenValue(NextToken(source, next));
+        const int64_t count = TokenValue(NextToken(source, next));
+        if (first < 0 || count < 0)
+            return;
+        at = next;
+        for (int64_t i = 0; i < count && IsProcessRunning(); ++i) {
+            const int64_t offset = TokenValue(NextToken(source, next));
+            const int64_t generation = TokenValue(NextToken(source, next));
+            const std::string_view kind = NextToken(source, next);
+            if (offset < 0 || generation < 0 || generation > 65535 || (kind != "n" && kind != "f"))
+                return;
+            at = next;
+            if (kind == "n" && IsObjectNumber(first + i))
+                table[static_cast<int32_t>(first + i)] = {static_cast<uint64_t>(offset),
+                                                          static_cast<int32_t>(generation)};
+        }
+    }
+}
+
+// The cross-reference stream whose "/XRef" stands at `at`: its header line
+// a little before, its data after "stream" up to its direct /Length or
+// "endstream".
+void ReadStream(std::string_view source, size_t at, SurvivingTable& table)
+{
+    constexpr size_t kReach = 4096;
+    const size_t obj = FindLastBytes(source.substr(0, at), " obj");
+    const size_t keyword = FindBytes(source, "stream", at);
+    if (obj == std::string_view::npos || at - obj > kReach || keyword == std::string_view::npos ||
+        keyword - at > kReach)
+        return;
+    size_t line = obj;
+    while (line > 0 && source[line - 1] != '\r' && source[line - 1] != '\n')
+        --line;
+    const std::string_view head = source.substr(line, keyword - line);
+    size_t data = keyword + 6;
+    if (source.substr(data, 2) == "\r\n")
+        data += 2;
+    else if (data < source.size() && (source[data] == '\n' || source[data] == '\r'))
+        ++data;
+    size_t end = FindBytes(source, "endstream", data);
+    if (end == std::string_view::npos)
+        return;
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    const DictionaryEntry* length = dictionary.Find("/Length");
+    if (length != nullptr && ReferencedNumber(length->value) == 0 && LeadingNumber(length->value) >= 0)
+        end = std::min<size_t>(end, data + static_cast<size_t>(LeadingNumber(length->value)));
+    ForEachXrefStreamEntry(head, source.substr(data, end - data), [&table](int64_t number, uint64_t offset, int32_t generation) {
+        if (IsObjectNumber(number) && generation >= 0 && generation <= 65535)
+            table[static_cast<int32_t>(number)] = {offset, generation};
+    });
+}
+
+}  // namespace
+
+SurvivingTable ReadSurvivingTables(std::string_view source)
+{
+    // Tables and cross-reference streams in file order: a later one overrides.
+    std::vector<std::pair<size_t, bool>> places;   // (offset, is a stream)
+    for (size_t at = FindBytes(source, "xref"); at != std::string_view::npos && IsProcessRunning();
+         at = FindBytes(source, "xref", at + 4)) {
+        // "xref" alone at a line's start ("startxref" is not one).
+        const bool lineStart = at == 0 || source[at - 1] == '\r' || source[at - 1] == '\n';
+        const bool lineEnd = at + 4 < source.size() && (source[at + 4] == '\r' || source[at + 4] == '\n' ||
+                                                        source[at + 4] == ' ');
+        if (lineStart && lineEnd)
+            places.emplace_back(at, false);
+    }
+    for (size_t at = FindBytes(source, "/XRef"); at != std::string_view::npos && IsProcessRunning();
+         at = FindBytes(source, "/XRef", at + 5))
+        places.emplace_back(at, true);
+    std::sort(places.begin(), places.end());
+    SurvivingTable table;
+    for (const auto& [at, stream] : places) {
+        if (stream)
+            ReadStream(source, at, table);
+        else
+            ReadTable(source, at + 4, table);
+    }
+    return table;
+}
+
+void KeepEntriesBeforeChanges(SurvivingTable& table, std::string_view source, std::string_view expanded)
+{
+    const size_t common = std::min(source.size(), expanded.size());
+    const auto changed = std::mismatch(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(common),
+                                       expanded.begin());
+    const auto unchanged = static_cast<uint64_t>(changed.first - source.begin());
+    std::erase_if(table, [unchanged](const auto& entry) { return entry.second.offset >= unchanged; });
+}
+
+size_t ChosenDefinition(const std::vector<Definition>& inFileOrder, const Definition* listed,
+                        const std::unordered_set<int32_t>* named)
+{
+    if (listed != nullptr)
+        for (size_t i = inFileOrder.size(); i-- > 0;)
+            if (inFileOrder[i].offset == listed->offset && inFileOrder[i].generation == listed->generation)
+                return i;
+    if (named != nullptr) {
+        size_t last = inFileOrder.size();
+        bool unnamed = false;
+        for (size_t i = 0; i < inFileOrder.size(); ++i) {
+            if (named->contains(inFileOrder[i].generation))
+                last = i;
+            else
+                unnamed = true;
+        }
+        if (unnamed && last < inFileOrder.size())
+            return last;
+    }
+    return inFileOrder.size() - 1;
+}
+
+void ChooseDefinitions(const std::vector<std::pair<int32_t, Definition>>& definitions, const SurvivingTable& table,
+                       const std::function<void(const std::function<void(std::string_view)>&)>& texts,
+                       const std::function<void(const std::vector<size_t>& indexes, size_t chosen)>& choose)
+{
+    std::vector<size_t> byNumber(definitions.size());
+    for (size_t i = 0; i < byNumber.size(); ++i)
+        byNumber[i] = i;
+    std::stable_sort(byNumber.begin(), byNumber.end(),
+                     [&definitions](size_t a, size_t b) { return definitions[a].first < definitions[b].first; });
+    // Runs of one number, and whether any run mixes generations.
+    std::vector<std::pair<size_t, size_t>> runs;
+    std::unordered_set<int32_t> mixed;
+    for (size_t first = 0; first < byNumber.size();) {
+        size_t end = first + 1;
+        const int32_t number = definitions[byNumber[first]].first;
+        while (end < byNumber.size() && definitions[byNumber[end]].first == number) {
+            if (definitions[byNumber[end]].second.generation != definitions[byNumber[first]].second.generation)
+                mixed.insert(number);
+            ++end;
+        }
+        if (end - first > 1)
+            runs.emplace_back(first, end);
+        first = end;
+    }
+    if (runs.empty())
+        return;
+    NamedGenerations named;
+    if (!mixed.empty())
+        texts([&named, &mixed](std::string_view text) {
+            ForEachReference(text, [&named, &mixed](int32_t number, int32_t generation) {
+                if (mixed.contains(number))
+                    named[number].insert(generation);
+            });
+        });
+    for (const auto& [first, end] : runs) {
+        if (!IsProcessRunning())
+            return;
+        const int32_t number = definitions[byNumber[first]].first;
+        std::vector<size_t> indexes(byNumber.begin() + static_cast<std::ptrdiff_t>(first),
+                                    byNumber.begin() + static_cast<std::ptrdiff_t>(end));
+        std::vector<Definition> inFileOrder;
+        for (const size_t index : indexes)
+            inFileOrder.push_back(definitions[index].second);
+        const auto listed = table.find(number);
+        const auto names = named.find(number);
+        choose(indexes, indexes[ChosenDefinition(inFileOrder, listed == table.end() ? nullptr : &listed->second,
+                                                 names == named.end() ? nullptr : &names->second)]);
+    }
+}
+
+}  // namespace pdf

@@ -1,0 +1,385 @@
+#include "pdf/mending/StandIns.h"
+
+#include "pdf/syntax/ByteText.h"
+#include "pdf/mending/ContentNames.h"
+#include "pdf/syntax/PdfDictionary.h"
+#include "pdf/syntax/References.h"
+#include "pdf/streams/StreamBodies.h"
+#include "runstate/RecoveryJob.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+// No content stream is read past this for its names.
+constexpr uint64_t kMaxDecodedContent = uint64_t{64} << 20;
+constexpr std::string_view kLetter = "[0 0 612 792]";
+constexpr std::string_view kProcSet = "/ProcSet[/PDF/Text/ImageB/ImageC/ImageI]";
+// A scanned page: this many pixels on its longer side at least, and a page's
+// shape (Letter 1.29, A4 1.41, Legal 1.65).
+constexpr int64_t kPageImageSide = 1000;
+constexpr double kPageShapeLow = 1.2;
+constexpr double kPageShapeHigh = 1.7;
+constexpr double kScanDpi = 300.0;
+
+std::string_view ValueOf(const pdf::Dictionary& dictionary, std::string_view key)
+{
+    const pdf::DictionaryEntry* entry = dictionary.Find(key);
+    return entry == nullptr ? std::string_view{} : entry->value;
+}
+
+bool IsStream(std::string_view text)
+{
+    return pdf::TextBeforeStreamData(text).size() != text.size();
+}
+
+bool IsFontDictionary(const pdf::Dictionary& dictionary)
+{
+    static constexpr std::array kSubtypes = {"/Type1", "/TrueType", "/Type0", "/Type3", "/MMType1"};
+    const std::string_view subtype = ValueOf(dictionary, "/Subtype");
+    return ValueOf(dictionary, "/Type") == "/Font" || !ValueOf(dictionary, "/BaseFont").empty() ||
+           std::find(kSubtypes.begin(), kSubtypes.end(), subtype) != kSubtypes.end();
+}
+
+// Times-Roman, Courier or Helvetica, from what survives of a font's name.
+std::string_view StandardFamily(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find("times") != std::string::npos)
+        return "/Times-Roman";
+    if (lower.find("mono") != std::string::npos || lower.find("courier") != std::string::npos ||
+        lower.find("tt") != std::string::npos)
+        return "/Courier";
+    return "/Helvetica";
+}
+
+class Planner {
+public:
+    Planner(const std::vector<std::pair<int32_t, std::string_view>>& noted, int32_t firstFree) : m_next(firstFree)
+    {
+        for (const auto& [number, text] : noted)
+            m_byNumber[number] = text;
+        for (const auto& [number, text] : noted)
+            if (m_byNumber[number] == text)
+                m_inOrder.emplace_back(number, text);
+    }
+
+    pdf::StandInPlan Make();
+
+private:
+    struct LostResources {
+        int32_t number = 0;
+        std::vector<int32_t> contents;   // of every page that names it
+    };
+
+    std::optional<std::string_view> Text(int32_t number) const
+    {
+        const auto found = m_byNumber.find(number);
+        return found == m_byNumber.end() ? std::nullopt : std::optional(found->second);
+    }
+    // The dictionary a value is or names; empty when that is gone.
+    pdf::Dictionary Resolved(std::string_view value) const
+    {
+        if (value.starts_with("<<"))
+            return pdf::ReadDictionary(value, 0);
+        if (const auto text = Text(pdf::ReferencedNumber(value)))
+            return pdf::ReadObjectDictionary(*text);
+        return {};
+    }
+    bool Survives(std::string_view value) const
+    {
+        const int32_t number = pdf::ReferencedNumber(value);
+        return number == 0 ? !value.empty() : Text(number).has_value();
+    }
+
+    void ReadPages();
+    void NoteLostFonts(const pdf::Dictionary& resources);
+    std::string StandInFontText(int32_t number, std::string_view resourceName) const;
+    int32_t StandInFontFor(const std::string& resourceName);
+    std::string ResourcesFor(const pdf::ContentUse& use);
+    void AddPage(std::string_view mediaBox, const std::string& resources, int32_t contents);
+    void AddOrphanedContent(int32_t number, std::string_view text, const pdf::Dictionary& head);
+    void AddPageImage(int32_t number, const pdf::Dictionary& head);
+    pdf::ContentUse UseOf(const std::vector<int32_t>& contents) const;
+    int32_t Fresh() { return m_plan.highestNumber = m_next++; }
+
+    std::unordered_map<int32_t, std::string_view> m_byNumber;
+    std::vector<std::pair<int32_t, std::string_view>> m_inOrder;   // last definitions, in order
+    int32_t m_next;
+    pdf::StandInPlan m_plan;
+
+    std::unordered_set<int32_t> m_referenced;
+    std::unordered_set<int32_t> m_pageContents;
+    std::map<std::string, int> m_mediaBoxes;
+    std::set<std::string_view> m_pageResources;   // what surviving pages name as /Resources
+    std::vector<std::pair<int32_t, std::string_view>> m_lostFonts;   // number, resource name
+    std::unordered_set<int32_t> m_lostFontNumbers;
+    std::vector<LostResources> m_lostResources;
+    std::map<std::string, int32_t> m_fontsByName;   // stand-ins made for names after "Tf"
+    // The surviving fonts each resource name stands for in the surviving
+    // resource dictionaries: a name that always means one font means it
+    // in content whose dictionary is gone too.
+    std::map<std::string, std::set<int32_t>, std::less<>> m_survivingFonts;
+    std::string m_mediaBox;
+};
+
+void Planner::ReadPages()
+{
+    std::unordered_map<int32_t, size_t> lostResourcesAt;
+    for (const auto& [number, text] : m_inOrder) {
+        if (!IsProcessRunning())
+            return;
+        for (const int32_t named : pdf::ReferencedNumbers(pdf::TextBeforeStreamData(text)))
+            if (named != number)
+                m_referenced.insert(named);
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
+        if (ValueOf(dictionary, "/Type") != "/Page")
+            continue;
+        const std::vector<int32_t> contents = pdf::ReferencedNumbers(ValueOf(dictionary, "/Contents"));
+        m_pageContents.insert(contents.begin(), contents.end());
+        if (const std::string_view box = ValueOf(dictionary, "/MediaBox"); box.starts_with('['))
+            ++m_mediaBoxes[std::string(box)];
+        const std::string_view resources = ValueOf(dictionary, "/Resources");
+        if (resources.empty())
+            continue;
+        m_pageResources.insert(resources);
+        const int32_t resourcesNumber = pdf::ReferencedNumber(resources);
+        const auto resourcesText = Text(resourcesNumber);
+        if (resourcesNumber != 0 &&
+            (!resourcesText || pdf::ReadObjectDictionary(*resourcesText).entries.empty())) {
+            auto [at, added] = lostResourcesAt.try_emplace(resourcesNumber, m_lostResources.size());
+            if (added)
+                m_lostResources.push_back({resourcesNumber, {}});
+            auto& all = m_lostResources[at->second].contents;
+            all.insert(all.end(), contents.begin(), contents.end());
+            continue;
+        }
+        NoteLostFonts(Resolved(resources));
+    }
+    m_mediaBox = kLetter;
+    int most = 0;
+    for (const auto& [box, count] : m_mediaBoxes)
+        if (count > most) {
+            most = count;
+            m_mediaBox = box;
+        }
+}
+
+void Planner::NoteLostFonts(const pdf::Dictionary& resources)
+{
+    for (const pdf::DictionaryEntry& entry : Resolved(ValueOf(resources, "/Font")).entries) {
+        const int32_t font = pdf::ReferencedNumber(entry.value);
+        if (font == 0 || m_lostFontNumbers.contains(font))
+            continue;
+        const auto text = Text(font);
+        if (text && IsFontDictionary(pdf::ReadObjectDictionary(*text))) {
+            m_survivingFonts[std::string(entry.key)].insert(font);
+            continue;
+        }
+        m_lostFontNumbers.insert(font);
+        m_lostFonts.emplace_back(font, entry.key);
+    }
+}
+
+// A standard font under `number`, with what survives of the object that
+// stood there (its encoding, /ToUnicode, widths) and of its name.
+std::string Planner::StandInFontText(int32_t number, std::string_view resourceName) const
+{
+    pdf::Dictionary old;
+    if (const auto text = Text(number))
+        old = pdf::ReadObjectDictionary(*text);
+    std::string_view name = ValueOf(old, "/BaseFont");
+    if (name.empty())
+        name = ValueOf(Resolved(ValueOf(old, "/FontDescriptor")), "/FontName");
+    if (name.empty())
+        name = resourceName;
+    std::string text = std::to_string(number) + " 0 obj\n<</Type/Font/Subtype/Type1/BaseFont" +
+                       std::string(StandardFamily(name));
+    const std::string_view encoding = ValueOf(old, "/Encoding");
+    const bool encodingSurvives = encoding.starts_with('/') || encoding.starts_with("<<") ||
+                                  (pdf::ReferencedNumber(encoding) != 0 && Survives(encoding));
+    text += "/Encoding" + std::string(encodingSurvives ? encoding : std::string_view("/WinAnsiEncoding"));
+    if (const std::string_view toUnicode = ValueOf(old, "/ToUnicode"); Survives(toUnicode))
+        text += "/ToUnicode " + std::string(toUnicode);
+    const std::string_view first = ValueOf(old, "/FirstChar"), last = ValueOf(old, "/LastChar");
+    const std::string_view widths = ValueOf(old, "/Widths");
+    if (!first.empty() && !last.empty() && (widths.starts_with('[') || Survives(widths)))
+        text += "/FirstChar " + std::string(first) + "/LastChar " + std::string(last) + "/Widths " +
+                std::string(widths);
+    return text + ">>\nendobj\n";
+}
+
+int32_t Planner::StandInFontFor(const std::string& resourceName)
+{
+    const auto [at, added] = m_fontsByName.try_emplace(resourceName, 0);
+    if (added) {
+        at->second = Fresh();
+        m_plan.objects.push_back({at->second, StandInFontText(at->second, resourceName)});
+        ++m_plan.fontsSubstituted;
+    }
+    return at->second;
+}
+
+// A resource dictionary for what the content uses: for every font it
+// selects, the surviving font its name always stands for, else a stand-in;
+// the XObjects it draws are gone with the dictionary.
+std::string Planner::ResourcesFor(const pdf::ContentUse& use)
+{
+    std::string fonts;
+    for (const std::string& name : use.fonts) {
+        const auto surviving = m_survivingFonts.find(name);
+        const int32_t font = surviving != m_survivingFonts.end() && surviving->second.size() == 1
+                                 ? *surviving->second.begin()
+                                 : StandInFontFor(name);
+        fonts += name + " " + std::to_string(font) + " 0 R";
+    }
+    return "<<" + (fonts.empty() ? std::string() : "/Font<<" + fonts + ">>") + std::string(kProcSet) + ">>";
+}
+
+pdf::ContentUse Planner::UseOf(const std::vector<int32_t>& contents) const
+{
+    pdf::ContentUse use;
+    for (const int32_t number : contents)
+        if (const auto text = Text(number)) {
+            const pdf::ContentUse part = pdf::ReadContentUse(pdf::DecodedStreamData(*text, kMaxDecodedContent));
+            use.fonts.insert(part.fonts.begin(), part.fonts.end());
+            use.xobjects.insert(part.xobjects.begin(), part.xobjects.end());
+        }
+    return use;
+}
+
+void Planner::AddPage(std::string_view mediaBox, const std::string& resources, int32_t contents)
+{
+    m_plan.pages.push_back(
+        {std::string(mediaBox), "/Resources" + resources + "/Contents " + std::to_string(contents) + " 0 R"});
+    ++m_plan.pagesFromOrphanedContent;
+}
+
+// A content stream whose page is gone. The resources every surviving page
+// shares serve it when they hold each font and XObject it names (its page
+// most likely named them too); else a stand-in dictionary does.
+void Planner::AddOrphanedContent(int32_t number, std::string_view text, const pdf::Dictionary& head)
+{
+    static constexpr std::array kNotContent = {"/Type",     "/Subtype",     "/N",           "/Length1",
+                                               "/Length2",  "/Length3",     "/FunctionType", "/ShadingType",
+                                               "/PatternType", "/BBox",     "/Width",        "/DecodeParms"};
+    for (const char* key : kNotContent)
+        if (head.Find(key) != nullptr)
+            return;
+    const pdf::ContentUse use = pdf::ReadContentUse(pdf::DecodedStreamData(text, kMaxDecodedContent));
+    if (!use.readsAsPageContent)
+        return;
+    if (m_pageResources.size() == 1) {
+        const std::string_view shared = *m_pageResources.begin();
+        const pdf::Dictionary resources = Resolved(shared);
+        const pdf::Dictionary fonts = Resolved(ValueOf(resources, "/Font"));
+        const pdf::Dictionary xobjects = Resolved(ValueOf(resources, "/XObject"));
+        const bool holdsAll =
+            !resources.entries.empty() &&
+            std::all_of(use.fonts.begin(), use.fonts.end(), [&](const std::string& n) { return fonts.Find(n); }) &&
+            std::all_of(use.xobjects.begin(), use.xobjects.end(),
+                        [&](const std::string& n) { return xobjects.Find(n); });
+        if (holdsAll) {
+            AddPage(m_mediaBox, " " + std::string(shared), number);
+            return;
+        }
+    }
+    // Content that only drew XObjects would show nothing without them.
+    if (use.marks)
+        AddPage(m_mediaBox, ResourcesFor(use), number);
+}
+
+// A scanned page's image whose page is gone: a page that shows it whole,
+// sized from its pixels at a scanner's resolution.
+void Planner::AddPageImage(int32_t number, const pdf::Dictionary& head)
+{
+    const int64_t width = pdf::LeadingNumber(ValueOf(head, "/Width"));
+    const int64_t height = pdf::LeadingNumber(ValueOf(head, "/Height"));
+    if (width <= 0 || height <= 0 || std::max(width, height) < kPageImageSide || head.Find("/ImageMask"))
+        return;
+    const double shape = static_cast<double>(std::max(width, height)) / static_cast<double>(std::min(width, height));
+    if (shape < kPageShapeLow || shape > kPageShapeHigh)
+        return;
+    const auto points = [](int64_t pixels) { return std::to_string(std::lround(pixels * 72.0 / kScanDpi)); };
+    const std::string w = points(width), h = points(height);
+    const int32_t contents = Fresh();
+    const std::string data = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
+    m_plan.objects.push_back({contents, std::to_string(contents) + " 0 obj\n<</Length " +
+                                            std::to_string(data.size()) + ">>\nstream\n" + data +
+                                            "endstream\nendobj\n"});
+    AddPage("[0 0 " + w + " " + h + "]",
+            "<</XObject<</Im0 " + std::to_string(number) + " 0 R>>/ProcSet[/PDF/ImageB/ImageC/ImageI]>>", contents);
+}
+
+pdf::StandInPlan Planner::Make()
+{
+    ReadPages();
+    for (const auto& [number, name] : m_lostFonts) {
+        m_plan.objects.push_back({number, StandInFontText(number, name)});
+        ++m_plan.fontsSubstituted;
+    }
+    for (const LostResources& lost : m_lostResources) {
+        if (!IsProcessRunning())
+            return {};
+        m_plan.objects.push_back(
+            {lost.number, std::to_string(lost.number) + " 0 obj\n" + ResourcesFor(UseOf(lost.contents)) + "\nendobj\n"});
+        ++m_plan.resourcesRebuilt;
+    }
+    for (const auto& [number, text] : m_inOrder) {
+        if (!IsProcessRunning())
+            return {};
+        if (!IsStream(text) || m_referenced.contains(number) || m_pageContents.contains(number))
+            continue;
+        const pdf::Dictionary head = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
+        if (ValueOf(head, "/Subtype") == "/Image")
+            AddPageImage(number, head);
+        else
+            AddOrphanedContent(number, text, head);
+    }
+    return std::move(m_plan);
+}
+
+}  // namespace
+
+namespace pdf {
+
+void StandIns::Note(std::string_view objectText)
+{
+    const auto base = reinterpret_cast<uintptr_t>(m_source.data());
+    const auto at = reinterpret_cast<uintptr_t>(objectText.data());
+    if (objectText.empty() || at < base || at - base > m_source.size() ||
+        objectText.size() > m_source.size() - (at - base))
+        return;
+    const int32_t number = LeadingNumber(objectText);
+    if (number > 0)
+        m_objects.emplace_back(number, objectText);
+}
+
+void StandIns::NoteRewritten(std::string objectText)
+{
+    const int32_t number = LeadingNumber(objectText);
+    if (number > 0)
+        m_objects.emplace_back(number, m_rewritten.emplace_back(std::move(objectText)));
+}
+
+StandInPlan StandIns::Plan(int32_t firstFreeNumber) const
+{
+    return Planner(m_objects, firstFreeNumber).Make();
+}
+
+std::string StandInPageText(int32_t number, int32_t parent, std::string_view mediaBox, std::string_view entries)
+{
+    return std::to_string(number) + " 0 obj\n<</Type/Page/Parent " + std::to_string(parent) + " 0 R/MediaBox" +
+           std::string(mediaBox) + std::string(entries) + ">>\nendobj\n";
+}
+
+}  // namespace pdf

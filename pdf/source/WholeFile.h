@@ -1,0 +1,21 @@
+#pragma once
+// A whole file read into memory in large blocks, or searched block by block,
+// for checks that look at every byte of a source before the engines do.
+#include "pdf/source/FileBuffer.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace pdf {
+
+// The bytes of the regular file at `path` (as many as it holds when it
+// shrinks while it is read, no more than it had when it grows); nullopt
+// when it cannot be opened, read or held.
+std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path);
+
+// True when the regular file at `path` holds `needle`, read a block at a
+// time into one small buffer; false when it cannot be read.
+bool FileHolds(const std::filesystem::path& path, std::string_view needle);
+
+}  // namespace pdf

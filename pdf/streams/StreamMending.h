@@ -1,0 +1,74 @@
+#pragma once
+// Stream objects made whole as both engines copy them into their output.
+// Damage leaves streams that strict readers refuse although their data is
+// there: a /Length that no longer lands on "endstream", binary data whose
+// every LF a text-mode transfer turned into CR LF, compressed data that
+// inflates only up to bytes written over it. Each object the engines copy
+// passes through here; what is whole comes back as nothing and is copied as
+// it stands.
+#include "pdf/streams/StreamBodies.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pdf {
+
+// What the source as a whole shows, read once before any object is copied
+// (and before object streams are expanded, whose text is written anew).
+struct SourceFacts {
+    // It shows CR LF line ends throughout (or CR CR LF among CR ones), and
+    // no lone LF, outside stream data.
+    bool textModeTransfer = false;
+    // It names an encryption: its stream data is ciphertext.
+    bool encrypted = false;
+};
+
+SourceFacts ReadSourceFacts(std::string_view source);
+
+// The head (header and dictionary, up to "stream") with its /Length made
+// `length`; nullopt when the entry is not there to rewrite or add.
+std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length);
+
+class StreamMending {
+public:
+    // `source` holds every object handed to Mended.
+    StreamMending(std::string_view source, SourceFacts facts);
+
+    // The object's new bytes, or nullopt when it is whole, holds no stream,
+    // or is not a view into the source. A stream whose /Length (direct, or
+    // an indirect length object) does not land on "endstream" gets its true
+    // length, written as a direct number. Where the source shows a text-mode
+    // transfer, a stream's data with each CR LF turned back into LF is taken
+    // when it then has its declared length, or, compressed, then inflates
+    // completely. Compressed data that inflates only part-way becomes that
+    // part, compressed again. Encrypted data is never inflated: it gets the
+    // true length, or, sent as text, the exact-length undo alone.
+    std::optional<std::string> Mended(std::string_view objectText);
+
+    // How many objects Mended changed.
+    int64_t MendedCount() const { return m_mended; }
+
+    // Zlib data inflated whole, drawing on the same allowance as the
+    // mending; nullopt when it does not end properly or the allowance
+    // cannot tell.
+    std::optional<std::string> InflatedWhole(std::string_view data);
+
+private:
+    struct Inflation;
+    void NoteEveryHeader();
+    std::optional<std::string> FlateMended(std::string_view data, bool mayUndoTextMode);
+    std::optional<std::string> CutStreamClosed(std::string_view text, uint64_t objectBegin, std::string_view head,
+                                               size_t lineEnd, size_t start);
+    Inflation Inflate(std::string_view data, bool keep);
+
+    std::string_view m_source;
+    SourceFacts m_facts;
+    StreamBodies m_bodies;
+    bool m_everyHeaderNoted = false;
+    uint64_t m_inflateAllowance = 0;
+    int64_t m_mended = 0;
+};
+
+}  // namespace pdf

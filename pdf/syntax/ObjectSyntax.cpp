@@ -1,0 +1,524 @@
+#include "pdf/syntax/ObjectSyntax.h"
+
+#include "pdf/syntax/PdfCharacters.h"
+#include "pdf/streams/StreamBodies.h"
+#include "runstate/RecoveryJob.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+// Deeper nesting than this is not a document's: the object is left alone.
+constexpr int kMaxDepth = 256;
+
+// Optional sign, digits with at most one point, at least one digit.
+bool IsNumber(std::string_view word)
+{
+    if (!word.empty() && (word.front() == '+' || word.front() == '-'))
+        word.remove_prefix(1);
+    bool digit = false;
+    bool point = false;
+    for (char c : word) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+bool EndsValue(std::string_view keyword)
+{
+    return keyword == "endobj" || keyword == "stream" || keyword == "endstream";
+}
+
+enum class Kind { End, Word, Name, LiteralString, HexString, DictOpen, DictClose, ArrayOpen, ArrayClose, Stray };
+
+struct Token {
+    Kind kind = Kind::End;
+    size_t begin = 0;
+    std::string_view text;
+};
+
+// The value of an integer token that was the whole value read (it ends
+// where the reading did: no reference followed it).
+std::optional<uint64_t> DirectInteger(const Token& token, size_t readEnd)
+{
+    uint64_t value = 0;
+    if (token.kind != Kind::Word || !pdf::IsPdfDigits(token.text) || token.begin + token.text.size() != readEnd ||
+        std::from_chars(token.text.data(), token.text.data() + token.text.size(), value).ec != std::errc{})
+        return std::nullopt;
+    return value;
+}
+
+// What reading one value found.
+enum class Read {
+    Value,     // a value, appended
+    Nothing,   // bytes no reader knows, passed over
+    Stop,      // the end, a closing bracket or a keyword that ends the value; left unread
+};
+
+class SyntaxReader {
+public:
+    // A reader that is not `writing` only finds whether anything would change.
+    SyntaxReader(std::string_view text, size_t at, size_t limit, bool writing)
+        : m_text(text.substr(0, limit)), m_at(at), m_writing(writing)
+    {
+    }
+
+    Read Value(std::string& into, int depth);
+    Token Next();
+    void Unread(const Token& token) { m_at = token.begin; }
+
+    bool changed = false;
+    bool tooDeep = false;
+    // The outermost dictionary's first /Length, when a direct integer.
+    std::optional<uint64_t> length;
+
+private:
+    void SkipWhiteAndComments();
+    Token LiteralString(size_t begin);
+    Token HexString(size_t begin);
+    // `outermost`: its entries are the object's own (a dictionary opened
+    // where a key should stand lends its entries to the one around it).
+    void Dictionary(std::string& into, int depth, bool outermost);
+    void Array(std::string& into, int depth);
+    std::string CleanName(std::string_view name);
+    std::string CleanString(const Token& token);
+    void ReferenceFollows(std::string& into);
+    void Append(std::string& into, std::string_view piece) const;
+
+    std::string_view m_text;
+    size_t m_at = 0;
+    bool m_writing = false;
+};
+
+// Tokens that would run together are kept apart by one blank.
+void SyntaxReader::Append(std::string& into, std::string_view piece) const
+{
+    if (!m_writing)
+        return;
+    // The empty name "/" ends in a delimiter but runs into what follows too.
+    if (!into.empty() && !piece.empty() && (pdf::IsPdfRegular(into.back()) || into.back() == '/') && pdf::IsPdfRegular(piece.front()))
+        into += ' ';
+    into += piece;
+}
+
+void SyntaxReader::SkipWhiteAndComments()
+{
+    while (m_at < m_text.size()) {
+        if (pdf::IsPdfWhite(m_text[m_at])) {
+            ++m_at;
+        } else if (m_text[m_at] == '%') {
+            while (m_at < m_text.size() && m_text[m_at] != '\r' && m_text[m_at] != '\n')
+                ++m_at;
+        } else {
+            return;
+        }
+    }
+}
+
+Token SyntaxReader::Next()
+{
+    SkipWhiteAndComments();
+    const size_t begin = m_at;
+    if (m_at >= m_text.size() || !IsProcessRunning())
+        return {Kind::End, begin, {}};
+    const char c = m_text[m_at];
+    const auto single = [&](Kind kind, size_t width) {
+        m_at += width;
+        return Token{kind, begin, m_text.substr(begin, width)};
+    };
+    switch (c) {
+    case '(':
+        return LiteralString(begin);
+    case '<':
+        if (m_at + 1 < m_text.size() && m_text[m_at + 1] == '<')
+            return single(Kind::DictOpen, 2);
+        return HexString(begin);
+    case '>':
+        if (m_at + 1 < m_text.size() && m_text[m_at + 1] == '>')
+            return single(Kind::DictClose, 2);
+        return single(Kind::Stray, 1);
+    case '[':
+        return single(Kind::ArrayOpen, 1);
+    case ']':
+        return single(Kind::ArrayClose, 1);
+    case ')':
+    case '{':
+    case '}':
+        return single(Kind::Stray, 1);
+    default:
+        break;
+    }
+    const bool name = c == '/';
+    if (name)
+        ++m_at;
+    while (m_at < m_text.size() && pdf::IsPdfRegular(m_text[m_at]))
+        ++m_at;
+    return {name ? Kind::Name : Kind::Word, begin, m_text.substr(begin, m_at - begin)};
+}
+
+// Balanced parentheses, backslash escapes; one that runs to the end is
+// closed there.
+Token SyntaxReader::LiteralString(size_t begin)
+{
+    int open = 0;
+    for (; m_at < m_text.size(); ++m_at) {
+        const char c = m_text[m_at];
+        if (c == '\\') {
+            ++m_at;
+        } else if (c == '(') {
+            ++open;
+        } else if (c == ')' && --open == 0) {
+            ++m_at;
+            return {Kind::LiteralString, begin, m_text.substr(begin, m_at - begin)};
+        }
+    }
+    m_at = m_text.size();
+    return {Kind::LiteralString, begin, m_text.substr(begin)};
+}
+
+// Up to ">", or up to the first byte that is neither a hex digit nor white
+// space, which is read again as a token of its own.
+Token SyntaxReader::HexString(size_t begin)
+{
+    for (++m_at; m_at < m_text.size(); ++m_at) {
+        const char c = m_text[m_at];
+        if (c == '>') {
+            ++m_at;
+            break;
+        }
+        if (!pdf::IsPdfHexDigit(c) && !pdf::IsPdfWhite(c))
+            break;
+    }
+    return {Kind::HexString, begin, m_text.substr(begin, m_at - begin)};
+}
+
+std::string SyntaxReader::CleanString(const Token& token)
+{
+    std::string_view text = token.text;
+    if (token.kind == Kind::HexString) {
+        if (!text.ends_with('>'))
+            changed = true;
+        if (!m_writing)
+            return {};
+        std::string hex = "<";
+        for (char c : text.substr(1))
+            if (pdf::IsPdfHexDigit(c))
+                hex += c;
+        hex += '>';
+        return hex;
+    }
+    // An unclosed literal string: close each open parenthesis, leaving out a
+    // last backslash that would escape the first of them.
+    int open = 0;
+    bool escaped = false;
+    for (char c : text) {
+        if (escaped)
+            escaped = false;
+        else if (c == '\\')
+            escaped = true;
+        else if (c == '(')
+            ++open;
+        else if (c == ')')
+            --open;
+    }
+    if (open != 0)
+        changed = true;
+    if (!m_writing)
+        return {};
+    if (open == 0)
+        return std::string(text);
+    std::string closed(escaped ? text.substr(0, text.size() - 1) : text);
+    closed.append(static_cast<size_t>(open), ')');
+    return closed;
+}
+
+// A "#" that does not begin two hex digits stands for itself.
+std::string SyntaxReader::CleanName(std::string_view name)
+{
+    std::string clean;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const bool stray = name[i] == '#' && !(i + 2 < name.size() && pdf::IsPdfHexDigit(name[i + 1]) && pdf::IsPdfHexDigit(name[i + 2]));
+        changed = changed || stray;
+        if (m_writing)
+            clean += stray ? std::string_view("#23") : name.substr(i, 1);
+    }
+    return clean;
+}
+
+// After an unsigned integer: "G R" makes it a reference, appended to `into`.
+void SyntaxReader::ReferenceFollows(std::string& into)
+{
+    const size_t before = m_at;
+    const Token generation = Next();
+    if (generation.kind == Kind::Word && pdf::IsPdfDigits(generation.text)) {
+        const Token r = Next();
+        if (r.kind == Kind::Word && r.text == "R") {
+            Append(into, generation.text);
+            Append(into, "R");
+            return;
+        }
+    }
+    m_at = before;
+}
+
+Read SyntaxReader::Value(std::string& into, int depth)
+{
+    const Token token = Next();
+    switch (token.kind) {
+    case Kind::End:
+        return Read::Stop;
+    case Kind::DictClose:
+    case Kind::ArrayClose:
+        Unread(token);
+        return Read::Stop;
+    case Kind::Stray:
+        changed = true;
+        return Read::Nothing;
+    case Kind::Name:
+        Append(into, CleanName(token.text));
+        return Read::Value;
+    case Kind::LiteralString:
+    case Kind::HexString:
+        Append(into, CleanString(token));
+        return Read::Value;
+    case Kind::DictOpen:
+    case Kind::ArrayOpen:
+        if (depth >= kMaxDepth) {
+            tooDeep = true;
+            return Read::Stop;
+        }
+        if (token.kind == Kind::DictOpen)
+            Dictionary(into, depth + 1, depth == 0);
+        else
+            Array(into, depth + 1);
+        return Read::Value;
+    case Kind::Word:
+        break;
+    }
+    if (EndsValue(token.text)) {
+        Unread(token);
+        return Read::Stop;
+    }
+    if (token.text == "true" || token.text == "false" || token.text == "null") {
+        Append(into, token.text);
+        return Read::Value;
+    }
+    if (IsNumber(token.text)) {
+        Append(into, token.text);
+        if (pdf::IsPdfDigits(token.text))
+            ReferenceFollows(into);
+        return Read::Value;
+    }
+    changed = true;
+    return Read::Nothing;
+}
+
+// A key whose value was lost is left out with it; so is whatever stands
+// where a key should, save a dictionary: its entries are this one's, as
+// readers take "<< << /Type /Page ... >>" for the page's dictionary.
+void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
+{
+    into += "<<";
+    while (!tooDeep) {
+        const Token token = Next();
+        if (token.kind == Kind::DictClose)
+            break;
+        if (token.kind == Kind::End || (token.kind == Kind::Word && EndsValue(token.text))) {
+            Unread(token);
+            changed = true;
+            break;
+        }
+        changed = changed || token.kind != Kind::Name;
+        if (token.kind == Kind::Name) {
+            std::string value;
+            const Token first = Next();
+            Unread(first);
+            if (Value(value, depth) == Read::Value) {
+                if (outermost && token.text == "/Length" && !length)
+                    length = DirectInteger(first, m_at);
+                Append(into, CleanName(token.text));
+                Append(into, value);
+            } else {
+                changed = true;
+            }
+        } else if (token.kind == Kind::DictOpen && depth < kMaxDepth) {
+            std::string inner;
+            Dictionary(inner, depth + 1, outermost);
+            if (inner.size() >= 4)
+                Append(into, std::string_view(inner).substr(2, inner.size() - 4));
+        } else if (token.kind == Kind::DictOpen || token.kind == Kind::ArrayOpen) {
+            Unread(token);
+            std::string inner;
+            Value(inner, depth);
+        }
+    }
+    into += ">>";
+}
+
+// An array that meets ">>" or the end was cut: it closes there.
+void SyntaxReader::Array(std::string& into, int depth)
+{
+    into += '[';
+    while (!tooDeep) {
+        const Token token = Next();
+        if (token.kind == Kind::ArrayClose)
+            break;
+        Unread(token);
+        if (token.kind == Kind::End || token.kind == Kind::DictClose ||
+            (token.kind == Kind::Word && EndsValue(token.text))) {
+            changed = true;
+            break;
+        }
+        std::string value;
+        if (Value(value, depth) == Read::Value)
+            Append(into, value);
+    }
+    into += ']';
+}
+
+// Where "N G obj" ends, or 0 when the text does not begin so.
+size_t AfterObjectHeader(std::string_view text)
+{
+    size_t at = 0;
+    const auto skipWhite = [&] {
+        const size_t from = at;
+        while (at < text.size() && pdf::IsPdfWhite(text[at]))
+            ++at;
+        return at > from;
+    };
+    const auto digits = [&] {
+        const size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at > from;
+    };
+    skipWhite();
+    if (!digits() || !skipWhite() || !digits() || !skipWhite() || text.substr(at, 3) != "obj")
+        return 0;
+    at += 3;
+    return at == text.size() || !pdf::IsPdfRegular(text[at]) ? at : 0;
+}
+
+// Where the stream's "endstream" stands: where a direct /Length lands, else
+// the last in the text (a stream whose next object lost its header holds
+// that one's data too).
+size_t EndstreamAt(std::string_view text, size_t streamAt, std::optional<uint64_t> length)
+{
+    if (length) {
+        size_t data = streamAt + 6;
+        if (data < text.size() && text[data] == '\r')
+            ++data;
+        if (data < text.size() && text[data] == '\n')
+            ++data;
+        if (*length <= text.size() - data) {
+            const size_t at = text.find_first_not_of(" \t\r\n\f", data + *length);
+            if (at != std::string_view::npos && text.substr(at, 9) == "endstream")
+                return at;
+        }
+    }
+    return text.rfind("endstream");
+}
+
+// One reading of an object's value and of what follows it.
+struct ObjectReading {
+    bool changed = false;
+    bool tooDeep = false;
+    bool dictionary = false;   // the value is a dictionary
+    std::string value;         // when written
+    bool stream = false;
+    size_t streamAt = 0;
+    std::optional<size_t> endobj;
+    std::optional<uint64_t> length;
+};
+
+ObjectReading ReadObject(std::string_view text, size_t headerEnd, bool writing)
+{
+    ObjectReading reading;
+    reading.streamAt = pdf::TextBeforeStreamData(text).size();
+    reading.stream = reading.streamAt < text.size();
+    SyntaxReader reader(text, headerEnd, reading.streamAt, writing);
+    Read read = Read::Nothing;
+    while (read == Read::Nothing) {
+        const Token first = reader.Next();
+        reading.dictionary = first.kind == Kind::DictOpen;
+        reader.Unread(first);
+        read = reader.Value(reading.value, 0);
+    }
+    if (read == Read::Stop) {
+        reading.value = "null";
+        reader.changed = true;
+    }
+    // After the value: "endobj", or the keyword "stream" (where the reader's
+    // text ends, or on the same line as the data); whatever else stands
+    // between is left out.
+    for (Token token = reader.Next(); token.kind != Kind::End; token = reader.Next()) {
+        if (!reading.stream && token.kind == Kind::Word && token.text == "stream") {
+            reading.stream = true;
+            reading.streamAt = token.begin;
+            break;
+        }
+        if (!reading.stream && token.kind == Kind::Word && token.text == "endobj") {
+            reading.endobj = token.begin;
+            break;
+        }
+        reader.changed = true;
+    }
+    reading.changed = reader.changed;
+    reading.tooDeep = reader.tooDeep;
+    reading.length = reader.length;
+    return reading;
+}
+
+}  // namespace
+
+namespace pdf {
+
+std::optional<std::string> SyntaxMended(std::string_view text)
+{
+    const size_t headerEnd = AfterObjectHeader(text);
+    if (headerEnd == 0)
+        return std::nullopt;
+    const ObjectReading checked = ReadObject(text, headerEnd, false);
+    if (checked.tooDeep)
+        return std::nullopt;
+    // From "stream" or "endobj" on the text stays, up to a missing or
+    // misplaced "endobj" after the last "endstream".
+    std::string_view kept;
+    bool endobjAdded = false;
+    if (checked.stream) {
+        const size_t endstream = EndstreamAt(text, checked.streamAt, checked.length);
+        kept = text.substr(checked.streamAt);
+        if (endstream != std::string_view::npos && endstream > checked.streamAt) {
+            const size_t after = text.find_first_not_of(" \t\r\n\f", endstream + 9);
+            if (after == std::string_view::npos || text.substr(after, 6) != "endobj") {
+                kept = text.substr(checked.streamAt, endstream + 9 - checked.streamAt);
+                endobjAdded = true;
+            }
+        }
+    } else if (checked.endobj) {
+        kept = text.substr(*checked.endobj);
+    } else {
+        endobjAdded = true;
+    }
+    if (!(checked.changed || endobjAdded) || (checked.stream && !checked.dictionary))
+        return std::nullopt;
+    const ObjectReading written = ReadObject(text, headerEnd, true);
+    if (!IsProcessRunning())
+        return std::nullopt;
+    std::string mended(text.substr(0, headerEnd));
+    mended += '\n';
+    mended += written.value;
+    mended += '\n';
+    mended += kept;
+    if (endobjAdded)
+        mended += checked.stream ? "\nendobj\n" : "endobj\n";
+    return mended;
+}
+
+}  // namespace pdf
