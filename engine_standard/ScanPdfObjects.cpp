@@ -37,6 +37,14 @@ bool Running(const std::atomic<int32_t>& flag)
     return flag.load(std::memory_order_relaxed) != 0;
 }
 
+// Bytes that can move where an object's searched text ends when they come
+// or go: string and comment delimiters, NUL, line ends, and the first byte
+// of "stream".
+bool MayMoveTextEnd(std::string_view bytes)
+{
+    return bytes.find_first_of(std::string_view("()\\%\0\r\ns", 8)) != std::string_view::npos;
+}
+
 }  // namespace
 
 namespace standard {
@@ -305,9 +313,16 @@ std::string_view CVarkelAdvanceModeRecCls::SearchedText(const ObjectSpan& span) 
 bool CVarkelAdvanceModeRecCls::RewriteInSpan(uint32_t ordinal, size_t at, size_t space, std::string_view entry)
 {
     ObjectSpan* span = m_objectsInFileOrder.Find(ordinal);
-    if (span == nullptr || !pdf::RewriteInPlace(m_fileBuffer.data() + span->offset + at, space, entry))
+    if (span == nullptr)
         return false;
-    // The rewrite may have closed a string or removed a "stream" keyword.
+    char* const bytes = m_fileBuffer.data() + span->offset + at;
+    // A rewrite that removes or brings none of those bytes leaves the end
+    // where it was (a page's Parent entry, nearly always).
+    const bool mayMove = MayMoveTextEnd({bytes, space}) || MayMoveTextEnd(entry);
+    if (!pdf::RewriteInPlace(bytes, space, entry))
+        return false;
+    if (!mayMove)
+        return true;
     span->searched = static_cast<int32_t>(SearchedText(*span).size());
     if (const auto node = m_leftOutNodes.find(span->number);
         node != m_leftOutNodes.end() && node->second.offset == span->offset)
