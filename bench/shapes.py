@@ -43,15 +43,19 @@ class Writer:
         self.write(b"trailer\n<</Size %d/Root %d 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (size, root, start))
         self.out.close()
 
+    def one_page(self, entries=b""):
+        # Catalog 1, node 2 and its one page 3, the page with `entries`.
+        self.obj(1, b"<</Type/Catalog/Pages 2 0 R>>")
+        self.obj(2, b"<</Type/Pages/Kids[3 0 R]/Count 1>>")
+        self.obj(3, b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]%s>>" % entries)
+
 
 def small_objects(count, path):
     # One page; every other object a small dictionary the page's resources
     # name through an array, so nothing is unreachable.
     w = Writer(path)
     first = 10
-    w.obj(1, b"<</Type/Catalog/Pages 2 0 R>>")
-    w.obj(2, b"<</Type/Pages/Kids[3 0 R]/Count 1>>")
-    w.obj(3, b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Properties 4 0 R>>>>")
+    w.one_page(b"/Resources<</Properties 4 0 R>>")
     w.obj(4, b"[%d 0 R %d 0 R]" % (first, first + count - 1))
     for n in range(first, first + count):
         w.obj(n, b"<</Kind/Small/Value %d/Next %d 0 R>>" % (n, n + 1 if n + 1 < first + count else first))
@@ -59,12 +63,10 @@ def small_objects(count, path):
 
 
 def tiny_objects(count, path):
-    # About 26 bytes an object: the most objects a source of its size holds.
+    # About 23 bytes an object: the most objects a source of its size holds.
     w = Writer(path)
     first = 10
-    w.obj(1, b"<</Type/Catalog/Pages 2 0 R>>")
-    w.obj(2, b"<</Type/Pages/Kids[3 0 R]/Count 1>>")
-    w.obj(3, b"<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>")
+    w.one_page()
     for n in range(first, first + count):
         w.offsets[n] = w.written
         w.write(b"%d 0 obj %d endobj\n" % (n, n & 7))
