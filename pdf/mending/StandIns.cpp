@@ -1,6 +1,7 @@
 #include "pdf/mending/StandIns.h"
 
 #include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/mending/ContentNames.h"
 #include "pdf/syntax/PdfDictionary.h"
 #include "pdf/syntax/References.h"
@@ -110,6 +111,7 @@ private:
     void AddOrphanedContent(int32_t number, std::string_view text, const pdf::Dictionary& head);
     void AddPageImage(int32_t number, const pdf::Dictionary& head);
     pdf::ContentUse UseOf(const std::vector<int32_t>& contents) const;
+    void NoteGoneNumbers();
     int32_t Fresh() { return m_plan.highestNumber = m_next++; }
 
     std::unordered_map<int32_t, std::string_view> m_byNumber;
@@ -320,6 +322,18 @@ void Planner::AddPageImage(int32_t number, const pdf::Dictionary& head)
             "<</XObject<</Im0 " + std::to_string(number) + " 0 R>>/ProcSet[/PDF/ImageB/ImageC/ImageI]>>", contents);
 }
 
+void Planner::NoteGoneNumbers()
+{
+    std::unordered_set<int32_t> planned;
+    for (const pdf::StandInObject& object : m_plan.objects)
+        planned.insert(object.number);
+    for (const int32_t number : m_referenced)
+        if (pdf::IsObjectNumber(number) && !m_byNumber.contains(number) &&
+            !planned.contains(number))
+            m_plan.goneNumbers.push_back(number);
+    std::sort(m_plan.goneNumbers.begin(), m_plan.goneNumbers.end());
+}
+
 pdf::StandInPlan Planner::Make()
 {
     ReadPages();
@@ -345,6 +359,7 @@ pdf::StandInPlan Planner::Make()
         else
             AddOrphanedContent(number, text, head);
     }
+    NoteGoneNumbers();
     return std::move(m_plan);
 }
 

@@ -44,6 +44,11 @@ struct StandInPlan {
     // kids fills those first, in order; the rest follow the surviving pages.
     std::vector<StandInPage> pages;
     int32_t highestNumber = 0;            // the highest new number used; 0 when none
+    // Numbers a surviving object names that nothing here defines, ascending:
+    // a writer whose table would list them as free may define them as null
+    // (what a reference to nothing means), since some readers rebuild the
+    // whole table from the bytes when a named object is missing.
+    std::vector<int32_t> goneNumbers;
     int64_t fontsSubstituted = 0;
     int64_t resourcesRebuilt = 0;
     int64_t pagesFromOrphanedContent = 0;   // content streams and page images

@@ -95,9 +95,19 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
     cutContent.flateContent = true;
     cutContent.pageContent = FortyLines();
     const std::vector<std::string> pageWords = {"Page 1", "Page 2", "Page 3"};
+    // Graphics states named as a word processor names them (their fillers
+    // fall on the catalog's number), and a catalog entry whose object went
+    // with the cut: a reader that rebuilds its table from the bytes for the
+    // missing object must still find the catalog.
+    fixture::PdfSpec namedGone = ThreePages();
+    namedGone.catalogExtra = "/ViewerPreferences 40 0 R ";
+    namedGone.pageExtra = "/Note<</ExtGState<</GS10 10 0 R/GS11 11 0 R>>>>";
 
     const Case cases[] = {
         {"fonts-cut", ThreePages(),
+         [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font)); }, 3, pageWords, {},
+         true},
+        {"catalog-entry-cut", namedGone,
          [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font)); }, 3, pageWords, {},
          true},
         {"shared-resources-cut", shared,
