@@ -86,6 +86,8 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     }
     m_outputFile.Write(fillers);
     m_extGStateNumbers.clear();
+    m_objectMending->NoteNode(NodeObjectText(m_pageTreeNumberText, std::to_string(pageCount), kidsText,
+                                             pages.inheritedEntries));
     const pdf::StandInPlan standIns = m_objectMending->PlanStandIns(
         static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)));
     WriteBlankPages(xref, pages, blankNumbers, standIns.pages);
@@ -163,7 +165,12 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xre
         m_outputFile.Write(object.text);
     }
     m_highestObjectNumber = std::max<uint32_t>(m_highestObjectNumber, static_cast<uint32_t>(plan.highestNumber));
-    if (filled < plan.pages.size()) {
+    // Pages whose node handed down the /Resources it lost take the rebuilt
+    // ones from the node.
+    std::string nodeEntries = pages.inheritedEntries;
+    if (!plan.inheritedResources.empty() && nodeEntries.find("/Resources") == std::string::npos)
+        nodeEntries += "/Resources" + plan.inheritedResources;
+    if (filled < plan.pages.size() || nodeEntries != pages.inheritedEntries) {
         for (size_t i = filled; i < plan.pages.size(); ++i) {
             const auto number = static_cast<int32_t>(++m_highestObjectNumber);
             xref.Define(number, m_outputFile.Written());
@@ -175,7 +182,7 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xre
         placed.nodeOffset = m_outputFile.Written();
         m_outputFile.Write(NodeObjectText(
             m_pageTreeNumberText, std::to_string(pageCount + static_cast<int64_t>(plan.pages.size() - filled)),
-            kidsText, pages.inheritedEntries));
+            kidsText, nodeEntries));
         m_facts.pages += static_cast<int64_t>(plan.pages.size() - filled);
     }
     // A free entry for a named object makes some readers rebuild the table

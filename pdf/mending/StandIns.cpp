@@ -65,8 +65,12 @@ std::string_view StandardFamily(std::string_view name)
 
 class Planner {
 public:
-    Planner(const std::vector<std::pair<int32_t, std::string_view>>& noted, int32_t firstFree) : m_next(firstFree)
+    Planner(const std::vector<std::pair<int32_t, std::string_view>>& noted,
+            const std::vector<std::pair<int32_t, std::string>>& nodes, int32_t firstFree)
+        : m_next(firstFree)
     {
+        for (const auto& [number, text] : nodes)
+            m_nodes[number] = text;
         for (const auto& [number, text] : noted)
             m_byNumber[number] = text;
         for (const auto& [number, text] : noted)
@@ -96,6 +100,7 @@ private:
             return pdf::ReadObjectDictionary(*text);
         return {};
     }
+    std::string_view InheritedResources(int32_t parent);
     bool Survives(std::string_view value) const
     {
         const int32_t number = pdf::ReferencedNumber(value);
@@ -115,6 +120,9 @@ private:
     int32_t Fresh() { return m_plan.highestNumber = m_next++; }
 
     std::unordered_map<int32_t, std::string_view> m_byNumber;
+    std::unordered_map<int32_t, std::string_view> m_nodes;   // as the output writes them
+    std::unordered_map<int32_t, std::string_view> m_inheritedBelow;   // by the node a page names
+    std::vector<int32_t> m_inheritedLost;   // contents of pages whose node's /Resources is gone
     std::vector<std::pair<int32_t, std::string_view>> m_inOrder;   // last definitions, in order
     int32_t m_next;
     pdf::StandInPlan m_plan;
@@ -150,9 +158,13 @@ void Planner::ReadPages()
         m_pageContents.insert(contents.begin(), contents.end());
         if (const std::string_view box = ValueOf(dictionary, "/MediaBox"); box.starts_with('['))
             ++m_mediaBoxes[std::string(box)];
-        const std::string_view resources = ValueOf(dictionary, "/Resources");
+        std::string_view resources = ValueOf(dictionary, "/Resources");
         if (resources.empty())
+            resources = InheritedResources(pdf::ReferencedNumber(ValueOf(dictionary, "/Parent")));
+        if (resources.empty()) {
+            m_inheritedLost.insert(m_inheritedLost.end(), contents.begin(), contents.end());
             continue;
+        }
         m_pageResources.insert(resources);
         const int32_t resourcesNumber = pdf::ReferencedNumber(resources);
         const auto resourcesText = Text(resourcesNumber);
@@ -174,6 +186,28 @@ void Planner::ReadPages()
             most = count;
             m_mediaBox = box;
         }
+}
+
+// The /Resources the nearest node from `parent` up hands down: the node as
+// the output writes it, else as it survives; empty when a node on the way is
+// gone or none holds one. Once per node a page names: a node lists every kid.
+std::string_view Planner::InheritedResources(int32_t parent)
+{
+    const auto [known, added] = m_inheritedBelow.try_emplace(parent);
+    if (!added)
+        return known->second;
+    std::unordered_set<int32_t> seen;
+    for (int32_t node = parent; node != 0 && seen.insert(node).second;) {
+        const auto written = m_nodes.find(node);
+        const auto text = written != m_nodes.end() ? std::optional(written->second) : Text(node);
+        if (!text)
+            break;
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(*text);
+        if (const std::string_view resources = ValueOf(dictionary, "/Resources"); !resources.empty())
+            return known->second = resources;
+        node = pdf::ReferencedNumber(ValueOf(dictionary, "/Parent"));
+    }
+    return {};
 }
 
 void Planner::NoteLostFonts(const pdf::Dictionary& resources)
@@ -348,6 +382,11 @@ pdf::StandInPlan Planner::Make()
             {lost.number, std::to_string(lost.number) + " 0 obj\n" + ResourcesFor(UseOf(lost.contents)) + "\nendobj\n"});
         ++m_plan.resourcesRebuilt;
     }
+    // Only text needs them: a page that selects no font draws as it did.
+    if (const pdf::ContentUse use = UseOf(m_inheritedLost); !use.fonts.empty()) {
+        m_plan.inheritedResources = ResourcesFor(use);
+        ++m_plan.resourcesRebuilt;
+    }
     for (const auto& [number, text] : m_inOrder) {
         if (!IsProcessRunning())
             return {};
@@ -386,9 +425,16 @@ void StandIns::NoteRewritten(std::string objectText)
         m_objects.emplace_back(number, m_rewritten.emplace_back(std::move(objectText)));
 }
 
+void StandIns::NoteNode(std::string nodeText)
+{
+    const int32_t number = LeadingNumber(nodeText);
+    if (number > 0)
+        m_nodes.emplace_back(number, std::move(nodeText));
+}
+
 StandInPlan StandIns::Plan(int32_t firstFreeNumber) const
 {
-    return Planner(m_objects, firstFreeNumber).Make();
+    return Planner(m_objects, m_nodes, firstFreeNumber).Make();
 }
 
 std::string StandInPageText(int32_t number, int32_t parent, std::string_view mediaBox, std::string_view entries)

@@ -82,6 +82,8 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
     };
     fixture::PdfSpec shared = ThreePages();
     shared.sharedResources = true;
+    fixture::PdfSpec inherited = ThreePages();
+    inherited.inheritFromNode = true;
     fixture::PdfSpec packed = ThreePages();
     packed.objectStreams = true;
     packed.plainPages = 1;
@@ -113,6 +115,13 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
         {"shared-resources-cut", shared,
          [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.resources)); }, 3, pageWords,
          {}, true},
+        // The pages took their /Resources from the node, which is gone, as is the font.
+        {"node-resources-cut", inherited,
+         [](fixture::PdfFile& f) {
+             fixture::BlankObject(f, f.rootNode);
+             f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font));
+         },
+         3, pageWords, {}, true},
         // The first page object stands plain; the other two, the tree and the
         // font went with the object stream.
         {"object-stream-cut", packed,
