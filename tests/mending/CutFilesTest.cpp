@@ -59,6 +59,35 @@ std::string FortyLines()
     return content;
 }
 
+// Three pages that also show a word in a composite font: the font, its
+// descendant, the descendant's descriptor and the /ToUnicode, in that order
+// among the file's extras.
+fixture::PdfSpec CompositeFontPages()
+{
+    fixture::PdfSpec spec;
+    spec.pages = 3;
+    spec.extraObjects.resize(4);
+    const std::vector<int> n = fixture::BuildPdf(spec).extras;
+    const auto ref = [&](int i) { return std::to_string(n[i]) + " 0 R"; };
+    spec.extraObjects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /Encoding /Identity-H /DescendantFonts [" + ref(1) +
+            "] /ToUnicode " + ref(3) + " >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Arial /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " + ref(2) + " /CIDToGIDMap /Identity >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+        "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>",
+    };
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zebra def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "1 beginbfrange <0001> <0005> [<005A> <0065> <0062> <0072> <0061>] endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    spec.extraObjects.push_back("<< /Length " + std::to_string(cmap.size()) + " >>stream\n" + cmap + "endstream");
+    spec.fontsExtra = "/F2 " + ref(0);
+    spec.pageContent = "BT /F2 24 Tf 72 600 Td <00010002000300040005> Tj ET\n";
+    return spec;
+}
+
 fixture::PdfSpec ThreePages()
 {
     fixture::PdfSpec spec;
@@ -122,6 +151,11 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
              f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font));
          },
          3, pageWords, {}, true},
+        // The composite font stays while its descendant is gone: MuPDF and
+        // poppler draw it with a font of their own and take its word from
+        // its /ToUnicode, so nothing may stand in for it.
+        {"descendant-font-lost", CompositeFontPages(),
+         [](fixture::PdfFile& f) { fixture::BlankObject(f, f.extras[1]); }, 3, {"Page 1", "Zebra"}, {}, false},
         // The first page object stands plain; the other two, the tree and the
         // font went with the object stream.
         {"object-stream-cut", packed,
