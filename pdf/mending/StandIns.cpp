@@ -12,6 +12,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -30,6 +31,8 @@ constexpr int64_t kPageImageSide = 1000;
 constexpr double kPageShapeLow = 1.2;
 constexpr double kPageShapeHigh = 1.7;
 constexpr double kScanDpi = 300.0;
+constexpr long kLowestScanDpi = 50;
+constexpr long kHighestScanDpi = 1200;
 
 std::string_view ValueOf(const pdf::Dictionary& dictionary, std::string_view key)
 {
@@ -61,6 +64,34 @@ std::string_view StandardFamily(std::string_view name)
         lower.find("tt") != std::string::npos)
         return "/Courier";
     return "/Helvetica";
+}
+
+// The longer side of a page-sized image that is no mask, in pixels; 0 for
+// any other image.
+int64_t PageImageSide(const pdf::Dictionary& head)
+{
+    const int64_t width = pdf::LeadingNumber(ValueOf(head, "/Width"));
+    const int64_t height = pdf::LeadingNumber(ValueOf(head, "/Height"));
+    if (width <= 0 || height <= 0 || std::max(width, height) < kPageImageSide || head.Find("/ImageMask"))
+        return 0;
+    const double shape = static_cast<double>(std::max(width, height)) / static_cast<double>(std::min(width, height));
+    return shape < kPageShapeLow || shape > kPageShapeHigh ? 0 : std::max(width, height);
+}
+
+// The longer side of a "[x0 y0 x1 y1]" box in points; 0 when it does not read.
+double BoxLongerSide(std::string_view box)
+{
+    const std::string text(box.substr(0, 256));
+    std::array<double, 4> v{};
+    const char* at = text.c_str() + (text.starts_with('[') ? 1 : 0);
+    for (double& number : v) {
+        char* end = nullptr;
+        number = std::strtod(at, &end);
+        if (end == at || !std::isfinite(number))
+            return 0;
+        at = end;
+    }
+    return std::max(std::abs(v[2] - v[0]), std::abs(v[3] - v[1]));
 }
 
 class Planner {
@@ -115,6 +146,8 @@ private:
     void AddPage(std::string_view mediaBox, const std::string& resources, int32_t contents);
     void AddOrphanedContent(int32_t number, std::string_view text, const pdf::Dictionary& head);
     void AddPageImage(int32_t number, const pdf::Dictionary& head);
+    void NoteScanResolution(const pdf::Dictionary& resources, std::string_view mediaBox);
+    double ScanResolution() const;
     pdf::ContentUse UseOf(const std::vector<int32_t>& contents) const;
     void NoteGoneNumbers();
     int32_t Fresh() { return m_plan.highestNumber = m_next++; }
@@ -140,6 +173,7 @@ private:
     // in content whose dictionary is gone too.
     std::map<std::string, std::set<int32_t>, std::less<>> m_survivingFonts;
     std::string m_mediaBox;
+    std::map<long, int> m_scanResolutions;   // dpi of the one page image a surviving page shows: pages
 };
 
 void Planner::ReadPages()
@@ -166,6 +200,7 @@ void Planner::ReadPages()
             continue;
         }
         m_pageResources.insert(resources);
+        NoteScanResolution(Resolved(resources), ValueOf(dictionary, "/MediaBox"));
         const int32_t resourcesNumber = pdf::ReferencedNumber(resources);
         const auto resourcesText = Text(resourcesNumber);
         if (resourcesNumber != 0 &&
@@ -334,18 +369,49 @@ void Planner::AddOrphanedContent(int32_t number, std::string_view text, const pd
         AddPage(m_mediaBox, ResourcesFor(use), number);
 }
 
+// A surviving page that shows one page-sized image, over its own box: the
+// resolution its scanner used.
+void Planner::NoteScanResolution(const pdf::Dictionary& resources, std::string_view mediaBox)
+{
+    const double points = BoxLongerSide(mediaBox);
+    int64_t pixels = 0;
+    int images = 0;
+    for (const pdf::DictionaryEntry& entry : Resolved(ValueOf(resources, "/XObject")).entries)
+        if (const auto text = Text(pdf::ReferencedNumber(entry.value))) {
+            const pdf::Dictionary head = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(*text));
+            if (const int64_t side = ValueOf(head, "/Subtype") == "/Image" ? PageImageSide(head) : 0; side > 0) {
+                pixels = side;
+                ++images;
+            }
+        }
+    const long dpi = points > 0 ? std::lround(static_cast<double>(pixels) * 72.0 / points) : 0;
+    if (images == 1 && dpi >= kLowestScanDpi && dpi <= kHighestScanDpi)
+        ++m_scanResolutions[dpi];
+}
+
+// The resolution most surviving scanned pages have, else a scanner's usual.
+double Planner::ScanResolution() const
+{
+    long best = 0;
+    int most = 0;
+    for (const auto& [dpi, pages] : m_scanResolutions)
+        if (pages > most) {
+            most = pages;
+            best = dpi;
+        }
+    return most > 0 ? static_cast<double>(best) : kScanDpi;
+}
+
 // A scanned page's image whose page is gone: a page that shows it whole,
-// sized from its pixels at a scanner's resolution.
+// sized from its pixels at the resolution of the surviving scanned pages.
 void Planner::AddPageImage(int32_t number, const pdf::Dictionary& head)
 {
+    if (PageImageSide(head) == 0)
+        return;
     const int64_t width = pdf::LeadingNumber(ValueOf(head, "/Width"));
     const int64_t height = pdf::LeadingNumber(ValueOf(head, "/Height"));
-    if (width <= 0 || height <= 0 || std::max(width, height) < kPageImageSide || head.Find("/ImageMask"))
-        return;
-    const double shape = static_cast<double>(std::max(width, height)) / static_cast<double>(std::min(width, height));
-    if (shape < kPageShapeLow || shape > kPageShapeHigh)
-        return;
-    const auto points = [](int64_t pixels) { return std::to_string(std::lround(pixels * 72.0 / kScanDpi)); };
+    const double dpi = ScanResolution();
+    const auto points = [dpi](int64_t pixels) { return std::to_string(std::lround(pixels * 72.0 / dpi)); };
     const std::string w = points(width), h = points(height);
     const int32_t contents = Fresh();
     const std::string data = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";

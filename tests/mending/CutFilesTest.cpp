@@ -280,3 +280,34 @@ TEST(CutFiles, FontWithAStrayTokenIsNotTakenForLost)
     for (const char* output : {"standard.pdf", "advanced.pdf"})
         EXPECT_EQ(fixture::ReadFile(dir / output).find("/BaseFont/Helvetica/Encoding"), std::string::npos) << output;
 }
+
+// A scan whose last two page objects went with the cut: their images come
+// back as pages at the resolution the surviving page's image shows (1754
+// pixels over 792 points, about 159 dpi), so all three pages have one size.
+TEST(CutFiles, PageImagesTakeTheSurvivingScansResolution)
+{
+    if (!fixture::ToolInstalled("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo not installed";
+    fixture::PdfSpec scan;
+    scan.pages = 3;
+    scan.text = false;
+    for (int i = 0; i < 3; ++i)
+        scan.images.push_back(fixture::Image(fixture::ImageKind::Gray, 1240, 1754, true));
+    fixture::PdfFile file = fixture::BuildPdf(scan);
+    for (size_t i = 1; i < file.pages.size(); ++i) {
+        fixture::BlankObject(file, file.pages[i]);
+        fixture::BlankObject(file, file.pages[i] + 1);
+    }
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    const auto source = dir / "scan.pdf";
+    fixture::WriteFile(source, file.bytes);
+    for (const auto& [mode, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(mode);
+        const auto output = dir / (std::string(mode) + ".pdf");
+        ASSERT_TRUE(repair(source, output));
+        const fixture::ToolResult info = fixture::RunTool({"pdfinfo", "-f", "1", "-l", "3", output.string()});
+        for (const char* page : {"Page    2 size:  562 x 794", "Page    3 size:  562 x 794"})
+            EXPECT_NE(info.output.find(page), std::string::npos) << info.output;
+    }
+}
