@@ -93,9 +93,17 @@ bool CAdvancedRebuildCls::WriteStandIns()
         firstFree = std::max<int64_t>(firstFree, node.number);
     if (firstFree >= pdf::kHighestObjectNumber)
         return true;
+    for (const PageTreeNode& node : m_rebuiltNodes)
+        m_objectMending->NoteNode(node.text);
     const pdf::StandInPlan plan = m_objectMending->PlanStandIns(static_cast<int32_t>(firstFree + 1));
     if (!IsProcessRunning())
         return false;
+    // Pages whose node handed down the /Resources it lost take the rebuilt
+    // ones from the top node.
+    if (constexpr std::string_view end = ">> \rendobj\r";
+        !plan.inheritedResources.empty() && top.text.find("/Resources") == std::string::npos &&
+        top.text.ends_with(end))
+        top.text.insert(top.text.size() - end.size(), "/Resources " + plan.inheritedResources + " \r");
     int64_t next = std::max<int64_t>(firstFree, plan.highestNumber) + 1;
     if (next + static_cast<int64_t>(plan.pages.size()) > pdf::kHighestObjectNumber)
         return true;

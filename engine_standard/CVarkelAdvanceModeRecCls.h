@@ -166,8 +166,10 @@ private:
                                       const std::string& nodeEntries);
     // What a cut took that the objects written still need (fonts, resources,
     // pages), after them; the node again with the new pages as its kids.
-    void WriteStandIns(standard::CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
-                       std::string kidsText, const PagesPlan& pages, int64_t pageCount, NewObjects& placed);
+    // The numbers of lost objects it wrote as null.
+    std::vector<int32_t> WriteStandIns(standard::CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
+                                       std::string kidsText, const PagesPlan& pages, int64_t pageCount,
+                                       NewObjects& placed);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
     // Numbers the blank pages and writes their references into `plan`.
     std::vector<int32_t> NumberBlankPages(PagesPlan& plan);
