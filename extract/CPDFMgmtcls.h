@@ -121,8 +121,9 @@ public:
 
 private:
     // Page `pageNumberFrom1` on a fresh transparent RGBA raster, fitted to
-    // the box unless it is 0 x 0 (then at 72 dpi). Throws like MuPDF.
-    fz_pixmap* DrawnPage(int pageNumberFrom1, int fitWidth, int fitHeight);
+    // the box unless it is 0 x 0 (then at 72 dpi); nullptr with `error` set
+    // when it was refused or drawn without what the allowance refused.
+    fz_pixmap* DrawnPage(int pageNumberFrom1, int fitWidth, int fitHeight, int& error);
     bool WriteImage(int number, const std::filesystem::path& file, bool asShown);
     // Opens `file` on a context from `makeContext`; OpenDocument's results.
     template <typename MakeContext>

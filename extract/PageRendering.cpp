@@ -8,13 +8,27 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
-fz_pixmap* CPDFMgmtcls::DrawnPage(int pageNumberFrom1, int fitWidth, int fitHeight)
+fz_pixmap* CPDFMgmtcls::DrawnPage(int pageNumberFrom1, int fitWidth, int fitHeight, int& error)
 {
     fz_context* ctx = m_pContext;
-    if (pageNumberFrom1 < 1 || pageNumberFrom1 > m_nPageCount)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "page %d out of range (1 to %d)", pageNumberFrom1, m_nPageCount);
-    return extract::DrawPageRaster(ctx, m_pXref, pageNumberFrom1 - 1, {fitWidth, fitHeight},
-                                   {kMaxRasterSide, m_nMaxPixels}, m_bOverSize);
+    fz_pixmap* raster = nullptr;
+    error = 0;
+    fz_var(raster);
+    fz_try(ctx) {
+        if (pageNumberFrom1 < 1 || pageNumberFrom1 > m_nPageCount)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page %d out of range (1 to %d)", pageNumberFrom1, m_nPageCount);
+        raster = extract::DrawPageRaster(ctx, m_pXref, pageNumberFrom1 - 1, {fitWidth, fitHeight},
+                                         {kMaxRasterSide, m_nMaxPixels}, m_bOverSize);
+    }
+    fz_catch(ctx)
+        error = extract::CaughtError(ctx);
+    // A page the library drew without what it could not allocate is not shown.
+    error = MemoryErrorOr(error);
+    if (error != 0) {
+        fz_drop_pixmap(ctx, raster);
+        return nullptr;
+    }
+    return raster;
 }
 
 bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& png)
@@ -23,20 +37,10 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
     if (!m_pXref)
         return false;
     fz_context* ctx = m_pContext;
-    fz_pixmap* raster = nullptr;
     int error = 0;
-    fz_var(raster);
-    fz_var(error);
-    fz_try(ctx) {
-        raster = DrawnPage(pageNumberFrom1, 0, 0);
+    fz_pixmap* raster = DrawnPage(pageNumberFrom1, 0, 0, error);
+    if (raster) {
         extract::UnpremultiplyAlpha(raster);
-    }
-    fz_catch(ctx)
-        error = extract::CaughtError(ctx);
-
-    // A page the library drew without what it could not allocate is not shown.
-    error = MemoryErrorOr(error);
-    if (error == 0) {
         error = write_png(ctx, raster, png, true, m_nPngLevel);
         m_nWriteError = error == 0 ? 0 : errno;
     }
@@ -54,17 +58,9 @@ bool CPDFMgmtcls::DrawPageFitted(int pageNumberFrom1, int fitWidth, int fitHeigh
     if (!m_pXref || fitWidth < 1 || fitHeight < 1)
         return false;
     fz_context* ctx = m_pContext;
-    fz_pixmap* raster = nullptr;
     int error = 0;
-    fz_var(raster);
-    fz_var(error);
-    fz_try(ctx)
-        raster = DrawnPage(pageNumberFrom1, fitWidth, fitHeight);
-    fz_catch(ctx)
-        error = extract::CaughtError(ctx);
-
-    error = MemoryErrorOr(error);
-    if (error == 0) {
+    fz_pixmap* raster = DrawnPage(pageNumberFrom1, fitWidth, fitHeight, error);
+    if (raster) {
         try {
             drawn.rgb.resize(static_cast<size_t>(raster->w) * raster->h * 3);
         } catch (...) {

@@ -52,9 +52,18 @@ int PngColourType(int components)
 void FilterRows(const PngImage& image, unsigned char* raw)
 {
     const int n = image.n;
+    const size_t rowBytes = static_cast<size_t>(image.width) * n;
     for (int y = 0; y < image.height; ++y) {
         const unsigned char* row = image.samples + y * image.stride;
         *raw++ = 1;
+        if (image.written == n) {
+            // Every component written: one run over the row's bytes.
+            std::memcpy(raw, row, static_cast<size_t>(n));
+            for (size_t i = static_cast<size_t>(n); i < rowBytes; ++i)
+                raw[i] = static_cast<unsigned char>(row[i] - row[i - n]);
+            raw += rowBytes;
+            continue;
+        }
         for (int x = 0; x < image.width; ++x) {
             const unsigned char* pixel = row + static_cast<std::ptrdiff_t>(x) * n;
             for (int k = 0; k < image.written; ++k)

@@ -10,8 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -104,14 +104,15 @@ bool StoreThumbnail(const QImage& thumbnail, const std::filesystem::path& file)
     size_t fileSize = 0;
     if (rgba.isNull() || !extract::PngBufferSizes(image, filteredSize, fileSize))
         return false;
-    std::vector<unsigned char> filtered(filteredSize);
-    std::vector<unsigned char> bytes(fileSize);
-    const size_t length = extract::EncodePng(image, extract::kFastestPngLevel, filtered.data(), bytes.data());
+    // Left uninitialised: the encoder writes every byte it reads back.
+    const std::unique_ptr<unsigned char[]> filtered(new unsigned char[filteredSize]);
+    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[fileSize]);
+    const size_t length = extract::EncodePng(image, extract::kFastestPngLevel, filtered.get(), bytes.get());
     QFile out;
     if (length == 0 || !OpenByPath(out, file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, QIODevice::WriteOnly))
         return false;
     const auto size = static_cast<qint64>(length);
-    const bool written = out.write(reinterpret_cast<const char*>(bytes.data()), size) == size && out.flush();
+    const bool written = out.write(reinterpret_cast<const char*>(bytes.get()), size) == size && out.flush();
     out.close();
     if (!written)
         ::unlink(file.c_str());
