@@ -40,14 +40,9 @@ fz_irect FittedTarget(fz_rect natural, PageFit fit, fz_matrix& matrix)
 }
 
 // Draws what the page's contents allow, without images of more than
-// maxPixels; an error in them ends the drawing but keeps what was drawn. The
-// library applies its own page transform first; it is undone so that
-// `matrix` is the whole of what is applied.
-void DrawPage(fz_context* ctx, pdf_page* page, fz_pixmap* raster, fz_matrix libraryTransform, fz_matrix matrix,
-              int64_t maxPixels)
+// maxPixels; an error in them ends the drawing but keeps what was drawn.
+void DrawPage(fz_context* ctx, pdf_page* page, fz_pixmap* raster, fz_matrix run, int64_t maxPixels)
 {
-    const fz_matrix run = fz_concat(fz_invert_matrix(libraryTransform), matrix);
-
     fz_device* draw = fz_new_draw_device(ctx, fz_identity, raster);
     fz_device* device = nullptr;
     fz_var(device);
@@ -69,37 +64,36 @@ void DrawPage(fz_context* ctx, pdf_page* page, fz_pixmap* raster, fz_matrix libr
 
 }  // namespace
 
-fz_pixmap* DrawPageRaster(fz_context* ctx, pdf_document* doc, int index, PageFit fit, PageLimits limits,
-                          bool& overSize)
+PagePlacement PlacePage(fz_context* ctx, pdf_page* page, PageFit fit, PageLimits limits, bool& overSize)
 {
-    pdf_page* page = nullptr;
-    fz_pixmap* raster = nullptr;
-    fz_var(page);
-    fz_var(raster);
-    fz_try(ctx) {
-        page = pdf_load_page(ctx, doc, index);
-        fz_rect box;
-        fz_matrix libraryTransform;
-        pdf_page_transform(ctx, page, &box, &libraryTransform);
-        fz_matrix matrix = PageMatrix(box, PageRotation(ctx, page));
-        const fz_rect natural = fz_transform_rect(box, matrix);
-        fz_irect target = fz_round_rect(natural);
-        const int64_t width = static_cast<int64_t>(target.x1) - target.x0;
-        const int64_t height = static_cast<int64_t>(target.y1) - target.y0;
-        const bool tooLarge = width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels;
-        if (width < 1 || height < 1 || tooLarge) {
-            overSize = tooLarge;
-            fz_throw(ctx, FZ_ERROR_GENERIC, "page %d would be %lld x %lld pixels, not rendered", index + 1,
-                     static_cast<long long>(width), static_cast<long long>(height));
-        }
-        if (fit.fitWidth > 0 && fit.fitHeight > 0)
-            target = FittedTarget(natural, fit, matrix);
-        raster = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), target, nullptr, 1);
-        fz_clear_pixmap(ctx, raster);
-        DrawPage(ctx, page, raster, libraryTransform, matrix, limits.maxPixels);
+    fz_rect box;
+    fz_matrix libraryTransform;
+    pdf_page_transform(ctx, page, &box, &libraryTransform);
+    fz_matrix matrix = PageMatrix(box, PageRotation(ctx, page));
+    const fz_rect natural = fz_transform_rect(box, matrix);
+    fz_irect target = fz_round_rect(natural);
+    const int64_t width = static_cast<int64_t>(target.x1) - target.x0;
+    const int64_t height = static_cast<int64_t>(target.y1) - target.y0;
+    const bool tooLarge = width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels;
+    if (width < 1 || height < 1 || tooLarge) {
+        overSize = tooLarge;
+        fz_throw(ctx, FZ_ERROR_GENERIC, "page %d would be %lld x %lld pixels, not rendered", page->super.number + 1,
+                 static_cast<long long>(width), static_cast<long long>(height));
     }
-    fz_always(ctx)
-        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    if (fit.fitWidth > 0 && fit.fitHeight > 0)
+        target = FittedTarget(natural, fit, matrix);
+    // The library applies its own page transform first; undone here, so
+    // that `matrix` is the whole of what is applied.
+    return PagePlacement{fz_concat(fz_invert_matrix(libraryTransform), matrix), target};
+}
+
+fz_pixmap* DrawPlacedPage(fz_context* ctx, pdf_page* page, const PagePlacement& placement, int64_t maxPixels)
+{
+    fz_pixmap* raster = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), placement.target, nullptr, 1);
+    fz_try(ctx) {
+        fz_clear_pixmap(ctx, raster);
+        DrawPage(ctx, page, raster, placement.run, maxPixels);
+    }
     fz_catch(ctx) {
         fz_drop_pixmap(ctx, raster);
         fz_rethrow(ctx);

@@ -1,5 +1,5 @@
 #pragma once
-// A page loaded and drawn into a fresh raster, at one point a pixel (72 dpi)
+// A page placed and drawn into a fresh raster, at one point a pixel (72 dpi)
 // or scaled to fit a box; shared by the page renderings of the session.
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -22,14 +22,23 @@ struct PageLimits {
     int64_t maxPixels = 0;     // pixels at 72 dpi, and of any one image drawn
 };
 
-// Draws page `index` (from 0) on a transparent RGBA raster (colour
+// Where a page lands: the whole transform from its content to the raster
+// (the library's own page transform undone) and the raster's pixels.
+struct PagePlacement {
+    fz_matrix run;
+    fz_irect target;
+};
+
+// The page's placement at the size `fit` asks. A page without area, or one
+// whose size at 72 dpi passes the limits, is refused with an error
+// (`overSize` set for the latter), whatever the size it would be drawn at.
+// Throws like MuPDF.
+PagePlacement PlacePage(fz_context* ctx, pdf_page* page, PageFit fit, PageLimits limits, bool& overSize);
+
+// The page drawn as placed on a fresh transparent RGBA raster (colour
 // premultiplied, as the library keeps it), without images of more than
-// limits.maxPixels; an error in the page's contents ends the drawing but
-// keeps what was drawn. A page without area, or one whose size at 72 dpi
-// passes the limits, is refused with an error (`overSize` set for the
-// latter) before anything is drawn. The caller drops the raster. Throws like
-// MuPDF.
-fz_pixmap* DrawPageRaster(fz_context* ctx, pdf_document* doc, int index, PageFit fit, PageLimits limits,
-                          bool& overSize);
+// maxPixels; an error in the page's contents ends the drawing but keeps
+// what was drawn. The caller drops the raster. Throws like MuPDF.
+fz_pixmap* DrawPlacedPage(fz_context* ctx, pdf_page* page, const PagePlacement& placement, int64_t maxPixels);
 
 }  // namespace extract

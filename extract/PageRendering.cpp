@@ -11,15 +11,21 @@
 fz_pixmap* CPDFMgmtcls::DrawnPage(int pageNumberFrom1, int fitWidth, int fitHeight, int& error)
 {
     fz_context* ctx = m_pContext;
+    pdf_page* page = nullptr;
     fz_pixmap* raster = nullptr;
     error = 0;
+    fz_var(page);
     fz_var(raster);
     fz_try(ctx) {
         if (pageNumberFrom1 < 1 || pageNumberFrom1 > m_nPageCount)
             fz_throw(ctx, FZ_ERROR_GENERIC, "page %d out of range (1 to %d)", pageNumberFrom1, m_nPageCount);
-        raster = extract::DrawPageRaster(ctx, m_pXref, pageNumberFrom1 - 1, {fitWidth, fitHeight},
-                                         {kMaxRasterSide, m_nMaxPixels}, m_bOverSize);
+        page = pdf_load_page(ctx, m_pXref, pageNumberFrom1 - 1);
+        const extract::PagePlacement placement =
+            extract::PlacePage(ctx, page, {fitWidth, fitHeight}, {kMaxRasterSide, m_nMaxPixels}, m_bOverSize);
+        raster = extract::DrawPlacedPage(ctx, page, placement, m_nMaxPixels);
     }
+    fz_always(ctx)
+        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
     fz_catch(ctx)
         error = extract::CaughtError(ctx);
     // A page the library drew without what it could not allocate is not shown.
