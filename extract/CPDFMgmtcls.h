@@ -4,6 +4,7 @@
 // PNG or PAM files. Every library call runs on the session's own context;
 // a session is used by one thread at a time. Sessions opened beside another
 // share its library caches and may each run on a thread of their own.
+#include "extract/OversizedImages.h"
 #include "extract/RefusalWatch.h"
 
 #include <cstdint>
@@ -119,6 +120,7 @@ private:
     int m_nPageCount = 0;
     bool m_bLibraryMessages = true;
     extract::RefusalWatch m_memory;   // outlives m_pContext, which reports to it
+    extract::OversizedImages m_oversized;   // images held back from their decoders
     bool m_bOverSize = false;
     int m_nWriteError = 0;
     int64_t m_nMaxPixels = kMaxPixels;

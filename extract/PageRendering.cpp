@@ -86,6 +86,11 @@ bool CPDFMgmtcls::RenderPage(int pageNumberFrom1, const std::filesystem::path& p
             fz_throw(ctx, FZ_ERROR_GENERIC, "page %d would be %lld x %lld pixels, not rendered", pageNumberFrom1,
                      static_cast<long long>(width), static_cast<long long>(height));
         }
+        if (!m_oversized.HoldBack(ctx, m_pXref, page->obj, m_nMaxPixels)) {
+            m_bOverSize = true;
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page %d not rendered: an image too large to decode could not be held back",
+                     pageNumberFrom1);
+        }
         raster = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), target, nullptr, 1);
         fz_clear_pixmap(ctx, raster);
         DrawPage(ctx, page, raster, libraryTransform, matrix, m_nMaxPixels);
