@@ -112,6 +112,7 @@ bool CPDFMgmtcls::WriteImage(int number, const std::filesystem::path& file, bool
         const std::string& refusal = m_oversized.Refusal(ctx, m_pXref, number, m_nMaxPixels);
         if (!refusal.empty()) {
             m_bOverSize = true;
+            m_strSizeRefusal = "image " + std::to_string(number) + ": " + refusal;
             fz_throw(ctx, FZ_ERROR_GENERIC, "image %d is too large to extract: %s", number, refusal.c_str());
         }
         reference = pdf_new_indirect(ctx, m_pXref, number, 0);

@@ -128,6 +128,7 @@ void CPDFMgmtcls::StartCall()
     m_nError = -1;
     m_memory.TakeRefusals();
     m_bOverSize = false;
+    m_strSizeRefusal.clear();
     m_nWriteError = 0;
 }
 
