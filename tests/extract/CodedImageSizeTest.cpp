@@ -23,33 +23,13 @@ constexpr uint32_t kSide = 60000;
 
 namespace {
 
-std::string Be(uint32_t value, int bytes)
-{
-    std::string out;
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
-    return out;
-}
-
-// A JBIG2 segment header: number, type, no referred-to segments, page 1.
-std::string Segment(uint32_t number, int type, const std::string& data, uint32_t length)
-{
-    return Be(number, 4) + static_cast<char>(type) + '\0' + '\1' + Be(length, 4) + data;
-}
-
-std::string Segment(uint32_t number, int type, const std::string& data)
-{
-    return Segment(number, type, data, static_cast<uint32_t>(data.size()));
-}
+using fixture::Jbig2PageInformation;
+using fixture::Jbig2Segment;
 
 std::string RegionInformation(uint32_t width, uint32_t height, uint32_t y = 0)
 {
-    return Be(width, 4) + Be(height, 4) + Be(0, 4) + Be(y, 4) + '\0';
-}
-
-std::string Page(uint32_t width, uint32_t height)
-{
-    return Segment(0, 48, Be(width, 4) + Be(height, 4) + Be(0, 4) + Be(0, 4) + '\0' + Be(0, 2));
+    return fixture::BigEndian(width, 4) + fixture::BigEndian(height, 4) + fixture::BigEndian(0, 4) +
+           fixture::BigEndian(y, 4) + '\0';
 }
 
 struct SizeCase {
@@ -74,7 +54,7 @@ TEST(CodedImageSize, HeadersTellTheSizeTheDecoderAllocatesFor)
 {
     const std::string jpx = fixture::Jpeg2000HeaderClaiming(kSide, 50000).rawData;
     const std::string jpeg = fixture::JpegFrameClaiming(40000, 30000).rawData;
-    const std::string app = std::string("\xFF\xE1", 2) + Be(3002, 2) + std::string(3000, '\xFF');
+    const std::string app = std::string("\xFF\xE1", 2) + fixture::BigEndian(3002, 2) + std::string(3000, '\xFF');
     const std::string generic = RegionInformation(kSide, 7) + '\0' + std::string(8, '\x01');
     using Reader = std::optional<extract::CodedImageSize> (*)(extract::ByteSource&);
     const struct {
@@ -89,34 +69,34 @@ TEST(CodedImageSize, HeadersTellTheSizeTheDecoderAllocatesFor)
                              std::make_pair(int64_t{40000}, int64_t{30000})}},
         {extract::JpegSize, {"JPEG without a frame", jpeg.substr(0, 2) + app + "\xFF\xD9", std::nullopt}},
         {extract::JpegSize, {"not JPEG", jpx, std::nullopt}},
-        {extract::Jbig2Size, {"JBIG2 page", Page(300, 200), std::make_pair(int64_t{300}, int64_t{200})}},
-        {extract::Jbig2Size, {"JBIG2 region wider than its page", Page(8, 8) + Segment(1, 38, generic),
+        {extract::Jbig2Size, {"JBIG2 page", Jbig2PageInformation(300, 200), std::make_pair(int64_t{300}, int64_t{200})}},
+        {extract::Jbig2Size, {"JBIG2 region wider than its page", Jbig2PageInformation(8, 8) + Jbig2Segment(1, 38, generic),
                               std::make_pair(int64_t{kSide}, int64_t{7})}},
         {extract::Jbig2Size, {"JBIG2 generic region cut at the foot of its page",
-                              Page(8, 8) + Segment(1, 38, RegionInformation(kSide, kSide, 2) + '\0'),
+                              Jbig2PageInformation(8, 8) + Jbig2Segment(1, 38, RegionInformation(kSide, kSide, 2) + '\0'),
                               std::make_pair(int64_t{kSide}, int64_t{6})}},
         {extract::Jbig2Size, {"JBIG2 text region higher than its page",
-                              Page(8, 8) + Segment(1, 6, RegionInformation(kSide, kSide) + std::string(4, '\0')),
+                              Jbig2PageInformation(8, 8) + Jbig2Segment(1, 6, RegionInformation(kSide, kSide) + std::string(4, '\0')),
                               std::make_pair(int64_t{kSide}, int64_t{kSide})}},
         {extract::Jbig2Size, {"JBIG2 region after an end-of-stripe and a symbol dictionary",
-                              Page(8, 8) + Segment(1, 50, Be(8, 4)) + Segment(2, 0, std::string(40, '\x02')) +
-                                  Segment(3, 42, generic), std::make_pair(int64_t{kSide}, int64_t{7})}},
+                              Jbig2PageInformation(8, 8) + Jbig2Segment(1, 50, fixture::BigEndian(8, 4)) + Jbig2Segment(2, 0, std::string(40, '\x02')) +
+                                  Jbig2Segment(3, 42, generic), std::make_pair(int64_t{kSide}, int64_t{7})}},
         {extract::Jbig2Size, {"JBIG2 region after one of unknown length",
-                              Page(8, 8) + Segment(1, 38, generic + std::string("\x12\xFF\xAC", 3) + Be(8, 4),
+                              Jbig2PageInformation(8, 8) + Jbig2Segment(1, 38, generic + std::string("\x12\xFF\xAC", 3) + fixture::BigEndian(8, 4),
                                                    0xFFFFFFFF) +
-                                  Segment(2, 6, RegionInformation(9000, 9000) + std::string(4, '\0')),
+                                  Jbig2Segment(2, 6, RegionInformation(9000, 9000) + std::string(4, '\0')),
                               std::make_pair(int64_t{9000}, int64_t{9000})}},
         {extract::Jbig2Size, {"JBIG2 striped page of unknown height grows with its regions",
-                              Page(kSide, 0xFFFFFFFF) + Segment(1, 38, RegionInformation(10, 10, 50000) + '\0'),
+                              Jbig2PageInformation(kSide, 0xFFFFFFFF) + Jbig2Segment(1, 38, RegionInformation(10, 10, 50000) + '\0'),
                               std::make_pair(int64_t{kSide}, int64_t{50010})}},
         {extract::Jbig2Size, {"JBIG2 pattern dictionary's collective bitmap",
-                              Segment(1, 16, std::string("\x00\x10\x10", 3) + Be(99999, 4)),
+                              Jbig2Segment(1, 16, std::string("\x00\x10\x10", 3) + fixture::BigEndian(99999, 4)),
                               std::make_pair(int64_t{1600000}, int64_t{16})}},
-        {extract::Jbig2Size, {"JBIG2 halftone grid", Page(8, 8) + Segment(1, 22, RegionInformation(8, 8) + '\0' +
-                                                                             Be(kSide, 4) + Be(kSide, 4)),
+        {extract::Jbig2Size, {"JBIG2 halftone grid", Jbig2PageInformation(8, 8) + Jbig2Segment(1, 22, RegionInformation(8, 8) + '\0' +
+                                                                             fixture::BigEndian(kSide, 4) + fixture::BigEndian(kSide, 4)),
                               std::make_pair(int64_t{kSide}, int64_t{kSide})}},
         {extract::Jbig2Size, {"JBIG2 region whose data is cut (never decoded)",
-                              Page(8, 8) + Segment(1, 38, generic, 5000), std::make_pair(int64_t{8}, int64_t{8})}},
+                              Jbig2PageInformation(8, 8) + Jbig2Segment(1, 38, generic, 5000), std::make_pair(int64_t{8}, int64_t{8})}},
         {extract::Jbig2Size, {"no JBIG2 segment", std::string(3, '\0'), std::nullopt}},
     };
     for (const auto& [reader, c] : cases) {
