@@ -108,7 +108,9 @@ std::optional<CodedImageSize> JpegSize(ByteSource& data)
         // Markers without a length: stuffed zero, TEM, RSTn, SOI.
         if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8))
             continue;
-        if (code == 0xD9)
+        // The end, or a scan before any frame (which the decoder refuses):
+        // no frame to come that it would read.
+        if (code == 0xD9 || code == 0xDA)
             return std::nullopt;
         unsigned char length[2];
         if (!ReadExactly(data, length, 2))

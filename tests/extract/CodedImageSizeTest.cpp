@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,8 @@ TEST(CodedImageSize, HeadersTellTheSizeTheDecoderAllocatesFor)
                              std::make_pair(int64_t{40000}, int64_t{30000})}},
         {extract::JpegSize, {"JPEG without a frame", jpeg.substr(0, 2) + app + "\xFF\xD9", std::nullopt}},
         {extract::JpegSize, {"not JPEG", jpx, std::nullopt}},
+        {extract::JpegSize, {"JPEG scan before its frame", jpeg.substr(0, 2) + jpeg.substr(jpeg.find("\xFF\xDA")),
+                             std::nullopt}},
         {extract::Jbig2Size, {"JBIG2 page", Jbig2PageInformation(300, 200), std::make_pair(int64_t{300}, int64_t{200})}},
         {extract::Jbig2Size, {"JBIG2 region wider than its page", Jbig2PageInformation(8, 8) + Jbig2Segment(1, 38, generic),
                               std::make_pair(int64_t{kSide}, int64_t{7})}},
@@ -136,4 +139,68 @@ TEST(CodedImageSize, Jpeg2000ClaimingMoreThanTheCapIsRefusedBeforeDecoding)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_LT(usage.ru_maxrss, kPeakBoundKb);
     EXPECT_FALSE(std::filesystem::exists(dir / "image1.png"));
+}
+
+namespace {
+
+// Replaces each "@i" in `text` with the number given to extra object i.
+std::string Numbered(std::string text, const std::vector<int>& extras)
+{
+    for (size_t i = 0; i < extras.size(); ++i)
+        for (size_t at = text.find("@" + std::to_string(i)); at != std::string::npos; at = text.find("@" + std::to_string(i)))
+            text.replace(at, 2, std::to_string(extras[i]));
+    return text;
+}
+
+std::string StreamObject(const std::string& dictionary, const std::string& data)
+{
+    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>stream\n" + data + "\nendstream";
+}
+
+}  // namespace
+
+// The image is reached only through a page's annotation, whose appearance
+// is a form that draws it: the page is still drawn (without it), its text
+// read, and the process's peak stays far below the region's (0.9 GB).
+TEST(CodedImageSize, ImageInAnAnnotationsFormIsHeldBackWhenThePageIsDrawn)
+{
+    constexpr long kPeakBoundKb = 384 * 1024;
+    const fixture::ImageSpec region = fixture::Jbig2RegionClaiming(kSide);
+    fixture::PdfSpec spec;
+    spec.pages = 2;
+    spec.extraObjects = {
+        StreamObject("/Type /XObject /Subtype /Image " + region.rawDictionary, region.rawData),
+        StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Im @0 0 R >> >>",
+                     "q 100 0 0 100 0 0 cm /Im Do Q"),
+        "<< /Type /Annot /Subtype /Square /Rect [10 10 110 110] /AP << /N @1 0 R >> >>",
+    };
+    spec.pageExtra = "/Annots [@2 0 R]";
+    const std::vector<int> extras = fixture::BuildPdf(spec).extras;
+    for (std::string& object : spec.extraObjects)
+        object = Numbered(object, extras);
+    spec.pageExtra = Numbered(spec.pageExtra, extras);
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "annotated.pdf", fixture::BuildPdf(spec).bytes);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CPDFMgmtcls session;
+        session.SetLibraryMessages(false);
+        int status = session.OpenDocument(dir / "annotated.pdf") ? 0 : 10;
+        if (status == 0 && !session.RenderPage(1, dir / "page1.png"))
+            status = 11;
+        if (status == 0 && !session.ExtractText(dir / "text.txt"))
+            status = 12;
+        if (status == 0 && (session.ExtractImage(extras[0], dir / "image.png") || !session.FailedForSize()))
+            status = 13;
+        ::_exit(status);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(usage.ru_maxrss, kPeakBoundKb);
+    EXPECT_TRUE(std::filesystem::exists(dir / "page1.png"));
 }
