@@ -232,7 +232,7 @@ bool TooLarge(const CodedImageSize& size, int64_t maxPixels, bool* forMemory)
     if (pixels > maxPixels)
         return true;
     *forMemory = size.decoderBytesPerSample > 0 &&
-                 pixels * std::max(1, size.components) > static_cast<int64_t>(left) / size.decoderBytesPerSample;
+                 pixels > static_cast<int64_t>(left) / size.decoderBytesPerSample / std::max(1, size.components);
     return *forMemory;
 }
 

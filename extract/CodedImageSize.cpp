@@ -31,6 +31,13 @@ constexpr int64_t kProgressiveJpegBytesPerSample = 2;
 
 }  // namespace
 
+int64_t CodedImageSize::Pixels() const
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return height > INT64_MAX / width ? INT64_MAX : width * height;
+}
+
 bool ByteSource::Skip(uint64_t size)
 {
     unsigned char scrap[4096];
@@ -175,12 +182,12 @@ struct Jbig2Claims {
 
     void Claim(int64_t width, int64_t height)
     {
-        if (!largest || width * height > largest->Pixels()) {
-            largest = CodedImageSize{};
-            largest->width = width;
-            largest->height = height;
-            largest->components = 1;
-        }
+        CodedImageSize claim;
+        claim.width = width;
+        claim.height = height;
+        claim.components = 1;
+        if (!largest || claim.Pixels() > largest->Pixels())
+            largest = claim;
     }
 
     void Read(int type, const unsigned char* data, size_t size)

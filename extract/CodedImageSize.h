@@ -18,7 +18,9 @@ struct CodedImageSize {
     // allowance).
     int64_t decoderBytesPerSample = 0;
 
-    int64_t Pixels() const { return width * height; }
+    // width x height, no more than the largest int64_t (both sides may be
+    // 2^32 - 1 in a JBIG2 or JPEG 2000 header).
+    int64_t Pixels() const;
 };
 
 // The coded bytes, read in order; a reader stops at their end.

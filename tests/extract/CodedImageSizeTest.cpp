@@ -101,6 +101,9 @@ TEST(CodedImageSize, HeadersTellTheSizeTheDecoderAllocatesFor)
         {extract::Jbig2Size, {"JBIG2 region whose data is cut (never decoded)",
                               Jbig2PageInformation(8, 8) + Jbig2Segment(1, 38, generic, 5000), std::make_pair(int64_t{8}, int64_t{8})}},
         {extract::Jbig2Size, {"no JBIG2 segment", std::string(3, '\0'), std::nullopt}},
+        {extract::Jbig2Size, {"JBIG2 page of 2^32 - 1 a side (no overflow)",
+                              Jbig2PageInformation(0xFFFFFFFE, 0xFFFFFFFE) + Jbig2PageInformation(5, 5),
+                              std::make_pair(int64_t{0xFFFFFFFE}, int64_t{0xFFFFFFFE})}},
     };
     for (const auto& [reader, c] : cases) {
         SCOPED_TRACE(c.name);
