@@ -19,6 +19,29 @@
 namespace {
 
 constexpr uint32_t kSide = 60000;
+// Far below what the decoders take for the images below (0.9 GB for the
+// JBIG2 region, 14.4 GB for the JPEG 2000 tiles).
+constexpr long kPeakBoundKb = 384 * 1024;
+
+// Runs `work` on a session of its own in a child process, so that the peak
+// is its own; expects exit status 0 from it and a peak under the bound.
+template <typename Work>
+void ExpectInChildWithinBound(Work work)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CPDFMgmtcls session;
+        session.SetLibraryMessages(false);
+        ::_exit(work(session));
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(usage.ru_maxrss, kPeakBoundKb);
+}
 
 }  // namespace
 
@@ -116,31 +139,20 @@ TEST(CodedImageSize, HeadersTellTheSizeTheDecoderAllocatesFor)
 // decoder would take for it (60000 x 60000 samples of 4 bytes: 14.4 GB).
 TEST(CodedImageSize, Jpeg2000ClaimingMoreThanTheCapIsRefusedBeforeDecoding)
 {
-    constexpr long kPeakBoundKb = 512 * 1024;
     fixture::TempDir dir;
     const fixture::PdfFile file =
         fixture::BuildPdf(fixture::DocumentWithImage(3, 1, fixture::Jpeg2000HeaderClaiming(kSide, kSide)));
     fixture::WriteFile(dir / "jpx.pdf", file.bytes);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CPDFMgmtcls session;
-        session.SetLibraryMessages(false);
+    ExpectInChildWithinBound([&](CPDFMgmtcls& session) {
         int status = session.OpenDocument(dir / "jpx.pdf") ? 0 : 10;
         for (size_t i = 0; i < file.images.size() && status == 0; ++i) {
             const bool extracted = session.ExtractImage(file.images[i], dir / ("image" + std::to_string(i) + ".png"));
             if (extracted != (i != 1) || (i == 1 && !session.FailedForSize()))
                 status = 20 + static_cast<int>(i);
         }
-        ::_exit(status);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(usage.ru_maxrss, kPeakBoundKb);
+        return status;
+    });
     EXPECT_FALSE(std::filesystem::exists(dir / "image1.png"));
 }
 
@@ -167,7 +179,6 @@ std::string StreamObject(const std::string& dictionary, const std::string& data)
 // read, and the process's peak stays far below the region's (0.9 GB).
 TEST(CodedImageSize, ImageInAnAnnotationsFormIsHeldBackWhenThePageIsDrawn)
 {
-    constexpr long kPeakBoundKb = 384 * 1024;
     const fixture::ImageSpec region = fixture::Jbig2RegionClaiming(kSide);
     fixture::PdfSpec spec;
     spec.pages = 2;
@@ -185,11 +196,7 @@ TEST(CodedImageSize, ImageInAnAnnotationsFormIsHeldBackWhenThePageIsDrawn)
     fixture::TempDir dir;
     fixture::WriteFile(dir / "annotated.pdf", fixture::BuildPdf(spec).bytes);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CPDFMgmtcls session;
-        session.SetLibraryMessages(false);
+    ExpectInChildWithinBound([&](CPDFMgmtcls& session) {
         int status = session.OpenDocument(dir / "annotated.pdf") ? 0 : 10;
         if (status == 0 && !session.RenderPage(1, dir / "page1.png"))
             status = 11;
@@ -197,13 +204,7 @@ TEST(CodedImageSize, ImageInAnAnnotationsFormIsHeldBackWhenThePageIsDrawn)
             status = 12;
         if (status == 0 && (session.ExtractImage(extras[0], dir / "image.png") || !session.FailedForSize()))
             status = 13;
-        ::_exit(status);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(usage.ru_maxrss, kPeakBoundKb);
+        return status;
+    });
     EXPECT_TRUE(std::filesystem::exists(dir / "page1.png"));
 }
