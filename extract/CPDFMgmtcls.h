@@ -5,6 +5,7 @@
 // session's own context; a session is used by one thread at a time. Sessions
 // opened beside another have contexts of their own and may each run on a
 // thread of their own.
+#include "extract/OversizedImages.h"
 #include "extract/PngEncoder.h"
 #include "extract/RefusalWatch.h"
 
@@ -83,6 +84,10 @@ public:
     // True when the last call refused a page or image larger than the caps
     // below.
     bool FailedForSize() const { return m_bOverSize; }
+    // For an image refused by the size its own coded data claims, what it
+    // claims ("image 11: its JPEG 2000 data claims 60000 x 60000 pixels");
+    // empty otherwise.
+    const std::string& SizeRefusal() const { return m_strSizeRefusal; }
     // The system's error number when the last call could not write its file
     // (a full disk: ENOSPC), else 0.
     int WriteError() const { return m_nWriteError; }
@@ -140,7 +145,9 @@ private:
     int m_nPageCount = 0;
     bool m_bLibraryMessages = true;
     extract::RefusalWatch m_memory;   // outlives m_pContext, which reports to it
+    extract::OversizedImages m_oversized;   // images held back from their decoders
     bool m_bOverSize = false;
+    std::string m_strSizeRefusal;
     int m_nWriteError = 0;
     int64_t m_nMaxPixels = kMaxPixels;
     std::string m_strPassword;

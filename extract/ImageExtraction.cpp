@@ -1,6 +1,5 @@
 // Finding image objects by number and writing each one decoded.
 #include "extract/CPDFMgmtcls.h"
-#include "extract/CodedImageSize.h"
 #include "extract/LibraryContext.h"
 #include "extract/MemoryLimit.h"
 #include "extract/PixmapConversion.h"
@@ -12,54 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// Where a JPEG 2000 codestream declares its size: it opens the data.
-constexpr size_t kHeaderBytes = 64 * 1024;
-// The JPEG 2000 decoder keeps four bytes a sample, outside the allowance.
-constexpr int64_t kDecoderBytesPerSample = 4;
-
-// True when image object `number` holds JPEG 2000 data whose own header
-// claims more than `maxPixels` pixels, or more memory than the allowance
-// has left. That decoder runs as the image is loaded, so this is read first.
-bool Jpeg2000TooLarge(fz_context* ctx, pdf_document* doc, int number, int64_t maxPixels, int64_t* width,
-                      int64_t* height)
-{
-    pdf_obj* object = pdf_load_object(ctx, doc, number);
-    fz_stream* stream = nullptr;
-    bool tooLarge = false;
-    fz_var(stream);
-    fz_try(ctx) {
-        pdf_obj* filter = pdf_dict_get(ctx, object, PDF_NAME(Filter));
-        if (pdf_is_array(ctx, filter))
-            filter = pdf_array_get(ctx, filter, pdf_array_len(ctx, filter) - 1);
-        if (pdf_name_eq(ctx, filter, PDF_NAME(JPXDecode))) {
-            // The filters before JPXDecode are applied; JPXDecode itself is not.
-            stream = pdf_open_stream_number(ctx, doc, number);
-            std::vector<unsigned char> header(kHeaderBytes);
-            const size_t read = fz_read(ctx, stream, header.data(), header.size());
-            if (const auto size = extract::Jpeg2000Size(header.data(), read)) {
-                *width = size->width;
-                *height = size->height;
-                const int64_t pixels = size->width * size->height;
-                const size_t left = extract::LibraryMemoryLimit() - std::min(extract::LibraryMemoryLimit(),
-                                                                              extract::LibraryMemoryInUse());
-                const int64_t samples = pixels * std::max(1, size->components);
-                tooLarge = pixels > maxPixels || samples > static_cast<int64_t>(left) / kDecoderBytesPerSample;
-            }
-        }
-    }
-    fz_always(ctx) {
-        fz_drop_stream(ctx, stream);
-        pdf_drop_obj(ctx, object);
-    }
-    fz_catch(ctx)
-        fz_rethrow(ctx);
-    return tooLarge;
-}
-
-}  // namespace
 
 bool CPDFMgmtcls::IsImageObject(int number)
 {
@@ -157,15 +108,12 @@ bool CPDFMgmtcls::WriteImage(int number, const std::filesystem::path& file, bool
     fz_var(pixmap);
     fz_var(error);
     fz_try(ctx) {
-        int64_t codedWidth = 0;
-        int64_t codedHeight = 0;
-        if (Jpeg2000TooLarge(ctx, m_pXref, number, m_nMaxPixels, &codedWidth, &codedHeight)) {
+        // The decoders allocate for what the coded data claims.
+        const std::string& refusal = m_oversized.Refusal(ctx, m_pXref, number, m_nMaxPixels);
+        if (!refusal.empty()) {
             m_bOverSize = true;
-            // The library's own formatting knows no 64-bit integers.
-            char size[48];
-            std::snprintf(size, sizeof size, "%lld x %lld", static_cast<long long>(codedWidth),
-                          static_cast<long long>(codedHeight));
-            fz_throw(ctx, FZ_ERROR_GENERIC, "JPEG 2000 image of %s pixels is too large to extract", size);
+            m_strSizeRefusal = "image " + std::to_string(number) + ": " + refusal;
+            fz_throw(ctx, FZ_ERROR_GENERIC, "image %d is too large to extract: %s", number, refusal.c_str());
         }
         reference = pdf_new_indirect(ctx, m_pXref, number, 0);
         image = pdf_load_image(ctx, m_pXref, reference);

@@ -101,6 +101,7 @@ bool CPDFMgmtcls::Open(const std::filesystem::path& file, MakeContext makeContex
 void CPDFMgmtcls::CloseDocument()
 {
     if (m_pContext) {
+        m_oversized.Release(m_pContext);
         pdf_drop_document(m_pContext, m_pXref);
         extract::DropSessionContext(m_pContext);
     }
@@ -127,6 +128,7 @@ void CPDFMgmtcls::StartCall()
     m_nError = -1;
     m_memory.TakeRefusals();
     m_bOverSize = false;
+    m_strSizeRefusal.clear();
     m_nWriteError = 0;
 }
 
@@ -134,9 +136,11 @@ int CPDFMgmtcls::MemoryErrorOr(int error)
 {
     const bool refused = m_memory.TakeRefusals() > 0;
     // What the library made of a part it could not allocate (a padded image)
-    // must not be served from its cache to the next call.
+    // must not be served from its cache to the next call. Only what nobody
+    // holds is let go: the store is shared with the sessions beside this
+    // one, and the images they hold back stand in it.
     if (refused)
-        fz_empty_store(m_pContext);
+        fz_shrink_store(m_pContext, 0);
     return error == 0 && refused ? FZ_ERROR_MEMORY : error;
 }
 

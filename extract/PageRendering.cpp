@@ -22,6 +22,11 @@ fz_pixmap* CPDFMgmtcls::DrawnPage(int pageNumberFrom1, int fitWidth, int fitHeig
         page = pdf_load_page(ctx, m_pXref, pageNumberFrom1 - 1);
         const extract::PagePlacement placement =
             extract::PlacePage(ctx, page, {fitWidth, fitHeight}, {kMaxRasterSide, m_nMaxPixels}, m_bOverSize);
+        if (!m_oversized.HoldBack(ctx, m_pXref, page->obj, m_nMaxPixels)) {
+            m_bOverSize = true;
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page %d not rendered: an image too large to decode could not be held back",
+                     pageNumberFrom1);
+        }
         raster = extract::DrawPlacedPage(ctx, page, placement, m_nMaxPixels);
     }
     fz_always(ctx)

@@ -48,8 +48,10 @@ void DropTextFile(fz_context*, void* state)
 }
 
 // The text of one page; an empty buffer when the page cannot be read, so
-// that the pages after it keep their places.
-fz_buffer* PageText(fz_context* ctx, pdf_document* doc, int index)
+// that the pages after it keep their places. Running the page loads its
+// images, so those too large to decode are held back first.
+fz_buffer* PageText(fz_context* ctx, pdf_document* doc, int index, extract::OversizedImages& oversized,
+                    int64_t maxPixels)
 {
     fz_page* page = nullptr;
     fz_stext_page* text = nullptr;
@@ -59,6 +61,8 @@ fz_buffer* PageText(fz_context* ctx, pdf_document* doc, int index)
     fz_var(buffer);
     fz_try(ctx) {
         page = fz_load_page(ctx, reinterpret_cast<fz_document*>(doc), index);
+        if (!oversized.HoldBack(ctx, doc, reinterpret_cast<pdf_page*>(page)->obj, maxPixels))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page %d: an image too large to decode could not be held back", index + 1);
         text = fz_new_stext_page_from_page(ctx, page, nullptr);
         buffer = fz_new_buffer_from_stext_page(ctx, text);
     }
@@ -99,7 +103,7 @@ bool CPDFMgmtcls::ExtractText(const std::filesystem::path& textFile)
         for (int i = 0; i < m_nPageCount; ++i) {
             if (i > 0)
                 fz_write_byte(ctx, out, '\f');
-            text = PageText(ctx, m_pXref, i);
+            text = PageText(ctx, m_pXref, i, m_oversized, m_nMaxPixels);
             fz_write_buffer(ctx, out, text);
             fz_drop_buffer(ctx, text);
             text = nullptr;

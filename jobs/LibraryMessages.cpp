@@ -3,6 +3,7 @@
 #include "extract/CPDFMgmtcls.h"
 #include "extract/MemoryLimit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 
@@ -57,8 +58,11 @@ void LimitNotes::NoteImage(const CPDFMgmtcls& document)
 {
     if (document.FailedForMemory())
         ++m_memory.images;
-    else if (document.FailedForSize())
+    else if (document.FailedForSize()) {
         ++m_size.images;
+        if (!document.SizeRefusal().empty())
+            m_claims.push_back(document.SizeRefusal());
+    }
 }
 
 std::optional<std::string> LimitNotes::Message() const
@@ -73,6 +77,15 @@ std::optional<std::string> LimitNotes::Message() const
                    " pixels a side).";
     if (message.empty())
         return std::nullopt;
+    // Named only a few, so that a file of many such images gets one line.
+    constexpr size_t kClaimsNamed = 3;
+    for (size_t i = 0; i < std::min(m_claims.size(), kClaimsNamed); ++i) {
+        std::string claim = m_claims[i];
+        claim[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(claim[0])));
+        message += " " + claim + ".";
+    }
+    if (m_claims.size() > kClaimsNamed)
+        message += " " + std::to_string(m_claims.size() - kClaimsNamed) + " more claim too much in their data.";
     message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
     return message;
 }

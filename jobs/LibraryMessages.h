@@ -26,7 +26,8 @@ public:
     void NoteImage(const CPDFMgmtcls& document);
 
     // "page 2 and 1 image were left out: <reason>", one sentence per
-    // reason; nothing when nothing was left out for a limit.
+    // reason, then what the first few images refused by their own coded
+    // size claim; nothing when nothing was left out for a limit.
     std::optional<std::string> Message() const;
 
 private:
@@ -36,4 +37,5 @@ private:
     };
     LeftOut m_memory;
     LeftOut m_size;
+    std::vector<std::string> m_claims;
 };

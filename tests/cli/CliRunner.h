@@ -12,6 +12,7 @@ struct CliResult {
     int exitCode = -1;   // -1 when the tool did not exit normally
     std::string out;
     std::string err;
+    long peakKb = 0;     // the tool's peak resident memory (its ru_maxrss)
 };
 
 // Runs the tool with separate standard output and error; onError sees the
