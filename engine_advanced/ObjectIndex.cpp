@@ -114,7 +114,7 @@ bool CAdvancedRebuildCls::IsHeaderLine(std::string_view line)
             return false;
         const size_t gap = pdf::HeaderGapAt(line, from + found);
         if (gap != std::string_view::npos)
-            return gap > 0 && pdf::IsHeaderNumber(LeadingNumber(line.substr(0, line.find(' '))));
+            return gap > 0 && pdf::IsHeaderNumber(LeadingNumber(line));
         from += found + 1;
     }
     return false;
@@ -227,7 +227,8 @@ int32_t CAdvancedRebuildCls::ObjectNumberOf(std::string_view text) const
 {
     if (!IsProcessRunning())
         return 0;
-    return LeadingNumber(text.substr(0, text.find(' ')));
+    // Blanks may stand before the header on its line.
+    return LeadingNumber(text);
 }
 
 ObjectKind CAdvancedRebuildCls::Classify(std::string_view text, int32_t number)
@@ -317,7 +318,7 @@ bool CAdvancedRebuildCls::ScanObjects()
         if (line.empty())
             ++p;
         if (IsHeaderLine(line)) {
-            bodies.NoteHeader(LeadingNumber(line.substr(0, line.find(' '))), p);
+            bodies.NoteHeader(LeadingNumber(line), p);
             line = ReadObject(p, bodies);
         }
         if (!IsProcessRunning())

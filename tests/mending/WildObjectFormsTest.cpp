@@ -213,6 +213,21 @@ std::string CommentedObjectStream()
     return fixture::BuildPdf(spec).bytes;
 }
 
+// Page 2's content and the font begin their lines after blanks; the
+// bytes after them give up as much room, so the table's offsets hold.
+std::string HeadersAfterBlanks()
+{
+    PdfFile file = fixture::BuildPdf(TwoPages());
+    for (const int number : {3, 7}) {
+        const std::string header = std::to_string(number) + " 0 obj\n<< ";
+        const size_t at = file.offsets.at(number);
+        if (file.bytes.compare(at, header.size(), header) != 0)
+            throw std::runtime_error("fixture: no " + header);
+        file.bytes.replace(at, header.size(), " \t" + header.substr(0, header.size() - 4) + "<<");
+    }
+    return file.bytes;
+}
+
 struct WildCase {
     const char* name;
     std::function<std::string()> source;
@@ -227,6 +242,7 @@ const WildCase kCases[] = {
     {"a decoy definition the table does not name", DecoyDefinitionTheTableDoesNotName},
     {"a decoy definition the cross-reference stream does not name", DecoyAfterACrossReferenceStream},
     {"objects after comment lines in an object stream", CommentedObjectStream},
+    {"object headers after blanks on their line", HeadersAfterBlanks},
 };
 
 TEST(WildObjectForms, EveryPageComesBackAsTheSourceDrawsIt)
