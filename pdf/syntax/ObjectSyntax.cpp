@@ -4,6 +4,8 @@
 #include "pdf/streams/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -90,10 +92,21 @@ private:
     std::string CleanString(const Token& token);
     void ReferenceFollows(std::string& into);
     void Append(std::string& into, std::string_view piece) const;
+    void NoteKey(std::string_view key, size_t keysFrom, std::string& into, size_t entryBegin);
 
     std::string_view m_text;
     size_t m_at = 0;
     bool m_writing = false;
+    // The keys of the dictionaries being read, outermost first, with where
+    // each entry stands in the text written. The room is fixed, so checking
+    // allocates nothing; keys beyond it are not compared.
+    struct KeyEntry {
+        std::string_view key;
+        size_t begin = 0;
+        size_t end = 0;
+    };
+    std::array<KeyEntry, 64> m_keys{};
+    size_t m_keyCount = 0;
 };
 
 // Tokens that would run together are kept apart by one blank.
@@ -325,6 +338,7 @@ Read SyntaxReader::Value(std::string& into, int depth)
 void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
 {
     into += "<<";
+    const size_t keysFrom = m_keyCount;
     while (!tooDeep) {
         const Token token = Next();
         if (token.kind == Kind::DictClose)
@@ -342,8 +356,10 @@ void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
             if (Value(value, depth) == Read::Value) {
                 if (outermost && token.text == "/Length" && !length)
                     length = DirectInteger(first, m_at);
+                const size_t entryBegin = into.size();
                 Append(into, CleanName(token.text));
                 Append(into, value);
+                NoteKey(token.text, keysFrom, into, entryBegin);
             } else {
                 changed = true;
             }
@@ -358,7 +374,34 @@ void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
             Value(inner, depth);
         }
     }
+    m_keyCount = keysFrom;
     into += ">>";
+}
+
+// Readers take a key's last value (MuPDF and qpdf alike), and a strict one
+// warns of the repeat: an earlier entry of the key in the dictionary whose
+// keys begin at `keysFrom` is left out. There is at most one: each earlier
+// repeat was left out when it came.
+void SyntaxReader::NoteKey(std::string_view key, size_t keysFrom, std::string& into, size_t entryBegin)
+{
+    const auto first = m_keys.begin() + static_cast<std::ptrdiff_t>(keysFrom);
+    const auto last = m_keys.begin() + static_cast<std::ptrdiff_t>(m_keyCount);
+    const auto earlier = std::find_if(first, last, [key](const KeyEntry& entry) { return entry.key == key; });
+    if (earlier != last) {
+        changed = true;
+        const size_t removed = earlier->end - earlier->begin;
+        if (m_writing)
+            into.erase(earlier->begin, removed);
+        for (auto later = earlier + 1; later != last; ++later) {
+            later->begin -= removed;
+            later->end -= removed;
+        }
+        entryBegin -= removed;
+        std::move(earlier + 1, last, earlier);
+        --m_keyCount;
+    }
+    if (m_keyCount < m_keys.size())
+        m_keys[m_keyCount++] = {key, entryBegin, into.size()};
 }
 
 // An array that meets ">>" or the end was cut: it closes there.
