@@ -56,6 +56,8 @@ TEST(AdvancedObjectIndex, CutsObjectsFromHeaderToEndLine)
          "5 0 obj << /Length 4 >> stream abcd endstream endobj\n"},
         {"one line before the table", "5 0 obj<</A 1>>endobj\nxref\n0 1\ntrailer\n<<>>\nstartxref\n", 5,
          "5 0 obj<</A 1>>endobj\n"},
+        {"the table after endobj on its line", "5 0 obj\n<< /A 1 >>\nendobj xref\n0 1\n0000000000 65535 f \ntrailer\n<<>>\n",
+         5, "5 0 obj\n<< /A 1 >>\nendobj"},
         {"generation 1 is a header too", "7 1 obj\n<< /A 1 >>\nendobj\n", 7, "7 1 obj\n<< /A 1 >>\nendobj\n"},
         {"a comment naming an object is no header", "% 7 0 obj\n<< /A 1 >>\nendobj\n", 7, ""},
         {"mark at the line start is no header", " 0 obj\n<< /A 1 >>\nendobj\n5 0 obj\n<<>>\nendobj\n", 5,
@@ -140,6 +142,8 @@ TEST(AdvancedObjectIndex, CarriesEncryptionEntriesOfTheTrailer)
          "/Root 16 0 R \r/Encrypt 6 0 R>>\r"},
         {"first trailer wins", encrypted + "trailer\n<<\n/Encrypt 6 0 R\n>>\n%%EOF\n",
          "/Root 16 0 R \r/Encrypt 5 0 R/ID [<a1><b2>]>>\r"},
+        {"'endobj xref' before the trailer", "7 0 obj\n<< >>\nendobj xref\n0 1\n0000000000 65535 f \n" + encrypted,
+         "/Root 17 0 R \r/Encrypt 5 0 R/ID [<a1><b2>]>>\r"},
         {"CR lines", "trailer\r<</Encrypt 5 0 R\r/ID[<01>]>>\rstartxref\r0\r%%EOF\r",
          "/Root 16 0 R \r/Encrypt 5 0 R/ID[<01>]>>\r"},
     };
