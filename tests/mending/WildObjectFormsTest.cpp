@@ -116,18 +116,30 @@ size_t EntryAt(const PdfFile& file, int n)
     return section + 20 * static_cast<size_t>(n);
 }
 
-// The font as "3 2 obj" and page 2's content as "7 1 obj", named so by
-// their references and the table: bytes keep their offsets.
-std::string GenerationsOtherThanZero()
+// Objects given one-digit generations, named so by their references and
+// the table: bytes keep their offsets.
+std::string WithGenerations(PdfFile file, std::initializer_list<std::pair<int, char>> generations)
 {
-    PdfFile file = fixture::BuildPdf(TwoPages());
-    for (const auto& [number, generation] : {std::pair{3, '2'}, std::pair{7, '1'}}) {
+    for (const auto& [number, generation] : generations) {
         const std::string n = std::to_string(number);
         file.bytes[file.offsets.at(number) + n.size() + 1] = generation;
         ReplaceAll(file.bytes, " " + n + " 0 R", " " + n + " " + generation + " R");
         file.bytes[EntryAt(file, number) + 15] = generation;
     }
     return file.bytes;
+}
+
+// The font as "3 2 obj" and page 2's content as "7 1 obj".
+std::string GenerationsOtherThanZero()
+{
+    return WithGenerations(fixture::BuildPdf(TwoPages()), {{3, '2'}, {7, '1'}});
+}
+
+// The page tree's root as "2 2 obj": a catalog written anew names it so.
+std::string RootNodeUnderGenerationTwo()
+{
+    const PdfFile file = fixture::BuildPdf(TwoPages());
+    return WithGenerations(file, {{file.nodes.front(), '2'}});
 }
 
 // An update that gives page 1 new content as "5 1 obj" (a square), the
@@ -236,6 +248,7 @@ struct WildCase {
 const WildCase kCases[] = {
     {"CR file with one CR LF line", CrFileWithOneCrLfLine},
     {"generations other than 0", GenerationsOtherThanZero},
+    {"the page tree's root under generation 2", RootNodeUnderGenerationTwo},
     {"an older revision under generation 0", OlderRevisionUnderGenerationZero},
     {"%%EOF inside an object", EndOfFileMarkerInsideAnObject},
     {"an object without endobj", ObjectWithoutEndobj},
