@@ -136,6 +136,8 @@ TEST(AdvancedObjectIndex, CarriesEncryptionEntriesOfTheTrailer)
          "/Root 16 0 R \r/Encrypt 5 0 R/ID [<a1><b2>]>>\r"},
         {"dictionary in place", "trailer\n<< /Encrypt << /Filter /Standard /CF << /StdCF << >> >> >> /ID [<01>] >>\n",
          "/Root 16 0 R \r/Encrypt << /Filter /Standard /CF << /StdCF << >> >> >>/ID [<01>]>>\r"},
+        {"/ID strings holding brackets", "trailer\n<< /Encrypt 5 0 R /ID [(a]\\)b) <c2]>] >>\n",
+         "/Root 16 0 R \r/Encrypt 5 0 R/ID [(a]\\)b) <c2]>]>>\r"},
         {"'trailers' is no trailer", "trailers\n<< /Encrypt 5 0 R >>\n", "/Root 16 0 R \r>>\r"},
         {"no trailer", "", "/Root 16 0 R \r>>\r"},
         {"last trailer when the first has none", plain + "trailer\n<<\n/Encrypt 6 0 R\n>>\n%%EOF\n",
