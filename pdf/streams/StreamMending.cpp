@@ -88,13 +88,19 @@ bool FlateFirst(const pdf::Dictionary& dictionary)
             value[flate.size()] == '/');
 }
 
-// True when a line of `data` is an object's header ("12 0 obj").
+// True when a line of `data` is an object's header ("12 0 obj"), which
+// ends within the line's first 24 bytes.
 bool HoldsHeaderLine(std::string_view data)
 {
-    for (size_t keyword = pdf::FindBytes(data, pdf::kHeaderKeyword); keyword != std::string_view::npos;
+    constexpr size_t kHeaderReach = 24;
+    for (size_t keyword = pdf::FindBytes(data, pdf::kHeaderKeyword); keyword != std::string_view::npos && IsProcessRunning();
          keyword = pdf::FindBytes(data, pdf::kHeaderKeyword, keyword + 1)) {
-        const size_t lineEnd = data.find_last_of("\r\n", keyword);
-        const size_t line = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+        const size_t from = keyword > kHeaderReach ? keyword - kHeaderReach : 0;
+        const std::string_view window = data.substr(from, keyword - from);
+        const size_t lineEnd = window.find_last_of("\r\n");
+        if (lineEnd == std::string_view::npos && from > 0)
+            continue;
+        const size_t line = from + (lineEnd == std::string_view::npos ? 0 : lineEnd + 1);
         const std::string_view text = data.substr(line);
         const size_t gap = pdf::HeaderGapAt(text, keyword - line);
         if (gap != std::string_view::npos && gap > 0 && pdf::IsPdfDigit(text[gap - 1]))
