@@ -87,6 +87,7 @@ private:
     // `outermost`: its entries are the object's own (a dictionary opened
     // where a key should stand lends its entries to the one around it).
     void Dictionary(std::string& into, int depth, bool outermost);
+    void Entries(std::string& into, int depth, bool outermost, size_t keysFrom);
     void Array(std::string& into, int depth);
     std::string CleanName(std::string_view name);
     std::string CleanString(const Token& token);
@@ -339,6 +340,15 @@ void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
 {
     into += "<<";
     const size_t keysFrom = m_keyCount;
+    Entries(into, depth, outermost, keysFrom);
+    m_keyCount = keysFrom;
+    into += ">>";
+}
+
+// The entries up to the closing ">>", into the dictionary whose keys begin
+// at `keysFrom`.
+void SyntaxReader::Entries(std::string& into, int depth, bool outermost, size_t keysFrom)
+{
     while (!tooDeep) {
         const Token token = Next();
         if (token.kind == Kind::DictClose)
@@ -364,18 +374,13 @@ void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
                 changed = true;
             }
         } else if (token.kind == Kind::DictOpen && depth < kMaxDepth) {
-            std::string inner;
-            Dictionary(inner, depth + 1, outermost);
-            if (inner.size() >= 4)
-                Append(into, std::string_view(inner).substr(2, inner.size() - 4));
+            Entries(into, depth + 1, outermost, keysFrom);
         } else if (token.kind == Kind::DictOpen || token.kind == Kind::ArrayOpen) {
             Unread(token);
             std::string inner;
             Value(inner, depth);
         }
     }
-    m_keyCount = keysFrom;
-    into += ">>";
 }
 
 // Readers take a key's last value (MuPDF and qpdf alike), and a strict one
