@@ -100,13 +100,15 @@ private:
     bool m_writing = false;
     // The keys of the dictionaries being read, outermost first, with where
     // each entry stands in the text written. The room is fixed, so checking
-    // allocates nothing; keys beyond it are not compared.
+    // allocates nothing; an object whose open dictionaries hold more keys is
+    // no document's and is left alone, as one nested too deep is (comparing
+    // only some keys would find other repeats once the first were gone).
     struct KeyEntry {
         std::string_view key;
         size_t begin = 0;
         size_t end = 0;
     };
-    std::array<KeyEntry, 64> m_keys{};
+    std::array<KeyEntry, 512> m_keys{};
     size_t m_keyCount = 0;
 };
 
@@ -405,8 +407,11 @@ void SyntaxReader::NoteKey(std::string_view key, size_t keysFrom, std::string& i
         std::move(earlier + 1, last, earlier);
         --m_keyCount;
     }
-    if (m_keyCount < m_keys.size())
-        m_keys[m_keyCount++] = {key, entryBegin, into.size()};
+    if (m_keyCount == m_keys.size()) {
+        tooDeep = true;
+        return;
+    }
+    m_keys[m_keyCount++] = {key, entryBegin, into.size()};
 }
 
 // An array that meets ">>" or the end was cut: it closes there.

@@ -90,12 +90,17 @@ TEST(ObjectSyntax, DamagedObjectsAreWrittenAsReadAndWholeOnesKept)
     }
 }
 
-// Nesting no document has is left as it stands, without exhausting the stack.
-TEST(ObjectSyntax, NestingBeyondAnyDocumentIsLeftAlone)
+// Nesting no document has is left as it stands, without exhausting the
+// stack; so are more keys than the reader compares, repeats and all.
+TEST(ObjectSyntax, NestingOrKeysBeyondAnyDocumentAreLeftAlone)
 {
     fixture::RunningScope running;
     const std::string object = "4 0 obj\n" + std::string(100000, '[') + " \x85 endobj\n";
     EXPECT_EQ(pdf::SyntaxMended(object), std::nullopt);
+    std::string keys;
+    for (int i = 0; i < 1200; ++i)
+        keys += "/K" + std::to_string(i % 600) + " 1 ";
+    EXPECT_EQ(pdf::SyntaxMended("4 0 obj\n<< " + keys + ">>\nendobj\n"), std::nullopt);
 }
 
 // Bytes written over a page's dictionary, and zeros over a page's "endobj"
