@@ -32,6 +32,30 @@ bool IsNumber(std::string_view word)
     return digit;
 }
 
+// The byte of a name at `i`, `i` moved past it: "#" and two hex digits
+// are one byte, a "#" without them stands for itself (as the stage writes it).
+char NameByte(std::string_view name, size_t& i)
+{
+    const auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    if (name[i] == '#' && i + 2 < name.size() && pdf::IsPdfHexDigit(name[i + 1]) && pdf::IsPdfHexDigit(name[i + 2])) {
+        const char byte = static_cast<char>(value(name[i + 1]) * 16 + value(name[i + 2]));
+        i += 3;
+        return byte;
+    }
+    return name[i++];
+}
+
+// Names read alike: "/T#79pe" is "/Type".
+bool SameName(std::string_view a, std::string_view b)
+{
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size())
+        if (NameByte(a, i) != NameByte(b, j))
+            return false;
+    return i == a.size() && j == b.size();
+}
+
 bool EndsValue(std::string_view keyword)
 {
     return keyword == "endobj" || keyword == "stream" || keyword == "endstream";
@@ -393,7 +417,7 @@ void SyntaxReader::NoteKey(std::string_view key, size_t keysFrom, std::string& i
 {
     const auto first = m_keys.begin() + static_cast<std::ptrdiff_t>(keysFrom);
     const auto last = m_keys.begin() + static_cast<std::ptrdiff_t>(m_keyCount);
-    const auto earlier = std::find_if(first, last, [key](const KeyEntry& entry) { return entry.key == key; });
+    const auto earlier = std::find_if(first, last, [key](const KeyEntry& entry) { return SameName(entry.key, key); });
     if (earlier != last) {
         changed = true;
         const size_t removed = earlier->end - earlier->begin;

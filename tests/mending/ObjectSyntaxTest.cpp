@@ -45,6 +45,8 @@ const SyntaxCase kSyntaxCases[] = {
      "4 0 obj\n<</B 1 0 R>>\nendobj\n"},
     {"a key given twice: the last value stands", "4 0 obj\n<< /Type /ExtGState /A 1 /Type /X /B [<< /C 1 /C 2 >>] >>\nendobj\n",
      "4 0 obj\n<</A 1/Type/X/B[<</C 2>>]>>\nendobj\n"},
+    {"a key given twice, once with escapes", "4 0 obj\n<< /T#79pe /A /T#pe 1 /Type /B /T#23pe 2 >>\nendobj\n",
+     "4 0 obj\n<</Type/B/T#23pe 2>>\nendobj\n"},
     {"a key given twice across a doubled opener", "4 0 obj\n<< /Type /Catalog << /Type /Pages /Count 0 >> >>\nendobj\n",
      "4 0 obj\n<</Type/Pages/Count 0>>\nendobj\n"},
     {"stray closing brackets", "4 0 obj\n[1 2 ) 3 } > 4 0 R]\nendobj\n", "4 0 obj\n[1 2 3 4 0 R]\nendobj\n"},
