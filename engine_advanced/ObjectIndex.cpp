@@ -114,7 +114,7 @@ bool CAdvancedRebuildCls::IsHeaderLine(std::string_view line)
             return false;
         const size_t gap = pdf::HeaderGapAt(line, from + found);
         if (gap != std::string_view::npos)
-            return gap > 0 && pdf::IsHeaderNumber(LeadingNumber(line.substr(0, line.find(' '))));
+            return gap > 0 && pdf::IsHeaderNumber(LeadingNumber(line));
         from += found + 1;
     }
     return false;
@@ -150,6 +150,7 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     bool secondHeader = false;
     bool endSeen = false;
     bool streamPassed = false;
+    bool endedInLine = false;   // at an "endobj" that other text follows on its line
     uint64_t dataFrom = 0;   // where measured stream data begins: the searches stop there
     // A line that ends with "endobj" ends the object, also when the whole
     // object stands on it ("1 0 obj<<...>>endobj"), as some writers put it.
@@ -159,6 +160,12 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
         // Within an object that goes on to its "endobj", "%%EOF" is a comment.
         if (line == "%%EOF" && !EndsFurtherOn(p + raw.size() + 1))
             break;
+        // "endobj xref": the object ended at the keyword, and the table and
+        // trailer that follow are the file's own.
+        if (endSeen && !streamPassed && (line == "xref" || IsTrailerLine(line))) {
+            endedInLine = true;
+            break;
+        }
         if (KeywordIn(m_endKeyword, line) != std::string_view::npos)
             endSeen = true;
         if (IsHeaderLine(line) && ++headerHits >= 2) {
@@ -180,7 +187,9 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
         return {};
 
     // The last line may lack its terminator: never reach past the data.
-    const std::string_view text = m_fileBuffer.view().substr(start, std::min(p, size) - start);
+    std::string_view text = m_fileBuffer.view().substr(start, std::min(p, size) - start);
+    if (endedInLine)
+        text = text.substr(0, text.rfind("endobj") + 6);
     // An object that lost its "endobj" ends where the next header begins,
     // unless it holds a stream, a table or a trailer.
     const bool cut = secondHeader && !endSeen && !Contains(text, "stream") && !Contains(text, "trailer") &&
@@ -230,7 +239,8 @@ int32_t CAdvancedRebuildCls::ObjectNumberOf(std::string_view text) const
 {
     if (!IsProcessRunning())
         return 0;
-    return LeadingNumber(text.substr(0, text.find(' ')));
+    // Blanks may stand before the header on its line.
+    return LeadingNumber(text);
 }
 
 ObjectKind CAdvancedRebuildCls::Classify(std::string_view text, int32_t number)
@@ -320,7 +330,7 @@ bool CAdvancedRebuildCls::ScanObjects()
         if (line.empty())
             ++p;
         if (IsHeaderLine(line)) {
-            bodies.NoteHeader(LeadingNumber(line.substr(0, line.find(' '))), p);
+            bodies.NoteHeader(LeadingNumber(line), p);
             line = ReadObject(p, bodies);
         }
         if (!IsProcessRunning())

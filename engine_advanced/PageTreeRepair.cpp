@@ -653,7 +653,8 @@ void CAdvancedRebuildCls::ReadSourceCatalogEntries()
 std::string CAdvancedRebuildCls::CatalogText() const
 {
     std::string text = std::to_string(m_highestObjectNumber + 10) + " 0 obj\n";
-    text += "<</Type/Catalog/Pages " + std::to_string(m_rebuiltNodes.back().number) + " 0 R\r";
+    const int32_t root = m_rebuiltNodes.back().number;
+    text += "<</Type/Catalog/Pages " + std::to_string(root) + " " + std::to_string(GenerationOf(root)) + " R\r";
     text += m_sourceCatalogEntries;
     text += ">> \r";
     text += "endobj\r";

@@ -3,6 +3,7 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/PdfStrings.h"
 
 using pdf::Contains;
 
@@ -79,7 +80,10 @@ void CAdvancedRebuildCls::CaptureEncryption()
     const size_t idAt = chosen.find("/ID");
     if (idAt == std::string_view::npos)
         return;
-    const size_t closeAt = chosen.find(']', idAt);
-    if (closeAt != std::string_view::npos)
-        m_encryptionText += chosen.substr(idAt, closeAt + 1 - idAt);
+    size_t open = idAt + 3;
+    while (open < chosen.size() && IsSpace(chosen[open]))
+        ++open;
+    const size_t end = pdf::ArrayEnd(chosen, open);
+    if (end != std::string_view::npos)
+        m_encryptionText += chosen.substr(idAt, end - idAt);
 }

@@ -1,6 +1,7 @@
 #include "engine_standard/CrossReference.h"
 
 #include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/PdfStrings.h"
 #include "pdf/streams/TableEntries.h"
 #include "pdf/streams/TableSections.h"
 
@@ -247,9 +248,9 @@ TrailerCarryOver ReadTrailerCarryOver(std::string_view firstTrailer, std::string
     ReadEncrypt(chosen, out);
     const size_t id = ValueStart(chosen, "/ID");
     if (id != std::string_view::npos && id < chosen.size() && chosen[id] == '[') {
-        const size_t close = chosen.find(']', id);
-        if (close != std::string_view::npos)
-            out.idValue = std::string(chosen.substr(id, close + 1 - id));
+        const size_t end = pdf::ArrayEnd(chosen, id);
+        if (end != std::string_view::npos)
+            out.idValue = std::string(chosen.substr(id, end - id));
     }
     const size_t info = ValueStart(chosen, "/Info");
     if (info != std::string_view::npos && ReferenceEnd(chosen, info) != std::string_view::npos)

@@ -11,6 +11,7 @@
 #include "pdf/syntax/PdfDictionary.h"
 #include "runstate/RecoveryJob.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -90,20 +91,72 @@ ContentMending::~ContentMending() = default;
 void ContentMending::NoteContentNumbers()
 {
     m_numbersNoted = true;
+    // What a reference alone names may be an array or a dictionary object
+    // whose members are the streams.
+    std::unordered_set<int32_t> contentLists;
+    std::unordered_set<int32_t> glyphDictionaries;
     for (const std::string_view key : {std::string_view("/Contents"), std::string_view("/CharProcs")}) {
         for (size_t at = FindBytes(m_source, key); at != std::string_view::npos && IsProcessRunning();
              at = FindBytes(m_source, key, at + key.size())) {
             const size_t after = at + key.size();
             if (after < m_source.size() && IsPdfRegular(m_source[after]))
                 continue;
+            const std::string_view value = ValueAfter(m_source, after);
             std::vector<int32_t> named;
-            EachReference(ValueAfter(m_source, after), [&named](int32_t number) { named.push_back(number); });
-            // A page's content in several streams is one content cut in
-            // pieces anywhere, even inside a string: no piece reads alone.
-            const bool pieces = key == "/Contents" && named.size() > 1;
-            for (const int32_t number : named)
-                (pieces ? m_contentPieces : m_contentNumbers).insert(number);
+            EachReference(value, [&named](int32_t number) { named.push_back(number); });
+            if (named.size() == 1 && !value.starts_with('[') && !value.starts_with("<<"))
+                (key == "/Contents" ? contentLists : glyphDictionaries).insert(named.front());
+            NoteMembers(key == "/Contents", named);
         }
+    }
+    if (!contentLists.empty() || !glyphDictionaries.empty())
+        NoteIndirectMembers(contentLists, glyphDictionaries);
+}
+
+// A page's content in several streams is one content cut in pieces
+// anywhere, even inside a string: no piece reads alone.
+void ContentMending::NoteMembers(bool pageContent, const std::vector<int32_t>& named)
+{
+    const bool pieces = pageContent && named.size() > 1;
+    for (const int32_t number : named)
+        (pieces ? m_contentPieces : m_contentNumbers).insert(number);
+}
+
+// One more search, for the headers of the objects named so: an array a
+// /Contents names lists the page's content streams, a dictionary (not a
+// stream's) that /CharProcs names the glyph procedures.
+void ContentMending::NoteIndirectMembers(const std::unordered_set<int32_t>& contentLists,
+                                         const std::unordered_set<int32_t>& glyphDictionaries)
+{
+    constexpr size_t kHeaderReach = 24;
+    for (size_t keyword = FindBytes(m_source, kHeaderKeyword); keyword != std::string_view::npos && IsProcessRunning();
+         keyword = FindBytes(m_source, kHeaderKeyword, keyword + kHeaderKeyword.size())) {
+        const size_t from = keyword > kHeaderReach ? keyword - kHeaderReach : 0;
+        const std::string_view line = m_source.substr(from, keyword + kHeaderKeyword.size() - from);
+        const size_t gap = HeaderGapAt(line, keyword - from);
+        if (gap == std::string_view::npos || gap == 0 || !IsPdfDigit(line[gap - 1]))
+            continue;
+        size_t digits = gap;
+        while (digits > 0 && IsPdfDigit(line[digits - 1]))
+            --digits;
+        const int32_t number = LeadingNumber(line.substr(digits));
+        const bool list = contentLists.contains(number);
+        if (!list && !glyphDictionaries.contains(number))
+            continue;
+        const size_t valueAt = keyword + kHeaderKeyword.size();
+        const std::string_view value = ValueAfter(m_source, valueAt);
+        std::vector<int32_t> named;
+        if (list && value.starts_with('[')) {
+            EachReference(value, [&named](int32_t member) { named.push_back(member); });
+        } else if (!list && value.starts_with("<<")) {
+            size_t next = static_cast<size_t>(value.data() - m_source.data()) + value.size() + 2;   // past ">>"
+            while (next < m_source.size() && IsPdfWhite(m_source[next]))
+                ++next;
+            if (m_source.substr(std::min(next, m_source.size()), 6) == "stream")
+                continue;   // a stream's dictionary
+            EachReference(value, [&named](int32_t member) { named.push_back(member); });
+        }
+        NoteMembers(list, named);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace pdf {
 
@@ -36,6 +37,9 @@ public:
 private:
     bool IsContent(int32_t number, std::string_view head);
     void NoteContentNumbers();
+    void NoteMembers(bool pageContent, const std::vector<int32_t>& named);
+    void NoteIndirectMembers(const std::unordered_set<int32_t>& contentLists,
+                             const std::unordered_set<int32_t>& glyphDictionaries);
     const ObjectCipher* Cipher();
 
     std::string_view m_source;

@@ -58,6 +58,31 @@ bool IsLineStart(std::string_view bytes, uint64_t at)
     return at == 0 || bytes[at - 1] == '\n' || bytes[at - 1] == '\r';
 }
 
+// A line this long before a keyword is not looked through for a comment.
+constexpr size_t kCommentLookBack = 256;
+
+// True when a comment holds `at`: a "%" outside any string stands before
+// it on its line ("/CheckSum 10 0 R % not a stream" names no stream data).
+bool InComment(std::string_view bytes, size_t at)
+{
+    size_t line = at;
+    while (line > 0 && at - line < kCommentLookBack && bytes[line - 1] != '\n' && bytes[line - 1] != '\r')
+        --line;
+    int strings = 0;
+    for (size_t i = line; i < at; ++i) {
+        const char c = bytes[i];
+        if (c == '\\' && strings > 0)
+            ++i;
+        else if (c == '(')
+            ++strings;
+        else if (c == ')' && strings > 0)
+            --strings;
+        else if (c == '%' && strings == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace pdf {
@@ -67,7 +92,7 @@ std::string_view TextBeforeStreamData(std::string_view text)
     for (size_t at = text.find("stream"); at != std::string_view::npos; at = text.find("stream", at + 1)) {
         const bool keywordStart = at > 0 && (pdf::IsPdfWhite(text[at - 1]) || text[at - 1] == '>');
         const size_t end = at + 6;
-        if (keywordStart && (end == text.size() || text[end] == '\r' || text[end] == '\n'))
+        if (keywordStart && (end == text.size() || text[end] == '\r' || text[end] == '\n') && !InComment(text, at))
             return text.substr(0, at);
     }
     return text;
@@ -79,7 +104,7 @@ bool EndsWithStreamKeyword(std::string_view line)
     if (!line.ends_with(keyword))
         return false;
     const size_t at = line.size() - keyword.size();
-    return at == 0 || pdf::IsPdfWhite(line[at - 1]) || line[at - 1] == '>';
+    return (at == 0 || pdf::IsPdfWhite(line[at - 1]) || line[at - 1] == '>') && !InComment(line, at);
 }
 
 size_t NextStreamKeyword(std::string_view bytes, size_t from)

@@ -14,7 +14,8 @@
 
 namespace pdf {
 
-// The text of an object up to the "stream" keyword that begins its data;
+// The text of an object up to the "stream" keyword that begins its data (a
+// "stream" in a comment begins none);
 // the whole text when it holds none.
 std::string_view TextBeforeStreamData(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "pdf/encryption/EncryptionDictionary.h"
 #include "pdf/streams/FlateData.h"
 #include "pdf/streams/ObjectStreams.h"
+#include "pdf/syntax/ObjectHeaders.h"
 #include "pdf/syntax/PdfCharacters.h"
 #include "pdf/syntax/PdfDictionary.h"
 #include "runstate/RecoveryJob.h"
@@ -87,6 +88,27 @@ bool FlateFirst(const pdf::Dictionary& dictionary)
             value[flate.size()] == '/');
 }
 
+// True when a line of `data` is an object's header ("12 0 obj"), which
+// ends within the line's first 24 bytes.
+bool HoldsHeaderLine(std::string_view data)
+{
+    constexpr size_t kHeaderReach = 24;
+    for (size_t keyword = pdf::FindBytes(data, pdf::kHeaderKeyword); keyword != std::string_view::npos && IsProcessRunning();
+         keyword = pdf::FindBytes(data, pdf::kHeaderKeyword, keyword + 1)) {
+        const size_t from = keyword > kHeaderReach ? keyword - kHeaderReach : 0;
+        const std::string_view window = data.substr(from, keyword - from);
+        const size_t lineEnd = window.find_last_of("\r\n");
+        if (lineEnd == std::string_view::npos && from > 0)
+            continue;
+        const size_t line = from + (lineEnd == std::string_view::npos ? 0 : lineEnd + 1);
+        const std::string_view text = data.substr(line);
+        const size_t gap = pdf::HeaderGapAt(text, keyword - line);
+        if (gap != std::string_view::npos && gap > 0 && pdf::IsPdfDigit(text[gap - 1]))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace pdf {
@@ -148,8 +170,11 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     else if (text.substr(lineEnd, 2) == "\r\n")
         start = lineEnd + 2;
     const size_t endstream = text.rfind("endstream");
-    if (endstream == std::string_view::npos || endstream < start)
+    if (endstream == std::string_view::npos || endstream < start) {
+        if (auto closed = EndstreamAdded(text, head, lineEnd, start))
+            return closed;
         return CutStreamClosed(text, objectBegin, head, lineEnd, start);
+    }
     size_t trueEnd = endstream;   // before the line end that precedes "endstream"
     if (trueEnd >= start + 2 && text.substr(trueEnd - 2, 2) == "\r\n")
         trueEnd -= 2;
@@ -276,6 +301,33 @@ std::optional<std::string> StreamMending::CutStreamClosed(std::string_view text,
     *out += text.substr(lineEnd, start - lineEnd);
     *out += body;
     *out += "\nendstream\nendobj\n";
+    ++m_mended;
+    return out;
+}
+
+// A stream whose "endstream" is missing while its "endobj" stands: the data
+// runs to the line end before "endobj", as a strict reader recovers it, and
+// the keyword is written there. Not when a header line stands in between:
+// the data ran into the next object.
+std::optional<std::string> StreamMending::EndstreamAdded(std::string_view text, std::string_view head,
+                                                        size_t lineEnd, size_t start)
+{
+    const size_t endobj = text.rfind("endobj");
+    if (endobj == std::string_view::npos || endobj < start || HoldsHeaderLine(text.substr(start, endobj - start)))
+        return std::nullopt;
+    size_t dataEnd = endobj;
+    if (dataEnd >= start + 2 && text.substr(dataEnd - 2, 2) == "\r\n")
+        dataEnd -= 2;
+    else if (dataEnd > start && (text[dataEnd - 1] == '\n' || text[dataEnd - 1] == '\r'))
+        --dataEnd;
+    std::optional<std::string> out = HeadWithLength(head, dataEnd - start);
+    if (!out)
+        return std::nullopt;
+    *out += "stream";
+    *out += text.substr(lineEnd, start - lineEnd);
+    *out += text.substr(start, dataEnd - start);
+    *out += "\nendstream\n";
+    *out += text.substr(endobj);
     ++m_mended;
     return out;
 }

@@ -61,6 +61,8 @@ private:
     std::optional<std::string> FlateMended(std::string_view data, bool mayUndoTextMode);
     std::optional<std::string> CutStreamClosed(std::string_view text, uint64_t objectBegin, std::string_view head,
                                                size_t lineEnd, size_t start);
+    std::optional<std::string> EndstreamAdded(std::string_view text, std::string_view head, size_t lineEnd,
+                                              size_t start);
     Inflation Inflate(std::string_view data, bool keep);
 
     std::string_view m_source;

@@ -4,6 +4,8 @@
 #include "pdf/streams/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -28,6 +30,30 @@ bool IsNumber(std::string_view word)
             return false;
     }
     return digit;
+}
+
+// The byte of a name at `i`, `i` moved past it: "#" and two hex digits
+// are one byte, a "#" without them stands for itself (as the stage writes it).
+char NameByte(std::string_view name, size_t& i)
+{
+    const auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    if (name[i] == '#' && i + 2 < name.size() && pdf::IsPdfHexDigit(name[i + 1]) && pdf::IsPdfHexDigit(name[i + 2])) {
+        const char byte = static_cast<char>(value(name[i + 1]) * 16 + value(name[i + 2]));
+        i += 3;
+        return byte;
+    }
+    return name[i++];
+}
+
+// Names read alike: "/T#79pe" is "/Type".
+bool SameName(std::string_view a, std::string_view b)
+{
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size())
+        if (NameByte(a, i) != NameByte(b, j))
+            return false;
+    return i == a.size() && j == b.size();
 }
 
 bool EndsValue(std::string_view keyword)
@@ -85,15 +111,29 @@ private:
     // `outermost`: its entries are the object's own (a dictionary opened
     // where a key should stand lends its entries to the one around it).
     void Dictionary(std::string& into, int depth, bool outermost);
+    void Entries(std::string& into, int depth, bool outermost, size_t keysFrom);
     void Array(std::string& into, int depth);
     std::string CleanName(std::string_view name);
     std::string CleanString(const Token& token);
     void ReferenceFollows(std::string& into);
     void Append(std::string& into, std::string_view piece) const;
+    void NoteKey(std::string_view key, size_t keysFrom, std::string& into, size_t entryBegin);
 
     std::string_view m_text;
     size_t m_at = 0;
     bool m_writing = false;
+    // The keys of the dictionaries being read, outermost first, with where
+    // each entry stands in the text written. The room is fixed, so checking
+    // allocates nothing; an object whose open dictionaries hold more keys is
+    // no document's and is left alone, as one nested too deep is (comparing
+    // only some keys would find other repeats once the first were gone).
+    struct KeyEntry {
+        std::string_view key;
+        size_t begin = 0;
+        size_t end = 0;
+    };
+    std::array<KeyEntry, 512> m_keys{};
+    size_t m_keyCount = 0;
 };
 
 // Tokens that would run together are kept apart by one blank.
@@ -325,6 +365,16 @@ Read SyntaxReader::Value(std::string& into, int depth)
 void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
 {
     into += "<<";
+    const size_t keysFrom = m_keyCount;
+    Entries(into, depth, outermost, keysFrom);
+    m_keyCount = keysFrom;
+    into += ">>";
+}
+
+// The entries up to the closing ">>", into the dictionary whose keys begin
+// at `keysFrom`.
+void SyntaxReader::Entries(std::string& into, int depth, bool outermost, size_t keysFrom)
+{
     while (!tooDeep) {
         const Token token = Next();
         if (token.kind == Kind::DictClose)
@@ -342,23 +392,50 @@ void SyntaxReader::Dictionary(std::string& into, int depth, bool outermost)
             if (Value(value, depth) == Read::Value) {
                 if (outermost && token.text == "/Length" && !length)
                     length = DirectInteger(first, m_at);
+                const size_t entryBegin = into.size();
                 Append(into, CleanName(token.text));
                 Append(into, value);
+                NoteKey(token.text, keysFrom, into, entryBegin);
             } else {
                 changed = true;
             }
         } else if (token.kind == Kind::DictOpen && depth < kMaxDepth) {
-            std::string inner;
-            Dictionary(inner, depth + 1, outermost);
-            if (inner.size() >= 4)
-                Append(into, std::string_view(inner).substr(2, inner.size() - 4));
+            Entries(into, depth + 1, outermost, keysFrom);
         } else if (token.kind == Kind::DictOpen || token.kind == Kind::ArrayOpen) {
             Unread(token);
             std::string inner;
             Value(inner, depth);
         }
     }
-    into += ">>";
+}
+
+// Readers take a key's last value (MuPDF and qpdf alike), and a strict one
+// warns of the repeat: an earlier entry of the key in the dictionary whose
+// keys begin at `keysFrom` is left out. There is at most one: each earlier
+// repeat was left out when it came.
+void SyntaxReader::NoteKey(std::string_view key, size_t keysFrom, std::string& into, size_t entryBegin)
+{
+    const auto first = m_keys.begin() + static_cast<std::ptrdiff_t>(keysFrom);
+    const auto last = m_keys.begin() + static_cast<std::ptrdiff_t>(m_keyCount);
+    const auto earlier = std::find_if(first, last, [key](const KeyEntry& entry) { return SameName(entry.key, key); });
+    if (earlier != last) {
+        changed = true;
+        const size_t removed = earlier->end - earlier->begin;
+        if (m_writing)
+            into.erase(earlier->begin, removed);
+        for (auto later = earlier + 1; later != last; ++later) {
+            later->begin -= removed;
+            later->end -= removed;
+        }
+        entryBegin -= removed;
+        std::move(earlier + 1, last, earlier);
+        --m_keyCount;
+    }
+    if (m_keyCount == m_keys.size()) {
+        tooDeep = true;
+        return;
+    }
+    m_keys[m_keyCount++] = {key, entryBegin, into.size()};
 }
 
 // An array that meets ">>" or the end was cut: it closes there.

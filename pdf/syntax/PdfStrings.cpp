@@ -120,6 +120,29 @@ std::optional<std::string> ReadStringValue(std::string_view text, size_t at, siz
     return std::nullopt;
 }
 
+size_t ArrayEnd(std::string_view text, size_t open)
+{
+    if (open >= text.size() || text[open] != '[')
+        return std::string_view::npos;
+    for (size_t at = open + 1; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ']')
+            return at + 1;
+        if (c == '(') {
+            size_t end = 0;
+            if (!ReadStringValue(text, at, end))
+                return std::string_view::npos;
+            at = end - 1;
+        } else if (c == '<') {
+            // A hex string holds no ">", whatever else it holds.
+            at = text.find('>', at);
+            if (at == std::string_view::npos)
+                return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string HexStringValue(std::string_view bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";

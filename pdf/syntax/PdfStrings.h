@@ -12,6 +12,11 @@ namespace pdf {
 // starts there or it does not close.
 std::optional<std::string> ReadStringValue(std::string_view text, size_t at, size_t& end);
 
+// One past the "]" that closes the array opened at `open`, its strings
+// (which may hold "]", as a binary /ID does) passed over; npos when it does
+// not close.
+size_t ArrayEnd(std::string_view text, size_t open);
+
 // `bytes` written as a hexadecimal string value, "<...>".
 std::string HexStringValue(std::string_view bytes);
 

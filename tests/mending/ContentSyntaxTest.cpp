@@ -157,3 +157,63 @@ TEST(ContentSyntax, PiecesOfOnePageContentAreKeptAsTheyStand)
         EXPECT_NE(output.find("stream\nlo)] TJ ET\n\nendstream"), std::string::npos);
     }
 }
+
+// A page's /Contents names an array object of its one stream, and a Type 3
+// font's /CharProcs a dictionary object: the streams they list are content
+// too, mended, and drawn as the source draws them.
+TEST(ContentSyntax, StreamsListedByAnArrayOrDictionaryObjectAreMended)
+{
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    const auto spec = [](const fixture::PdfFile* probe) {
+        fixture::PdfSpec s;
+        s.pages = 2;
+        s.pageExtra = "/Pad 12345";
+        s.pageContentAt[0] = "BT /F1 24 Tf 72 600 Td (Hello) ) Tj ET\n";
+        s.pageContentAt[1] = "BT /T3 1 Tf 300 300 Td (a) Tj ET\n";
+        const auto ref = [probe](size_t i) { return std::to_string(probe ? probe->extras[i] : 0) + " 0 R"; };
+        s.fontsExtra = "/T3 " + ref(0);
+        s.extraObjects = {
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [1 0 0 1 0 0] /CharProcs " + ref(1) +
+                " /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [100]"
+                " /Resources << >> >>",
+            "<< /a " + ref(2) + " >>",
+            "<< /Length 39 >>\nstream\n100 0 0 0 100 100 d1\n0 0 100 100 re f\n]\nendstream",
+            // Page 1's own content stream follows it.
+            "[" + std::to_string(probe ? probe->pages[0] + 1 : 0) + " 0 R]",
+        };
+        return s;
+    };
+    const fixture::PdfFile probe = fixture::BuildPdf(spec(nullptr));
+    fixture::PdfFile file = fixture::BuildPdf(spec(&probe));
+    const size_t page = file.offsets.at(file.pages[0]);
+    const size_t contents = file.bytes.find("/Contents ", page) + 10;
+    const size_t reference = file.bytes.find(" R", contents) + 2;
+    // The pad gives up the room the longer reference takes: the table's offsets hold.
+    const std::string list = std::to_string(file.extras[3]) + " 0 R";
+    file.bytes.replace(contents, reference - contents, list);
+    file.bytes.erase(file.bytes.find("/Pad 12345", page) + 5, list.size() - (reference - contents));
+    const auto source = dir / "listed.pdf";
+    fixture::WriteFile(source, file.bytes);
+    if (auto check = fixture::QpdfCheck(source)) {
+        EXPECT_FALSE(fixture::QpdfCheckClean(*check)) << "the source should be damaged: " << check->output;
+    }
+    const auto popplerSource = fixture::RenderGreyPages(source, dir / "src", 72);
+    const auto mupdfSource = fixture::RenderGreyPagesMuPdf(source, dir / "src-mu", 72);
+    for (const auto& [mode, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(mode);
+        fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), "listed");
+        const auto output = dir / (std::string("listed-") + mode + "-out.pdf");
+        const std::string written = fixture::ReadFile(output);
+        EXPECT_NE(written.find("0 0 100 100 re f\n \nendstream"), std::string::npos) << "the glyph was not mended";
+        EXPECT_NE(written.find("Td           Tj ET"), std::string::npos) << "the listed content was not mended";
+        const auto poppler = fixture::RenderGreyPages(output, dir / (std::string(mode) + "-72"), 72);
+        const auto mupdf = fixture::RenderGreyPagesMuPdf(output, dir / (std::string(mode) + "-mu"), 72);
+        ASSERT_EQ(poppler.size(), popplerSource.size());
+        ASSERT_EQ(mupdf.size(), mupdfSource.size());
+        for (size_t i = 0; i < poppler.size(); ++i)
+            EXPECT_TRUE(poppler[i] == popplerSource[i]) << "page " << i + 1 << " draws otherwise in poppler";
+        for (size_t i = 0; i < mupdf.size(); ++i)
+            EXPECT_TRUE(mupdf[i] == mupdfSource[i]) << "page " << i + 1 << " draws otherwise in MuPDF";
+    }
+}

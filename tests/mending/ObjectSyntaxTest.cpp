@@ -31,6 +31,9 @@ const SyntaxCase kSyntaxCases[] = {
     {"whole stream with binary data", "5 0 obj\n<< /Length 9 >>\nstream\n\x85)]}>zq%#\nendstream\nendobj\n"s,
      std::nullopt},
     {"stream on one line", "5 0 obj << /Length 4 >> stream abcd endstream endobj\n", std::nullopt},
+    {"a key in each of two dictionaries", "4 0 obj\n<< /A 1 /D << /A 2 >> >>\nendobj\n", std::nullopt},
+    {"stream named in a comment", "9 0 obj\n<< /P << /C 10 0 R % not a stream\n>> /Length 4 >>\nstream\n345\nendstream\nendobj\n",
+     std::nullopt},
     {"not an object", "trailer\n<< /Size 3 \x85 >>\n", std::nullopt},
     // Damaged ones.
     {"unknown bytes where a key stands", "4 0 obj\n<< /Type /Page \x85zq\xff /Rotate 90 >>\nendobj\n",
@@ -40,6 +43,12 @@ const SyntaxCase kSyntaxCases[] = {
     {"a doubled opener closed twice", "4 0 obj\n<< << /A 1 >> /B 2 >>\nendobj\n", "4 0 obj\n<</A 1/B 2>>\nendobj\n"},
     {"a key whose value was lost", "4 0 obj\n<< /A \x85\x90 /B 1 0 R /C >>\nendobj\n",
      "4 0 obj\n<</B 1 0 R>>\nendobj\n"},
+    {"a key given twice: the last value stands", "4 0 obj\n<< /Type /ExtGState /A 1 /Type /X /B [<< /C 1 /C 2 >>] >>\nendobj\n",
+     "4 0 obj\n<</A 1/Type/X/B[<</C 2>>]>>\nendobj\n"},
+    {"a key given twice, once with escapes", "4 0 obj\n<< /T#79pe /A /T#pe 1 /Type /B /T#23pe 2 >>\nendobj\n",
+     "4 0 obj\n<</Type/B/T#23pe 2>>\nendobj\n"},
+    {"a key given twice across a doubled opener", "4 0 obj\n<< /Type /Catalog << /Type /Pages /Count 0 >> >>\nendobj\n",
+     "4 0 obj\n<</Type/Pages/Count 0>>\nendobj\n"},
     {"stray closing brackets", "4 0 obj\n[1 2 ) 3 } > 4 0 R]\nendobj\n", "4 0 obj\n[1 2 3 4 0 R]\nendobj\n"},
     {"hex string holding other bytes", "4 0 obj\n<< /ID <12zz34> /N 1 >>\nendobj\n",
      "4 0 obj\n<</ID<12>/N 1>>\nendobj\n"},
@@ -83,12 +92,17 @@ TEST(ObjectSyntax, DamagedObjectsAreWrittenAsReadAndWholeOnesKept)
     }
 }
 
-// Nesting no document has is left as it stands, without exhausting the stack.
-TEST(ObjectSyntax, NestingBeyondAnyDocumentIsLeftAlone)
+// Nesting no document has is left as it stands, without exhausting the
+// stack; so are more keys than the reader compares, repeats and all.
+TEST(ObjectSyntax, NestingOrKeysBeyondAnyDocumentAreLeftAlone)
 {
     fixture::RunningScope running;
     const std::string object = "4 0 obj\n" + std::string(100000, '[') + " \x85 endobj\n";
     EXPECT_EQ(pdf::SyntaxMended(object), std::nullopt);
+    std::string keys;
+    for (int i = 0; i < 1200; ++i)
+        keys += "/K" + std::to_string(i % 600) + " 1 ";
+    EXPECT_EQ(pdf::SyntaxMended("4 0 obj\n<< " + keys + ">>\nendobj\n"), std::nullopt);
 }
 
 // Bytes written over a page's dictionary, and zeros over a page's "endobj"

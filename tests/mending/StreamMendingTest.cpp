@@ -175,6 +175,18 @@ const Damage kDamages[] = {
      },
      [](PdfFile& f) { return fixture::ToCrlf(f.bytes); },
      [](const PdfFile& f) { return static_cast<int>(StreamData(f).size()); }, true},
+    // The data runs to the line end before "endobj", blanks and all.
+    {"endstream lost before endobj", Nothing,
+     [](PdfFile& f) {
+         ContentLength(f, 9);
+         const auto [begin, end] = f.ObjectRange(f.pages[0] + 1);
+         const size_t keyword = f.bytes.rfind("endstream", end);
+         if (keyword == std::string::npos || keyword < begin)
+             throw std::runtime_error("fixture: no endstream");
+         fixture::BlankRange(f.bytes, keyword, keyword + 9);
+         return f.bytes;
+     },
+     [](const PdfFile&) { return 1; }, true},
     {"zeroed block in compressed content", [](fixture::PdfSpec& s) { s.flateContent = true; },
      [](PdfFile& f) {
          const auto [begin, end] = f.DataRange(f.pages[0] + 1);

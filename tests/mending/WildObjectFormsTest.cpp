@@ -116,18 +116,30 @@ size_t EntryAt(const PdfFile& file, int n)
     return section + 20 * static_cast<size_t>(n);
 }
 
-// The font as "3 2 obj" and page 2's content as "7 1 obj", named so by
-// their references and the table: bytes keep their offsets.
-std::string GenerationsOtherThanZero()
+// Objects given one-digit generations, named so by their references and
+// the table: bytes keep their offsets.
+std::string WithGenerations(PdfFile file, std::initializer_list<std::pair<int, char>> generations)
 {
-    PdfFile file = fixture::BuildPdf(TwoPages());
-    for (const auto& [number, generation] : {std::pair{3, '2'}, std::pair{7, '1'}}) {
+    for (const auto& [number, generation] : generations) {
         const std::string n = std::to_string(number);
         file.bytes[file.offsets.at(number) + n.size() + 1] = generation;
         ReplaceAll(file.bytes, " " + n + " 0 R", " " + n + " " + generation + " R");
         file.bytes[EntryAt(file, number) + 15] = generation;
     }
     return file.bytes;
+}
+
+// The font as "3 2 obj" and page 2's content as "7 1 obj".
+std::string GenerationsOtherThanZero()
+{
+    return WithGenerations(fixture::BuildPdf(TwoPages()), {{3, '2'}, {7, '1'}});
+}
+
+// The page tree's root as "2 2 obj": a catalog written anew names it so.
+std::string RootNodeUnderGenerationTwo()
+{
+    const PdfFile file = fixture::BuildPdf(TwoPages());
+    return WithGenerations(file, {{file.nodes.front(), '2'}});
 }
 
 // An update that gives page 1 new content as "5 1 obj" (a square), the
@@ -213,6 +225,21 @@ std::string CommentedObjectStream()
     return fixture::BuildPdf(spec).bytes;
 }
 
+// Page 2's content and the font begin their lines after blanks; the
+// bytes after them give up as much room, so the table's offsets hold.
+std::string HeadersAfterBlanks()
+{
+    PdfFile file = fixture::BuildPdf(TwoPages());
+    for (const int number : {3, 7}) {
+        const std::string header = std::to_string(number) + " 0 obj\n<< ";
+        const size_t at = file.offsets.at(number);
+        if (file.bytes.compare(at, header.size(), header) != 0)
+            throw std::runtime_error("fixture: no " + header);
+        file.bytes.replace(at, header.size(), " \t" + header.substr(0, header.size() - 4) + "<<");
+    }
+    return file.bytes;
+}
+
 struct WildCase {
     const char* name;
     std::function<std::string()> source;
@@ -221,12 +248,14 @@ struct WildCase {
 const WildCase kCases[] = {
     {"CR file with one CR LF line", CrFileWithOneCrLfLine},
     {"generations other than 0", GenerationsOtherThanZero},
+    {"the page tree's root under generation 2", RootNodeUnderGenerationTwo},
     {"an older revision under generation 0", OlderRevisionUnderGenerationZero},
     {"%%EOF inside an object", EndOfFileMarkerInsideAnObject},
     {"an object without endobj", ObjectWithoutEndobj},
     {"a decoy definition the table does not name", DecoyDefinitionTheTableDoesNotName},
     {"a decoy definition the cross-reference stream does not name", DecoyAfterACrossReferenceStream},
     {"objects after comment lines in an object stream", CommentedObjectStream},
+    {"object headers after blanks on their line", HeadersAfterBlanks},
 };
 
 TEST(WildObjectForms, EveryPageComesBackAsTheSourceDrawsIt)
