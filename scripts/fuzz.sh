@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UBSan on) and
 # runs each one for SECONDS (default 20), seeded with generated fixtures and
-# hand-made hostile shapes (loops, object numbers, object-stream bombs).
+# hand-made hostile shapes (loops, object numbers, object-stream bombs), with
+# the syntax's tokens as a dictionary (tests/fuzz/pdf.dict).
 # Long runs: scripts/fuzz.sh 3600. The corpus grows in build-fuzz/corpus-*;
 # crashes land in build-fuzz/crashes/ and make the script fail.
 set -euo pipefail
@@ -36,7 +37,7 @@ for target in standard advanced session object_syntax content_syntax; do
   mkdir -p "$corpus"
   echo "fuzz_$target: ${seconds}s" >&2
   if ! build-fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=65536 -timeout=20 \
-      -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="build-fuzz/crashes/$target-" \
+      -dict=tests/fuzz/pdf.dict -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="build-fuzz/crashes/$target-" \
       "$corpus" "$seeds" > /dev/null 2> "build-fuzz/fuzz_$target.log"; then
     tail -n 40 "build-fuzz/fuzz_$target.log" >&2
     status=1
