@@ -120,6 +120,20 @@ std::optional<std::string> ReadStringValue(std::string_view text, size_t at, siz
     return std::nullopt;
 }
 
+size_t LiteralStringEnd(std::string_view text, size_t at)
+{
+    int open = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == '(')
+            ++open;
+        else if (text[at] == ')' && --open == 0)
+            return at + 1;
+    }
+    return std::string_view::npos;
+}
+
 std::string HexStringValue(std::string_view bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
