@@ -114,7 +114,8 @@ namespace pdf {
 SourceFacts ReadSourceFacts(std::string_view source)
 {
     SourceFacts facts;
-    facts.encrypted = NamesEncryption(source) || ReadEncryptionDictionary(source).has_value();
+    const SourceEncryption encryption = ReadSourceEncryption(source);
+    facts.encrypted = encryption.named || encryption.dictionary.has_value();
     facts.textModeTransfer = ShowsTextModeTransfer(source);
     return facts;
 }
