@@ -1,6 +1,6 @@
 // The preview beside the reference renderer, in one run: the whole preview
-// of a generated text document (repair, every page drawn at 72 dpi and
-// listed as a thumbnail) against "mutool draw -r 72" of every page of the
+// of a generated text document (repair, every page drawn at the thumbnail's
+// size and listed) against "mutool draw -r 72" of every page of the
 // same file, with the peak memory of each (the tool's preview in a process
 // of its own, as the reference) and the time until the first thumbnail is
 // listed. Arguments: page count and repair mode (1 Standard,

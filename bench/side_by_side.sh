@@ -1,79 +1,140 @@
 #!/usr/bin/env bash
-# Times both repair modes of pagewright-cli against qpdf, "mutool clean" and a
-# plain "cp" (the floor: reading and writing the bytes once) on the same
-# damaged file (about SIZE_MB megabytes, made on the fly), in one run, and
-# prints each tool's wall and CPU time (user + system), peak memory and its
-# ratios to both modes, to cp and to mutool clean. On a shared machine the CPU
-# time is the steadier figure; REPEAT=N (default 3) runs each tool N times and
-# keeps the best of each figure.
-#   bench/side_by_side.sh [SIZE_MB]      (default 100; needs a built tree)
-# SHAPE picks the file:
-#   images      (default) text pages and 1 MiB uncompressed RGB images, xref
-#               and page-tree root blanked: mostly binary data, few line ends
-#   text-lines  four pages, the first with one uncompressed content stream of
-#               74-byte text lines, xref blanked: mostly line ends
+# Times both repair modes of pagewright-cli against "mutool clean" (an open
+# repairer) and a plain "cp" (the floor: reading and writing the bytes once)
+# on damaged files of several shapes, made on the fly, every one with its
+# cross-reference data blanked. The runs of one shape alternate between the
+# tools, and each figure is the median of REPEAT runs (default 5). Prints,
+# per shape, the median wall time of each tool, the ratios of both modes to
+# mutool clean and to cp, and each mode's peak memory (GNU time's maximum
+# resident set, the whole process) against the source; then the growth of
+# both modes with the number of pages.
+#   bench/side_by_side.sh                 (needs a built tree)
+# Environment:
+#   SHAPES   the shapes to time, by name (default: all of those below)
+#   REPEAT   runs per tool and shape (default 5)
+#   CORES    the processors every run is held to with taskset (default 0,1)
+#   GROWTH   page counts of the growth table (default "1000 10000 100000
+#            1000000"; empty: no growth table)
+#   WORK     where the files go (default: a fresh temporary folder, removed
+#            at the end; the largest shapes need about 4 GB)
+# Shapes:
+#   pages-100k         100 000 pages under nodes of 16, root node blanked
+#   small-objects-1m   1 000 000 small dictionaries on one page
+#   objstm-pages-100k  100 000 pages packed 100 to a Flate object stream
+#   text-lines-100mb   four pages, one 100 MB content stream of text lines
+#   images-200mb       uncompressed 1 MiB RGB images, root node blanked
+#   flate-255mb        Flate-compressed images (about 1.7 to 1)
+#   images-1gb         as images-200mb, 1 GB
+#   pages-1m           1 000 000 pages under nodes of 16, root node blanked
 set -euo pipefail
 cd "$(dirname "$0")/.."
-size_mb=${1:-100}
-shape=${SHAPE:-images}
-cli=build/cli/pagewright-cli
-fixture=build/tests/pw-fixture
+root=$PWD
+cli=$root/build/cli/pagewright-cli
+fixture=$root/build/tests/pw-fixture
+shapes_py=$root/bench/shapes.py
 for tool in "$cli" "$fixture"; do
   [ -x "$tool" ] || { echo "side_by_side: $tool is not built (run ./test.sh first)" >&2; exit 2; }
 done
+command -v mutool >/dev/null || { echo "side_by_side: mutool is needed (apt-get install mupdf-tools)" >&2; exit 2; }
+all_shapes="pages-100k small-objects-1m objstm-pages-100k text-lines-100mb images-200mb flate-255mb images-1gb pages-1m"
+shapes=${SHAPES:-$all_shapes}
+repeat=${REPEAT:-5}
+cores=${CORES:-0,1}
+growth=${GROWTH-1000 10000 100000 1000000}
+if [ -n "${WORK:-}" ]; then
+  work=$WORK; mkdir -p "$work"
+else
+  work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-case $shape in
-  images)
-    # Each image is 1 MiB of uncompressed RGB; pages carry text and images.
-    "$fixture" --pages $((size_mb * 4)) --images "$size_mb" --image-size 591 \
-      --damage blank-xref --damage blank-root-node "$work/damaged.pdf"
-    damage="xref and page-tree root blanked" ;;
-  text-lines)
-    "$fixture" --pages 4 --text-lines-mb "$size_mb" --damage blank-xref "$work/damaged.pdf"
-    damage="74-byte text lines, xref blanked" ;;
-  *) echo "side_by_side: SHAPE is images or text-lines, not $shape" >&2; exit 2 ;;
-esac
-ls -l "$work/damaged.pdf" | awk -v damage="$damage" '{printf "source: %.1f MB, %s\n", $5 / 1e6, damage}'
-
-repeat=${REPEAT:-3}
-measure() {  # name, command...: prints "name wall_seconds cpu_seconds peak_kb", best of $repeat
-  local name=$1; shift
-  for _ in $(seq "$repeat"); do
-    # GNU time gives wall time in hundredths; the clock around it gives more.
-    local begin end
-    begin=$(date +%s%N)
-    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo "$(( (end - begin) / 1000000 )) $(tail -n 1 "$work/time")"
-  done | awk -v name="$name" '
-    { wall = $1 / 1000; cpu = $2 + $3
-      if (NR == 1 || wall < bw) bw = wall
-      if (NR == 1 || cpu < bc) bc = cpu
-      if (NR == 1 || $4 < bm) bm = $4 }
-    END { print name, bw, bc, bm }'
+make_shape() {  # name, output
+  local damage=(--damage blank-xref --damage blank-root-node)
+  case $1 in
+    pages-100k) "$fixture" --pages 100000 --fanout 16 "${damage[@]}" "$2" ;;
+    pages-1m) "$fixture" --pages 1000000 --fanout 16 "${damage[@]}" "$2" ;;
+    pages-[0-9]*) "$fixture" --pages "${1#pages-}" --fanout 16 "${damage[@]}" "$2" ;;
+    small-objects-1m) python3 "$shapes_py" small-objects 1000000 "$2" ;;
+    objstm-pages-100k) python3 "$shapes_py" object-stream-pages 100000 "$2" ;;
+    text-lines-100mb) "$fixture" --pages 4 --text-lines-mb 100 --damage blank-xref "$2" ;;
+    images-200mb) "$fixture" --pages 800 --images 200 --image-size 591 "${damage[@]}" "$2" ;;
+    flate-255mb) python3 "$shapes_py" flate-images 255 "$2" ;;
+    images-1gb) "$fixture" --pages 4096 --images 1024 --image-size 591 "${damage[@]}" "$2" ;;
+    *) echo "side_by_side: no shape $1" >&2; exit 2 ;;
+  esac >/dev/null
 }
 
-{
-  measure pagewright-standard "$cli" repair --mode standard "$work/damaged.pdf" "$work/standard.pdf"
-  measure pagewright-advanced "$cli" repair --mode advanced "$work/damaged.pdf" "$work/advanced.pdf"
-  command -v qpdf >/dev/null && measure qpdf qpdf "$work/damaged.pdf" "$work/qpdf.pdf"
-  command -v mutool >/dev/null && measure mutool-clean mutool clean "$work/damaged.pdf" "$work/mutool.pdf"
-  measure cp cp "$work/damaged.pdf" "$work/copy.pdf"
-} > "$work/results"
+run_once() {  # tool name, source, output: prints "wall_seconds peak_kb status"
+  local begin end status=0
+  begin=$(date +%s%N)
+  case $1 in
+    standard) taskset -c "$cores" /usr/bin/time -f "%M" -o "$work/time" "$cli" repair --mode standard "$2" "$3" ;;
+    advanced) taskset -c "$cores" /usr/bin/time -f "%M" -o "$work/time" "$cli" repair --mode advanced "$2" "$3" ;;
+    mutool) taskset -c "$cores" /usr/bin/time -f "%M" -o "$work/time" mutool clean "$2" "$3" ;;
+    cp) taskset -c "$cores" /usr/bin/time -f "%M" -o "$work/time" cp "$2" "$3" ;;
+  esac >/dev/null 2>&1 || status=$?
+  end=$(date +%s%N)
+  echo "$(( (end - begin) / 1000000 )) $(tail -n 1 "$work/time") $status"
+}
 
-awk -v source="$(stat -c %s "$work/damaged.pdf")" '
-  { name[NR] = $1; wall[NR] = $2; cpu[NR] = $3; kb[NR] = $4 }
-  $1 == "pagewright-standard" { sw = $2; sc = $3 }
-  $1 == "pagewright-advanced" { aw = $2; ac = $3 }
-  $1 == "mutool-clean" { mw = $2 }
-  $1 == "cp" { cw = $2 }
-  function ratio(a, b) { return b > 0 ? a / b : 0 }
-  END {
-    printf "%-20s %8s %8s %9s %8s %12s %12s %8s %12s\n", "tool", "wall s", "cpu s", "peak MB", "peak/src",
-           "cpu/std cpu", "cpu/adv cpu", "wall/cp", "wall/mutool"
-    for (i = 1; i <= NR; i++)
-      printf "%-20s %8.3f %8.2f %9.1f %8.2f %12.1f %12.1f %8.1f %12.2f\n", name[i], wall[i], cpu[i], kb[i] / 1024,
-             kb[i] * 1024 / source, ratio(cpu[i], sc), ratio(cpu[i], ac), ratio(wall[i], cw), ratio(wall[i], mw)
-  }' "$work/results"
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Times every tool on one shape; appends "shape MB std adv mutool cp stdKB advKB" to $work/rows.
+time_shape() {
+  local name=$1 source=$work/$1.pdf
+  make_shape "$name" "$source"
+  sync
+  : > "$work/runs"
+  for _ in $(seq "$repeat"); do
+    for tool in standard advanced mutool cp; do
+      echo "$tool $(run_once "$tool" "$source" "$work/out-$tool.pdf")" >> "$work/runs"
+      rm -f "$work/out-$tool.pdf"
+    done
+  done
+  # A repair that failed is no time of a repair.
+  awk -v shape="$name" '$4 != 0 && !seen[$1]++ { print "note: " $1 " exited with " $4 " on " shape }' "$work/runs" >> "$work/notes"
+  local row="$name $(stat -c %s "$source")"
+  for tool in standard advanced mutool cp; do
+    row="$row $(awk -v t=$tool '$1 == t { print $2 / 1000 }' "$work/runs" | median)"
+  done
+  for tool in standard advanced; do
+    row="$row $(awk -v t=$tool '$1 == t { print $3 }' "$work/runs" | median)"
+  done
+  echo "$row" >> "$work/rows"
+  rm -f "$source"
+}
+
+echo "REPEAT=$repeat, taskset -c $cores, $(date -u '+%d %B %Y %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+: > "$work/rows"
+: > "$work/notes"
+for name in $shapes; do
+  time_shape "$name"
+done
+awk '
+  function r(a, b) { return b > 0 ? a / b : 0 }
+  BEGIN {
+    print "| shape | source MB | Standard s | Advanced s | mutool clean s | cp s | Standard ÷ mutool | Advanced ÷ mutool | Standard ÷ cp | Advanced ÷ cp | Standard peak MB (÷ source) | Advanced peak MB (÷ source) |"
+    print "|---|---|---|---|---|---|---|---|---|---|---|---|"
+  }
+  { mb = $2 / 1e6
+    printf "| %s | %.1f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.1f | %.1f | %.0f (%.2f) | %.0f (%.2f) |\n",
+           $1, mb, $3, $4, $5, $6, r($3, $5), r($4, $5), r($3, $6), r($4, $6),
+           $7 / 1024, r($7 * 1024, $2), $8 / 1024, r($8 * 1024, $2) }' "$work/rows"
+cat "$work/notes"
+
+if [ -n "$growth" ]; then
+  : > "$work/rows"
+  : > "$work/notes"
+  for pages in $growth; do
+    time_shape "pages-$pages"
+  done
+  echo
+  awk '
+    BEGIN {
+      print "| pages | source MB | Standard s | µs a page | Advanced s | µs a page | mutool clean s | µs a page |"
+      print "|---|---|---|---|---|---|---|---|"
+    }
+    { n = substr($1, 7)
+      printf "| %s | %.1f | %.3f | %.1f | %.3f | %.1f | %.3f | %.1f |\n", n, $2 / 1e6,
+             $3, $3 * 1e6 / n, $4, $4 * 1e6 / n, $5, $5 * 1e6 / n }' "$work/rows"
+  cat "$work/notes"
+fi

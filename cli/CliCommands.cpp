@@ -11,6 +11,7 @@
 #include "jobs/PreviewRun.h"
 #include "jobs/QuotedName.h"
 #include "runstate/RecoveryJob.h"
+#include "runstate/WorkerThread.h"
 #include "jobs/SaveRun.h"
 #include "jobs/ScratchFolder.h"
 #include "jobs/SourceCheck.h"
@@ -31,7 +32,6 @@
 #include <iterator>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -336,8 +336,7 @@ int RunSaveCommand(const CliRequest& request, CliOutput& out)
             display.SetFile(page.m_strSourcePath.native());
 
         SaveRunOptions options;
-        options.jobs =
-            request.jobs > 0 ? request.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        options.jobs = request.jobs > 0 ? request.jobs : static_cast<int>(UsableProcessors());
         options.onFileDone = [&recoveryReport, &display](const SaveFileResult& file) {
             recoveryReport.Write(ReportLineOf(file));
             SayFileEnded(display, file);

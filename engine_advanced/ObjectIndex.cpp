@@ -202,9 +202,12 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     m_highestObjectNumber = std::max({m_highestObjectNumber, number, pdf::HighestReferencedNumber(text)});
     if (kind == ObjectKind::Ordinary) {
         // A page is never a stream and never has a /Subtype.
-        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(searched);
         const bool stream = pdf::TextBeforeStreamData(searched).size() < searched.size();
-        if (!stream && pdf::HasPageEntries(dictionary) && dictionary.Find("/Subtype") == nullptr) {
+        const auto pageLike = [searched] {
+            const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(searched);
+            return pdf::HasPageEntries(dictionary) && dictionary.Find("/Subtype") == nullptr;
+        };
+        if (!stream && pdf::MayHavePageEntries(searched) && pageLike()) {
             NoteDefinition(number, text, {.candidate = static_cast<int64_t>(m_pageCandidates.size())});
             m_pageCandidates.push_back({number, text, kind});
         } else {

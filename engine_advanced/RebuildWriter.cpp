@@ -6,13 +6,12 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/streams/TableEntries.h"
 #include "pdf/streams/TableSections.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
 
-#include <cinttypes>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -20,14 +19,8 @@ namespace {
 
 constexpr std::string_view kFreeHead = "0000000000 65535 f \r";
 
-// One 20-byte table line. The offset is printed whole: the low 32 bits alone
-// would turn offsets past 2 GiB negative.
-std::string EntryLine(int64_t offset, int32_t generation, bool inUse)
-{
-    char line[40];
-    std::snprintf(line, sizeof line, "%010" PRId64 " %05d %c \r", offset, generation, inUse ? 'n' : 'f');
-    return line;
-}
+// The table goes to the file in pieces of about this size.
+constexpr size_t kTablePiece = size_t{1} << 20;
 
 std::string PlaceholderText(int32_t number)
 {
@@ -100,9 +93,17 @@ bool CAdvancedRebuildCls::WriteStandIns()
         firstFree = std::max<int64_t>(firstFree, node.number);
     if (firstFree >= pdf::kHighestObjectNumber)
         return true;
+    for (const PageTreeNode& node : m_rebuiltNodes)
+        m_objectMending->NoteNode(node.text);
     const pdf::StandInPlan plan = m_objectMending->PlanStandIns(static_cast<int32_t>(firstFree + 1));
     if (!IsProcessRunning())
         return false;
+    // Pages whose node handed down the /Resources it lost take the rebuilt
+    // ones from the top node.
+    if (constexpr std::string_view end = ">> \rendobj\r";
+        !plan.inheritedResources.empty() && top.text.find("/Resources") == std::string::npos &&
+        top.text.ends_with(end))
+        top.text.insert(top.text.size() - end.size(), "/Resources " + plan.inheritedResources + " \r");
     int64_t next = std::max<int64_t>(firstFree, plan.highestNumber) + 1;
     if (next + static_cast<int64_t>(plan.pages.size()) > pdf::kHighestObjectNumber)
         return true;
@@ -181,25 +182,35 @@ bool CAdvancedRebuildCls::WriteCrossReference()
     m_tableOffset = static_cast<int64_t>(m_outputFile.Position());
     m_tableCount = lastSection.first + lastSection.count;
 
-    m_outputFile.Write("xref\r");
+    std::string piece = "xref\r";
+    piece.reserve(kTablePiece + 64);
     auto placeholder = m_placeholderEntries.begin();
     for (const pdf::TableSection& section : m_tableSections) {
-        m_outputFile.Write(std::to_string(section.first) + " " + std::to_string(section.count) + " \r");
+        piece += std::to_string(section.first) + " " + std::to_string(section.count) + " \r";
         for (int64_t n = section.first; n < section.first + section.count; ++n) {
-            if (!IsProcessRunning())
+            if (!IsProcessRunning()) {
+                m_outputFile.Write(piece);   // a stopped table keeps what it wrote
                 return false;
+            }
+            if (piece.size() >= kTablePiece) {
+                m_outputFile.Write(piece);
+                piece.clear();
+            }
             const auto number = static_cast<int32_t>(n);
             while (placeholder != m_placeholderEntries.end() && placeholder->number < number)
                 ++placeholder;
+            // The offset is written whole: the low 32 bits alone would turn
+            // offsets past 2 GiB negative.
             const auto written = number == 0 ? m_writtenOffsets.end() : m_writtenOffsets.find(number);
             if (written != m_writtenOffsets.end())
-                m_outputFile.Write(EntryLine(written->second, GenerationOf(number), true));
+                pdf::AppendTableEntry(piece, written->second, GenerationOf(number), 'n', " \r");
             else if (placeholder != m_placeholderEntries.end() && placeholder->number == number)
-                m_outputFile.Write(EntryLine(placeholder->offset, 0, false));
+                pdf::AppendTableEntry(piece, placeholder->offset, 0, 'f', " \r");
             else
-                m_outputFile.Write(kFreeHead);
+                piece += kFreeHead;
         }
     }
+    m_outputFile.Write(piece);
     return true;
 }
 

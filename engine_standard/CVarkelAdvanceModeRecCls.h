@@ -24,7 +24,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -101,9 +100,10 @@ public:
     // pages inherited stays known for every later write.
     std::map<int32_t, ObjectSpan> m_leftOutNodes;
     std::vector<std::pair<uint32_t, int32_t>> m_sourceParents;   // ascending ordinals
-    // Objects whose searches stop before their stream data, by the offset of
-    // their header: the length of what the searches look at.
-    std::unordered_map<uint32_t, uint32_t> m_searchViewLengths;
+    // Objects whose searches stop before their stream data: the offset of
+    // their header and the length of what the searches look at, in
+    // ascending order of offset (the walk finds them in file order).
+    std::vector<std::pair<uint32_t, uint32_t>> m_searchViewLengths;
     // Pages a node lists whose /Type does not say so, by the offset of their
     // header: written with "/Type /Page".
     std::unordered_set<uint32_t> m_typedAnew;
@@ -166,8 +166,10 @@ private:
                                       const std::string& nodeEntries);
     // What a cut took that the objects written still need (fonts, resources,
     // pages), after them; the node again with the new pages as its kids.
-    void WriteStandIns(standard::CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
-                       std::string kidsText, const PagesPlan& pages, int64_t pageCount, NewObjects& placed);
+    // The numbers of lost objects it wrote as null.
+    std::vector<int32_t> WriteStandIns(standard::CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
+                                       std::string kidsText, const PagesPlan& pages, int64_t pageCount,
+                                       NewObjects& placed);
     void WriteTableAndTrailer(standard::CrossReference& xref, const std::string& rootText, const NewObjects& placed);
     // Numbers the blank pages and writes their references into `plan`.
     std::vector<int32_t> NumberBlankPages(PagesPlan& plan);
@@ -188,6 +190,11 @@ private:
     std::string_view SpanBytes(const ObjectSpan& span) const;
     // What every search looks at: the span's bytes up to the first NUL
     // outside a string, and before the stream data of an object listed in
-    // m_searchViewLengths.
+    // m_searchViewLengths. Read from the span where the scan recorded it.
     std::string_view ObjectText(const ObjectSpan& span) const;
+    std::string_view SearchedText(const ObjectSpan& span) const;
+    // Overwrites `space` bytes at `at` within the span of `ordinal` with
+    // `entry` (see pdf::RewriteInPlace) and records anew what the searches
+    // of that span and of its copies look at.
+    bool RewriteInSpan(uint32_t ordinal, size_t at, size_t space, std::string_view entry);
 };

@@ -1,10 +1,10 @@
 #include "engine_standard/CrossReference.h"
 
 #include "pdf/syntax/ByteText.h"
+#include "pdf/streams/TableEntries.h"
 #include "pdf/streams/TableSections.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace standard {
 namespace {
@@ -12,12 +12,8 @@ namespace {
 // The file identifier written when the source names none.
 constexpr std::string_view kFixedId = "[<F5DD2E05F09FFF4C81FB1D28F22ED7A9><F5DD2E05F09FFF4C81FB1D28F22ED7A9>]";
 
-std::string EntryLine(uint64_t offset, unsigned generation, char kind)
-{
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010llu %05u %c\r\n", static_cast<unsigned long long>(offset), generation, kind);
-    return entry;
-}
+// The table goes to the writer in pieces of about this size.
+constexpr size_t kTablePiece = size_t{1} << 20;
 
 size_t SkipBlanks(std::string_view text, size_t at)
 {
@@ -153,9 +149,12 @@ void CrossReference::Settle() const
 {
     if (m_settled)
         return;
-    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+    const auto before = [](const Entry& a, const Entry& b) {
         return a.number != b.number ? a.number < b.number : (a.sequence & ~kIfAbsent) < (b.sequence & ~kIfAbsent);
-    });
+    };
+    // Objects mostly come in ascending numbers: a log in order needs no sort.
+    if (!std::is_sorted(m_entries.begin(), m_entries.end(), before))
+        std::sort(m_entries.begin(), m_entries.end(), before);
     size_t kept = 0;
     for (size_t i = 0; i < m_entries.size();) {
         const int32_t number = m_entries[i].number;
@@ -214,24 +213,30 @@ void CrossReference::WriteTable(const std::function<void(std::string_view)>& wri
         pdf::TableSections(numbers, numbers.empty() ? 0 : numbers.back());
     numbers = {};
 
-    write("xref\r\n");
+    std::string piece = "xref\r\n";
+    piece.reserve(kTablePiece + 64);
     // Free entries form a chain from entry 0 through every listed unused
     // number: `next` runs ahead of the walk to the following one.
     ListedNumbers walk(sections, m_entries);
     ListedNumbers next(sections, m_entries);
     for (; !walk.Done(); walk.Advance()) {
+        if (piece.size() >= kTablePiece) {
+            write(piece);
+            piece.clear();
+        }
         if (walk.AtSectionStart())
-            write(std::to_string(walk.Number()) + " " + std::to_string(walk.SectionCount()) + "\r\n");
+            piece += std::to_string(walk.Number()) + " " + std::to_string(walk.SectionCount()) + "\r\n";
         if (const Entry* defined = walk.Defined()) {
-            write(EntryLine(defined->place & ((uint64_t{1} << kGenerationShift) - 1),
-                            static_cast<unsigned>(defined->place >> kGenerationShift), 'n'));
+            pdf::AppendTableEntry(piece, static_cast<int64_t>(defined->place & ((uint64_t{1} << kGenerationShift) - 1)),
+                                  static_cast<int64_t>(defined->place >> kGenerationShift), 'n', "\r\n");
             continue;
         }
         while (!next.Done() && (next.Number() <= walk.Number() || next.Defined() != nullptr))
             next.Advance();
         const int32_t following = next.Done() ? 0 : next.Number();
-        write(EntryLine(static_cast<uint64_t>(following), walk.Number() == 0 ? 65535 : 0, 'f'));
+        pdf::AppendTableEntry(piece, following, walk.Number() == 0 ? 65535 : 0, 'f', "\r\n");
     }
+    write(piece);
 }
 
 TrailerCarryOver ReadTrailerCarryOver(std::string_view firstTrailer, std::string_view lastTrailer)

@@ -274,7 +274,7 @@ void CVarkelAdvanceModeRecCls::PlanCatalog()
             continue;
         const int32_t sourceRoot = pdf::ReferencedNumber(pdf::SafeSub(text, pages + 5, r + 1));
         // From "Pages" through the "R" of its reference.
-        if (pdf::RewriteInPlace(m_fileBuffer.data() + span.offset + pages, r + 2, PagesEntryText(m_pageTreeNumber))) {
+        if (RewriteInSpan(ordinal, pages, r + 2, PagesEntryText(m_pageTreeNumber))) {
             m_sourcePagesRoot = sourceRoot;
             m_catalogPending = false;
             m_rewrittenCatalogOrdinal = ordinal;
@@ -328,7 +328,7 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
             // From "/Parent" up to the next "/".
             const size_t d = pdf::SafeSub(text, p + 1, 20).find('/');
             if (d != std::string_view::npos)
-                pdf::RewriteInPlace(m_fileBuffer.data() + span.offset + p, d + 1, m_parentEntryText);
+                RewriteInSpan(ordinal, p, d + 1, m_parentEntryText);
         }
         pages.push_back({span.number, kid, sourceParent, span});
     }

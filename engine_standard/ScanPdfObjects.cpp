@@ -37,6 +37,14 @@ bool Running(const std::atomic<int32_t>& flag)
     return flag.load(std::memory_order_relaxed) != 0;
 }
 
+// Bytes that can move where an object's searched text ends when they come
+// or go: string and comment delimiters, NUL, line ends, and the first byte
+// of "stream".
+bool MayMoveTextEnd(std::string_view bytes)
+{
+    return bytes.find_first_of(std::string_view("()\\%\0\r\ns", 8)) != std::string_view::npos;
+}
+
 }  // namespace
 
 namespace standard {
@@ -118,7 +126,7 @@ void CVarkelAdvanceModeRecCls::WalkLines()
         const uint64_t keyword = lineEnd - 6;
         const auto dataEnd = bodies.MeasuredDataEnd(header, lineEnd);
         if (dataEnd || pdf::IsStructureStream({data + header, static_cast<size_t>(keyword - header)}))
-            m_searchViewLengths.insert_or_assign(header, static_cast<uint32_t>(keyword - header));
+            m_searchViewLengths.emplace_back(header, static_cast<uint32_t>(keyword - header));
         return dataEnd.value_or(lineEnd);
     };
     while (m_scanPosition < size && Running(running)) {
@@ -209,7 +217,8 @@ void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
         const int64_t formula =
             int64_t{second.offset} - int64_t{first.offset} + (cut ? 0 : kEndKeywordAllowance);
         const int64_t room = static_cast<int64_t>(m_fileBuffer.size()) - first.offset;
-        const ObjectSpan span{first.value, first.offset, static_cast<int32_t>(std::clamp<int64_t>(formula, 0, room))};
+        ObjectSpan span{first.value, first.offset, static_cast<int32_t>(std::clamp<int64_t>(formula, 0, room))};
+        span.searched = static_cast<int32_t>(SearchedText(span).size());
         if (span.number == kTrailerNumber)
             ReadRootNumber(span);
         if (trailer) {
@@ -289,7 +298,38 @@ std::string_view CVarkelAdvanceModeRecCls::SpanBytes(const ObjectSpan& span) con
 
 std::string_view CVarkelAdvanceModeRecCls::ObjectText(const ObjectSpan& span) const
 {
+    return span.searched < 0 ? SearchedText(span) : SpanBytes(span).substr(0, static_cast<size_t>(span.searched));
+}
+
+std::string_view CVarkelAdvanceModeRecCls::SearchedText(const ObjectSpan& span) const
+{
     const std::string_view text = pdf::CutAtNulOutsideStrings(SpanBytes(span));
-    const auto view = m_searchViewLengths.find(span.offset);
-    return view == m_searchViewLengths.end() ? text : text.substr(0, std::min<size_t>(view->second, text.size()));
+    const auto view = std::lower_bound(m_searchViewLengths.begin(), m_searchViewLengths.end(), span.offset,
+                                       [](const auto& entry, uint32_t offset) { return entry.first < offset; });
+    if (view == m_searchViewLengths.end() || view->first != span.offset)
+        return text;
+    return text.substr(0, std::min<size_t>(view->second, text.size()));
+}
+
+bool CVarkelAdvanceModeRecCls::RewriteInSpan(uint32_t ordinal, size_t at, size_t space, std::string_view entry)
+{
+    ObjectSpan* span = m_objectsInFileOrder.Find(ordinal);
+    if (span == nullptr)
+        return false;
+    char* const bytes = m_fileBuffer.data() + span->offset + at;
+    // A rewrite that removes or brings none of those bytes leaves the end
+    // where it was (a page's Parent entry, nearly always).
+    const bool mayMove = MayMoveTextEnd({bytes, space}) || MayMoveTextEnd(entry);
+    if (!pdf::RewriteInPlace(bytes, space, entry))
+        return false;
+    if (!mayMove)
+        return true;
+    span->searched = static_cast<int32_t>(SearchedText(*span).size());
+    if (const auto node = m_leftOutNodes.find(span->number);
+        node != m_leftOutNodes.end() && node->second.offset == span->offset)
+        node->second.searched = span->searched;
+    for (std::optional<ObjectSpan>* trailer : {&m_firstTrailer, &m_lastTrailer})
+        if (*trailer && (*trailer)->offset == span->offset)
+            (*trailer)->searched = span->searched;
+    return true;
 }

@@ -53,6 +53,12 @@ const ObjectSpan* SpansInFileOrder::Find(uint32_t ordinal) const
     return found != m_entries.end() ? &found->span : nullptr;
 }
 
+ObjectSpan* SpansInFileOrder::Find(uint32_t ordinal)
+{
+    const auto found = At(ordinal);
+    return found != m_entries.end() ? &m_entries[static_cast<size_t>(found - m_entries.begin())].span : nullptr;
+}
+
 std::vector<SpansInFileOrder::Entry>::const_iterator SpansInFileOrder::At(uint32_t ordinal) const
 {
     const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), ordinal,

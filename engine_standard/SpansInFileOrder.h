@@ -14,6 +14,9 @@ struct ObjectSpan {
     int32_t number = 0;
     uint32_t offset = 0;
     int32_t length = 0;
+    // How many of its bytes the searches look at, recorded once by the scan
+    // (and again after an in-place rewrite); -1 where it was never recorded.
+    int32_t searched = -1;
 };
 
 namespace standard {
@@ -42,6 +45,7 @@ public:
     void Remove(const std::vector<uint32_t>& ordinals, const std::atomic<int32_t>& running);
     // The span of `ordinal`, or null.
     const ObjectSpan* Find(uint32_t ordinal) const;
+    ObjectSpan* Find(uint32_t ordinal);
 
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }

@@ -89,14 +89,16 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     }
     m_outputFile.Write(fillers);
     m_extGStateNumbers.clear();
+    m_objectMending->NoteNode(NodeObjectText(m_pageTreeNumberText, std::to_string(pageCount), kidsText,
+                                             pages.inheritedEntries));
     const pdf::StandInPlan standIns = m_objectMending->PlanStandIns(
         static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)));
     WriteBlankPages(xref, pages, blankNumbers, standIns.pages);
     WritePageCopies(xref, pages, copyNumbers);
     if (!IsProcessRunning())
         return false;
-    WriteStandIns(xref, standIns, std::min(blankNumbers.size(), standIns.pages.size()), kidsText, pages,
-                  static_cast<int64_t>(pageCount), placed);
+    const std::vector<int32_t> nulls = WriteStandIns(xref, standIns, std::min(blankNumbers.size(), standIns.pages.size()),
+                                                     kidsText, pages, static_cast<int64_t>(pageCount), placed);
     if (!IsProcessRunning())
         return false;
 
@@ -106,7 +108,9 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();
     m_facts.sourceObjects = m_objectMending->SourceObjects();
     const int32_t highest = static_cast<int32_t>(std::min<uint32_t>(highestFound, INT32_MAX));
-    m_facts.missingObjects = highest - xref.Count(highest);
+    // A lost object written as null is still missing.
+    m_facts.missingObjects = highest - xref.Count(highest) +
+                             std::count_if(nulls.begin(), nulls.end(), [highest](int32_t n) { return n <= highest; });
     return CloseBoth();
 }
 
@@ -152,18 +156,24 @@ void CVarkelAdvanceModeRecCls::WritePageCopies(CrossReference& xref, const Pages
     }
 }
 
-void CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, const pdf::StandInPlan& plan, size_t filled,
-                                             std::string kidsText, const PagesPlan& pages, int64_t pageCount,
-                                             NewObjects& placed)
+std::vector<int32_t> CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, const pdf::StandInPlan& plan,
+                                                             size_t filled, std::string kidsText,
+                                                             const PagesPlan& pages, int64_t pageCount,
+                                                             NewObjects& placed)
 {
     if (plan.highestNumber + static_cast<int64_t>(plan.pages.size()) > pdf::kHighestObjectNumber)
-        return;
+        return {};
     for (const pdf::StandInObject& object : plan.objects) {
         xref.Define(object.number, m_outputFile.Written());
         m_outputFile.Write(object.text);
     }
     m_highestObjectNumber = std::max<uint32_t>(m_highestObjectNumber, static_cast<uint32_t>(plan.highestNumber));
-    if (filled < plan.pages.size()) {
+    // Pages whose node handed down the /Resources it lost take the rebuilt
+    // ones from the node.
+    std::string nodeEntries = pages.inheritedEntries;
+    if (!plan.inheritedResources.empty() && nodeEntries.find("/Resources") == std::string::npos)
+        nodeEntries += "/Resources" + plan.inheritedResources;
+    if (filled < plan.pages.size() || nodeEntries != pages.inheritedEntries) {
         for (size_t i = filled; i < plan.pages.size(); ++i) {
             const auto number = static_cast<int32_t>(++m_highestObjectNumber);
             xref.Define(number, m_outputFile.Written());
@@ -175,12 +185,25 @@ void CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xref, const pdf::St
         placed.nodeOffset = m_outputFile.Written();
         m_outputFile.Write(NodeObjectText(
             m_pageTreeNumberText, std::to_string(pageCount + static_cast<int64_t>(plan.pages.size() - filled)),
-            kidsText, pages.inheritedEntries));
+            kidsText, nodeEntries));
         m_facts.pages += static_cast<int64_t>(plan.pages.size() - filled);
     }
+    // A free entry for a named object makes some readers rebuild the table
+    // from the bytes, where a filler written after the body would shadow the
+    // object the table names; a null keeps them on the table.
+    std::vector<int32_t> nulls;
+    std::string text;
+    for (const int32_t number : plan.goneNumbers)
+        if (!xref.IsDefined(number) && number != placed.nodeNumber && number != placed.rootNumber) {
+            xref.Define(number, m_outputFile.Written() + text.size());
+            text += std::to_string(number) + " 0 obj\r\nnull\r\nendobj\r\n";
+            nulls.push_back(number);
+        }
+    m_outputFile.Write(text);
     m_facts.fontsSubstituted = plan.fontsSubstituted;
     m_facts.resourcesRebuilt = plan.resourcesRebuilt;
     m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
+    return nulls;
 }
 
 void CVarkelAdvanceModeRecCls::WriteBlankPages(CrossReference& xref, const PagesPlan& plan,

@@ -1,19 +1,30 @@
 #pragma once
 // A document session over MuPDF: one PDF file opened in the library's
-// repairing mode, its pages rendered to PNG and its image objects decoded to
-// PNG or PAM files. Every library call runs on the session's own context;
-// a session is used by one thread at a time. Sessions opened beside another
-// share its library caches and may each run on a thread of their own.
+// repairing mode, its pages rendered to PNG or into memory and its image
+// objects decoded to PNG or PAM files. Every library call runs on the
+// session's own context; a session is used by one thread at a time. Sessions
+// opened beside another have contexts of their own and may each run on a
+// thread of their own.
+#include "extract/PngEncoder.h"
 #include "extract/RefusalWatch.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct fz_context;
 struct fz_pixmap;
 struct pdf_document;
+
+// A page drawn into memory: rows of straight RGB, three bytes a pixel, the
+// top row first.
+struct PageRaster {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
 
 class CPDFMgmtcls {
 public:
@@ -56,6 +67,12 @@ public:
     // larger than kMaxRasterSide in either direction or MaxPixels() in all,
     // or cannot be written.
     bool RenderPage(int pageNumberFrom1, const std::filesystem::path& png);
+    // The same page scaled, up or down, to fit inside fitWidth x fitHeight
+    // pixels with its shape kept, and shown over opaque white, into `drawn`
+    // (whose buffer is reused). The same refusals as RenderPage, which judges
+    // the page's size at 72 dpi whatever the size drawn; `drawn` is empty
+    // after a refusal.
+    bool DrawPageFitted(int pageNumberFrom1, int fitWidth, int fitHeight, PageRaster& drawn);
     // The text of every page as UTF-8, pages separated by a form feed.
     bool ExtractText(const std::filesystem::path& textFile);
 
@@ -86,7 +103,7 @@ public:
     // What one page or image may cost: a damaged file may claim any size.
     static constexpr int kMaxRasterSide = 20000;
     static constexpr int kDefaultPngLevel = -1;
-    static constexpr int kFastPngLevel = 1;
+    static constexpr int kFastPngLevel = extract::kFastestPngLevel;
     static constexpr int64_t kMaxPixels = int64_t{1} << 28;   // as RGBA: extract::kMaxLibraryBlock
 
     // The pixel cap of this session's pages and images: kMaxPixels unless
@@ -103,6 +120,10 @@ public:
     int32_t m_nError = -1;   // 0 success, else the library's error code; -1 before any call
 
 private:
+    // Page `pageNumberFrom1` on a fresh transparent RGBA raster, fitted to
+    // the box unless it is 0 x 0 (then at 72 dpi); nullptr with `error` set
+    // when it was refused or drawn without what the allowance refused.
+    fz_pixmap* DrawnPage(int pageNumberFrom1, int fitWidth, int fitHeight, int& error);
     bool WriteImage(int number, const std::filesystem::path& file, bool asShown);
     // Opens `file` on a context from `makeContext`; OpenDocument's results.
     template <typename MakeContext>

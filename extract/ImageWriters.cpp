@@ -2,12 +2,11 @@
 // reaches the disk through them.
 #include "extract/CPDFMgmtcls.h"
 #include "extract/LibraryContext.h"
+#include "extract/PngEncoder.h"
 
 #include <mupdf/fitz.h>
-#include <zlib.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -105,56 +104,6 @@ int WriteFailure(fz_context* ctx, const char* function, const char* step, const 
     return code;
 }
 
-void PutBigEndian(unsigned char* at, uint32_t value)
-{
-    at[0] = static_cast<unsigned char>(value >> 24);
-    at[1] = static_cast<unsigned char>(value >> 16);
-    at[2] = static_cast<unsigned char>(value >> 8);
-    at[3] = static_cast<unsigned char>(value);
-}
-
-// Length, type, data, CRC-32 over type and data.
-void WriteChunk(OutputFile& out, const char type[4], const unsigned char* data, uint32_t size)
-{
-    unsigned char head[8];
-    PutBigEndian(head, size);
-    std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-    if (size)
-        crc = crc32_z(crc, data, size);
-    unsigned char tail[4];
-    PutBigEndian(tail, static_cast<uint32_t>(crc));
-    out.Write(head, sizeof head);
-    out.Write(data, size);
-    out.Write(tail, sizeof tail);
-}
-
-int PngColourType(int components)
-{
-    switch (components) {
-    case 1: return 0;
-    case 2: return 4;
-    case 3: return 2;
-    default: return 6;
-    }
-}
-
-// Every row: the Sub filter byte, then each written sample minus the same
-// component of the previous source pixel.
-void FilterRows(const fz_pixmap* pixmap, int written, unsigned char* raw)
-{
-    const int n = pixmap->n;
-    for (int y = 0; y < pixmap->h; ++y) {
-        const unsigned char* row = pixmap->samples + y * pixmap->stride;
-        *raw++ = 1;
-        for (int x = 0; x < pixmap->w; ++x) {
-            const unsigned char* pixel = row + static_cast<ptrdiff_t>(x) * n;
-            for (int k = 0; k < written; ++k)
-                *raw++ = static_cast<unsigned char>(x == 0 ? pixel[k] : pixel[k] - pixel[k - n]);
-        }
-    }
-}
-
 std::string PamTupleType(int n, int written)
 {
     if (written == 1)
@@ -177,23 +126,22 @@ int CPDFMgmtcls::write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesy
     if (n != 1 && n != 2 && n != 4)
         return NotWritten(
             extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "pixmap must be grayscale or rgb to write as png"));
-    const int written = WrittenComponents(pixmap, saveAlpha);
-    const uint64_t rawSize = (static_cast<uint64_t>(pixmap->w) * written + 1) * static_cast<uint64_t>(pixmap->h);
-    if (pixmap->w <= 0 || pixmap->h <= 0 || rawSize > UINT32_MAX)
+    const extract::PngImage image{pixmap->samples, pixmap->w, pixmap->h, pixmap->stride, n,
+                                  WrittenComponents(pixmap, saveAlpha)};
+    size_t filteredSize = 0;
+    size_t fileSize = 0;
+    if (!extract::PngBufferSizes(image, filteredSize, fileSize))
         return NotWritten(extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction,
                                               "image of %d x %d pixels cannot be written as png", pixmap->w, pixmap->h));
 
-    ContextBuffer raw(ctx, rawSize);
-    const uLong bound = compressBound(rawSize);
-    ContextBuffer compressed(ctx, raw.data() ? bound : 0);
-    if (!raw.data() || !compressed.data())
+    ContextBuffer filtered(ctx, filteredSize);
+    ContextBuffer bytes(ctx, filtered.data() ? fileSize : 0);
+    if (!filtered.data() || !bytes.data())
         return NotWritten(extract::RaiseError(ctx, FZ_ERROR_MEMORY, kPngFunction,
                                               "cannot allocate buffers for %llu bytes of image data",
-                                              static_cast<unsigned long long>(rawSize)));
-    FilterRows(pixmap, written, raw.data());
-    uLongf compressedSize = bound;
-    if (compress2(compressed.data(), &compressedSize, raw.data(), rawSize, compressionLevel) != Z_OK ||
-        compressedSize > UINT32_MAX)
+                                              static_cast<unsigned long long>(filteredSize)));
+    const size_t length = extract::EncodePng(image, compressionLevel, filtered.data(), bytes.data());
+    if (length == 0)
         return NotWritten(extract::RaiseError(ctx, FZ_ERROR_GENERIC, kPngFunction, "cannot compress image data"));
 
     OutputFile out(file);
@@ -201,17 +149,7 @@ int CPDFMgmtcls::write_png(fz_context* ctx, fz_pixmap* pixmap, const std::filesy
         errno = out.Error();
         return -1;
     }
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    out.Write(kSignature, sizeof kSignature);
-    unsigned char header[13];
-    PutBigEndian(header, static_cast<uint32_t>(pixmap->w));
-    PutBigEndian(header + 4, static_cast<uint32_t>(pixmap->h));
-    header[8] = 8;
-    header[9] = static_cast<unsigned char>(PngColourType(written));
-    header[10] = header[11] = header[12] = 0;
-    WriteChunk(out, "IHDR", header, sizeof header);
-    WriteChunk(out, "IDAT", compressed.data(), static_cast<uint32_t>(compressedSize));
-    WriteChunk(out, "IEND", nullptr, 0);
+    out.Write(bytes.data(), length);
     if (!out.Finish())
         return WriteFailure(ctx, kPngFunction, "write", file, out.Error());
     return 0;

@@ -53,6 +53,18 @@ void SetLibraryMessageCallbacks(fz_context* ctx, bool shown)
     fz_set_error_callback(ctx, shown ? fz_default_error_callback : DiscardMessage, nullptr);
 }
 
+void EndOfPage(fz_context* ctx)
+{
+    // Every context's store answers only its own refusals, so a context
+    // that kept its cache while the allowance runs short would leave the
+    // others less room.
+    if (LibraryMemoryInUse() > LibraryMemoryLimit() / 2) {
+        fz_purge_glyph_cache(ctx);
+        fz_shrink_store(ctx, 50);
+    }
+    fz_flush_warnings(ctx);
+}
+
 int CaughtError(fz_context* ctx)
 {
     const int code = fz_caught(ctx);

@@ -1,7 +1,7 @@
 #pragma once
 // The session's MuPDF context: creation and release one at a time (two
 // contexts created at once race inside the library), where its messages go,
-// and errors raised and caught the library's way.
+// its caches between pages, and errors raised and caught the library's way.
 #include "extract/MemoryLimit.h"
 
 #include <mupdf/fitz.h>
@@ -20,6 +20,12 @@ void DropSessionContext(fz_context* ctx);
 // Warnings and errors to standard error (shown) or nowhere. No user pointer
 // is kept, so nothing on the context can outlive what it points at.
 void SetLibraryMessageCallbacks(fz_context* ctx, bool shown);
+
+// After each page drawn: the library's caches (fonts, glyphs, decoded
+// images) stay for the next page while the process holds less than half its
+// memory allowance; past that, this context gives back its glyphs and half
+// its store. Flushes the repeated-warning line.
+void EndOfPage(fz_context* ctx);
 
 // The code of the error just caught; never 0.
 int CaughtError(fz_context* ctx);

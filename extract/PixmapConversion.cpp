@@ -1,5 +1,7 @@
 #include "extract/PixmapConversion.h"
 
+#include <cstddef>
+
 namespace extract {
 namespace {
 
@@ -59,6 +61,20 @@ void UnpremultiplyAlpha(fz_pixmap* pixmap)
                 const unsigned value = (pixel[k] * 255u + alpha / 2) / alpha;
                 pixel[k] = static_cast<unsigned char>(value > 255 ? 255 : value);
             }
+        }
+    }
+}
+
+void CopyOverWhite(const fz_pixmap* raster, unsigned char* rgb)
+{
+    for (int y = 0; y < raster->h; ++y) {
+        const unsigned char* pixel = raster->samples + static_cast<std::ptrdiff_t>(y) * raster->stride;
+        for (int x = 0; x < raster->w; ++x, pixel += 4, rgb += 3) {
+            // Premultiplied colour never exceeds its alpha, so this stays in range.
+            const unsigned white = 255u - pixel[3];
+            rgb[0] = static_cast<unsigned char>(pixel[0] + white);
+            rgb[1] = static_cast<unsigned char>(pixel[1] + white);
+            rgb[2] = static_cast<unsigned char>(pixel[2] + white);
         }
     }
 }

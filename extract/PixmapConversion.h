@@ -15,4 +15,8 @@ fz_pixmap* ToRgbWithAlpha(fz_context* ctx, fz_pixmap* pixmap);
 // MuPDF keeps colour premultiplied by alpha; PNG wants it straight.
 void UnpremultiplyAlpha(fz_pixmap* pixmap);
 
+// An RGBA raster (colour premultiplied, n = 4) shown over opaque white, as
+// rows of straight RGB into `rgb` (w * h * 3 bytes).
+void CopyOverWhite(const fz_pixmap* raster, unsigned char* rgb);
+
 }  // namespace extract

@@ -3,6 +3,7 @@
 #include "extract/CPDFMgmtcls.h"
 #include "jobs/Thumbnail.h"
 #include "runstate/RecoveryJob.h"
+#include "runstate/WorkerThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,29 +85,33 @@ private:
     std::map<int, PageThumbnail> m_done;
 };
 
-PageThumbnail Render(CPDFMgmtcls& session, int page, const fs::path& scratch, const fs::path& thumbnails)
+// The page drawn straight at the thumbnail's size into `drawn`, which the
+// worker keeps from page to page.
+PageThumbnail Render(CPDFMgmtcls& session, int page, PageRaster& drawn, const fs::path& thumbnails)
 {
     PageThumbnail made;
     made.page = page;
-    if (!session.RenderPage(page, scratch)) {
+    if (!session.DrawPageFitted(page, kThumbnailInside, kThumbnailInside, drawn)) {
         made.failedForMemory = session.FailedForMemory();
         made.failedForSize = session.FailedForSize();
         return made;
     }
-    made.image = MakeThumbnail(scratch);
+    const QImage picture(drawn.rgb.data(), drawn.width, drawn.height, drawn.width * 3, QImage::Format_RGB888);
+    made.image = FramedThumbnail(picture);
     const fs::path stored = thumbnails / ("page" + std::to_string(page) + ".png");
     if (!made.image.isNull() && StoreThumbnail(made.image, stored))
         made.stored = stored;
     return made;
 }
 
-void RenderPages(PageQueue& queue, CPDFMgmtcls& session, const fs::path& scratch, const fs::path& thumbnails)
+void RenderPages(PageQueue& queue, CPDFMgmtcls& session, const fs::path& thumbnails)
 {
+    PageRaster drawn;
     for (int page = queue.Take(); page != 0; page = queue.Take()) {
         PageThumbnail made;
         made.page = page;
         try {
-            made = Render(session, page, scratch, thumbnails);
+            made = Render(session, page, drawn, thumbnails);
         } catch (...) {
             // Out of memory for the thumbnail: the page is left out, as one
             // the library could not draw would be.
@@ -116,8 +120,6 @@ void RenderPages(PageQueue& queue, CPDFMgmtcls& session, const fs::path& scratch
         }
         queue.Put(std::move(made));
     }
-    std::error_code ignored;
-    fs::remove(scratch, ignored);
 }
 
 // The workers; stops and joins them however the caller leaves.
@@ -133,11 +135,9 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    void Start(CPDFMgmtcls& session, fs::path scratch, const fs::path& thumbnails)
+    void Start(CPDFMgmtcls& session, const fs::path& thumbnails)
     {
-        m_threads.emplace_back([this, &session, scratch, thumbnails] {
-            RenderPages(m_queue, session, scratch, thumbnails);
-        });
+        m_threads.emplace_back([this, &session, thumbnails] { RenderPages(m_queue, session, thumbnails); });
     }
 
 private:
@@ -145,17 +145,16 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// One worker per core, at most 8 (each keeps a document and a store of its
-// own), and never more than there are pages.
+// One worker per processor the process may use, at most 8 (each keeps a
+// document and a store of its own), and never more than there are pages.
 unsigned WorkerCount(int pages)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({cores, 8u, static_cast<unsigned>(pages)});
+    return std::min({UsableProcessors(), 8u, static_cast<unsigned>(pages)});
 }
 
 }  // namespace
 
-void MakePageThumbnails(CPDFMgmtcls& session, const fs::path& pdf, const fs::path& folder, const fs::path& thumbnails,
+void MakePageThumbnails(CPDFMgmtcls& session, const fs::path& pdf, const fs::path& thumbnails,
                         const std::function<void(const PageThumbnail&)>& deliver)
 {
     const int pages = session.GetPageCount();
@@ -174,9 +173,9 @@ void MakePageThumbnails(CPDFMgmtcls& session, const fs::path& pdf, const fs::pat
     PageQueue queue(pages, kAheadPerWorker * static_cast<int>(beside.size() + 1));
     {
         Workers workers(queue);
-        workers.Start(session, folder / "render0.png", thumbnails);
-        for (size_t i = 0; i < beside.size(); ++i)
-            workers.Start(*beside[i], folder / ("render" + std::to_string(i + 1) + ".png"), thumbnails);
+        workers.Start(session, thumbnails);
+        for (const std::unique_ptr<CPDFMgmtcls>& other : beside)
+            workers.Start(*other, thumbnails);
         PageThumbnail next;
         while (queue.Next(next))
             deliver(next);

@@ -1,10 +1,10 @@
 #pragma once
-// The preview's page thumbnails, made on every core. Each worker has a
-// session of its own on the same file (the library's documents are not
-// shared between threads) and takes the next page nobody has taken; the
-// caller receives the pages in order, each as soon as it and every page
-// before it are done. Workers run only a few pages ahead of the caller, so
-// memory does not grow with the document.
+// The preview's page thumbnails, made on every processor the process may
+// use. Each worker has a session of its own on the same file (the library's
+// documents are not shared between threads) and takes the next page nobody
+// has taken; the caller receives the pages in order, each as soon as it and
+// every page before it are done. Workers run only a few pages ahead of the
+// caller, so memory does not grow with the document.
 #include <QImage>
 
 #include <filesystem>
@@ -20,12 +20,12 @@ struct PageThumbnail {
     bool failedForSize = false;
 };
 
-// Renders every page of the document that `session` has open from `pdf`,
-// with the scratch renderings in `folder` and each thumbnail stored in
+// Draws every page of the document that `session` has open from `pdf`
+// straight at the thumbnail's size, in memory, stores each thumbnail once in
 // `thumbnails` (which must exist), and calls `deliver` on the calling thread
 // for page 1, 2, ... in turn. Ends early once the running flag drops; what
 // `deliver` throws ends it too, after every worker stopped. The session is
 // used by one worker meanwhile and is free again on return.
-void MakePageThumbnails(CPDFMgmtcls& session, const std::filesystem::path& pdf, const std::filesystem::path& folder,
+void MakePageThumbnails(CPDFMgmtcls& session, const std::filesystem::path& pdf,
                         const std::filesystem::path& thumbnails,
                         const std::function<void(const PageThumbnail&)>& deliver);

@@ -98,6 +98,20 @@ void RemoveQuietly(const fs::path& file)
     fs::remove(file, ignored);
 }
 
+// The preview copy of the repaired file, for "Show preview in PDF viewer":
+// the same file under a second name where the file system allows, so that
+// the repair is written once; else a copy of its bytes.
+fs::path KeepPreviewCopy(const fs::path& repaired, const fs::path& folder)
+{
+    const fs::path copy = folder / kPreviewCopyName;
+    RemoveQuietly(copy);
+    std::error_code error;
+    fs::create_hard_link(repaired, copy, error);
+    if (error)
+        fs::copy_file(repaired, copy, fs::copy_options::overwrite_existing, error);
+    return copy;
+}
+
 }  // namespace
 
 void StartPreviewRun(PreviewPageState& page, PageView& view)
@@ -198,9 +212,7 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& 
             const fs::path repaired = MakeTempPdfName(folder);
             SetStage(view, reach, PreviewReach::Stage::Repairing, kRepairingStatus);
             if (engine->WriteRepairedPdf(repaired, source)) {
-                const fs::path previewCopy = folder / kPreviewCopyName;
-                engine->WriteRepairedPdf(previewCopy, source);
-                page.m_strPreviewFile = previewCopy;
+                page.m_strPreviewFile = KeepPreviewCopy(repaired, folder);
                 if (IsProcessRunning())
                     FillImageList(view, repaired, picture, &reach);
             }
@@ -239,12 +251,7 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
 
     const fs::path picture = folder / kThumbnailSourceName;
     if (engine->Run(source, repaired) == 1) {
-        // The preview copy is the repaired file itself; rebuilding it would
-        // take as long again.
-        const fs::path previewCopy = folder / kPreviewCopyName;
-        std::error_code ignored;
-        fs::copy_file(repaired, previewCopy, fs::copy_options::overwrite_existing, ignored);
-        page.m_strPreviewFile = previewCopy;
+        page.m_strPreviewFile = KeepPreviewCopy(repaired, folder);
         view.SetProgressPos(id::kProgress, 1000);
         if (IsProcessRunning()) {
             FillImageList(view, repaired, picture, &reach);
@@ -306,7 +313,7 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture,
     const int pages = document.GetPageCount();
     if (pages > 0) {
         view.SetProgressRange(id::kProgress, 0, pages);
-        MakePageThumbnails(document, pdf, picture.parent_path(), thumbnails, [&](const PageThumbnail& made) {
+        MakePageThumbnails(document, pdf, thumbnails, [&](const PageThumbnail& made) {
             if (!made.image.isNull())
                 list(made.image, made.stored);
             else

@@ -45,11 +45,12 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const std::files
 void RunAdvancedPreview(PreviewPageState& page, PageView& view, const std::filesystem::path& source,
                         const std::filesystem::path& folder, PreviewReach& reach);
 
-// Lists the pages (rendered on every core) and then the image objects of a
-// PDF file as thumbnails labelled Image0, Image1, ..., each as soon as it is
-// made. Scratch files go beside the picture file; the thumbnails are kept in
-// its folder's "thumbnails" subfolder. False when the file could not be
-// opened or holds no objects. `reach`, when given, follows the listing.
+// Lists the pages (drawn at the thumbnail's size on every usable processor)
+// and then the image objects of a PDF file as thumbnails labelled Image0,
+// Image1, ..., each as soon as it is made. Each image object is decoded into
+// the picture file; the thumbnails are kept in its folder's "thumbnails"
+// subfolder. False when the file could not be opened or holds no objects.
+// `reach`, when given, follows the listing.
 bool FillImageList(PageView& view, const std::filesystem::path& pdf, const std::filesystem::path& picture,
                    PreviewReach* reach = nullptr);
 

@@ -1,5 +1,7 @@
 #include "jobs/Thumbnail.h"
 
+#include "extract/PngEncoder.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -15,9 +18,6 @@ namespace {
 constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kTransparentWhite = 0x00FFFFFF;
-
-// Qt maps PNG quality 0..100 onto zlib levels 9..0; 85 is level 1.
-constexpr int kFastPngQuality = 85;
 
 // Opened through the path's bytes: a name that is not UTF-8 has no faithful
 // QString.
@@ -60,15 +60,21 @@ QImage MakeThumbnail(const std::filesystem::path& picture)
     const QImage loaded = LoadPicture(picture);
     if (loaded.isNull())
         return {};
-    // Scaled to fit inside the frame, its shape kept, centred on white.
-    const int inside = kThumbnailSize - 2;
-    const QSize fitted = loaded.size().scaled(inside, inside, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const QImage scaled = loaded.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaled to fit inside the frame, its shape kept.
+    const QSize fitted =
+        loaded.size().scaled(kThumbnailInside, kThumbnailInside, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return FramedThumbnail(loaded.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QImage FramedThumbnail(const QImage& fitted)
+{
+    if (fitted.isNull() || fitted.width() > kThumbnailInside || fitted.height() > kThumbnailInside)
+        return {};
     QImage canvas(kThumbnailSize, kThumbnailSize, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(kWhite);
     {
         QPainter painter(&canvas);
-        painter.drawImage((kThumbnailSize - fitted.width()) / 2, (kThumbnailSize - fitted.height()) / 2, scaled);
+        painter.drawImage((kThumbnailSize - fitted.width()) / 2, (kThumbnailSize - fitted.height()) / 2, fitted);
     }
     QImage thumbnail = canvas.convertToFormat(QImage::Format_ARGB32);
     const int last = kThumbnailSize - 1;
@@ -90,10 +96,23 @@ QImage MakeThumbnail(const std::filesystem::path& picture)
 
 bool StoreThumbnail(const QImage& thumbnail, const std::filesystem::path& file)
 {
-    QFile out;
-    if (!OpenByPath(out, file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, QIODevice::WriteOnly))
+    // Encoded here rather than by Qt's PNG writer, which tries every row
+    // filter on every row: most of what a thumbnail cost.
+    const QImage rgba = thumbnail.convertToFormat(QImage::Format_RGBA8888);
+    const extract::PngImage image{rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine(), 4, 4};
+    size_t filteredSize = 0;
+    size_t fileSize = 0;
+    if (rgba.isNull() || !extract::PngBufferSizes(image, filteredSize, fileSize))
         return false;
-    const bool written = thumbnail.save(&out, "PNG", kFastPngQuality) && out.flush();
+    // Left uninitialised: the encoder writes every byte it reads back.
+    const std::unique_ptr<unsigned char[]> filtered(new unsigned char[filteredSize]);
+    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[fileSize]);
+    const size_t length = extract::EncodePng(image, extract::kFastestPngLevel, filtered.get(), bytes.get());
+    QFile out;
+    if (length == 0 || !OpenByPath(out, file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, QIODevice::WriteOnly))
+        return false;
+    const auto size = static_cast<qint64>(length);
+    const bool written = out.write(reinterpret_cast<const char*>(bytes.get()), size) == size && out.flush();
     out.close();
     if (!written)
         ::unlink(file.c_str());

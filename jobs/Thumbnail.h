@@ -7,9 +7,15 @@
 #include <filesystem>
 
 inline constexpr int kThumbnailSize = 200;
+// The largest picture the frame holds on either side.
+inline constexpr int kThumbnailInside = kThumbnailSize - 2;
 
 // A null image when the file cannot be loaded as a picture.
 QImage MakeThumbnail(const std::filesystem::path& picture);
+// The thumbnail of a picture already fitted inside the frame (at most
+// kThumbnailInside a side, as a page drawn at that size is): centred, over
+// white, framed. A null image for a null or larger picture.
+QImage FramedThumbnail(const QImage& fitted);
 
 // A thumbnail kept as a quickly compressed PNG file (created owner-only,
 // replacing any file of that name); false when it cannot be written.

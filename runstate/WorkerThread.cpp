@@ -1,5 +1,8 @@
 #include "runstate/WorkerThread.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,4 +36,14 @@ void WaitForWorkerThreads()
 {
     std::unique_lock lock(g_mutex);
     g_idle.wait(lock, [] { return g_running == 0; });
+}
+
+unsigned UsableProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    // A machine of more processors than the fixed set holds.
+    return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -296,9 +296,14 @@ void WizardPage::OrderTabs()
     own.insert(own.end(), bottom.begin(), bottom.end());
     for (size_t i = 1; i < own.size(); ++i)
         setTabOrder(own[i - 1], own[i]);
-    // A page opens with its first control focused.
-    if (focusWidget() == nullptr && !own.empty())
-        own.front()->setFocus(Qt::TabFocusReason);
+    // A page opens with its first control focused; one that waits disabled
+    // for a run to end cannot take it, and Enter would then reach Help.
+    if (focusWidget() == nullptr) {
+        const auto first = std::find_if(own.begin(), own.end(),
+                                        [](QWidget* control) { return control->isEnabled() && !control->isHidden(); });
+        if (first != own.end())
+            (*first)->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void WizardPage::closeEvent(QCloseEvent* event)

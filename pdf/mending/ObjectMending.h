@@ -33,6 +33,8 @@ public:
     // After the last object: the fonts, resources and pages a cut took that
     // the objects copied still need (nothing for an encrypted source).
     StandInPlan PlanStandIns(int32_t firstFreeNumber) const;
+    // A page-tree node the write makes: what its pages inherit.
+    void NoteNode(std::string nodeText) { m_standIns.NoteNode(std::move(nodeText)); }
     // Objects of the source handed to Mended.
     int64_t SourceObjects() const { return m_standIns.NotedCount(); }
 

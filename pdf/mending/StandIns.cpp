@@ -1,6 +1,7 @@
 #include "pdf/mending/StandIns.h"
 
 #include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/mending/ContentNames.h"
 #include "pdf/syntax/PdfDictionary.h"
 #include "pdf/syntax/References.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,6 +31,8 @@ constexpr int64_t kPageImageSide = 1000;
 constexpr double kPageShapeLow = 1.2;
 constexpr double kPageShapeHigh = 1.7;
 constexpr double kScanDpi = 300.0;
+constexpr long kLowestScanDpi = 50;
+constexpr long kHighestScanDpi = 1200;
 
 std::string_view ValueOf(const pdf::Dictionary& dictionary, std::string_view key)
 {
@@ -62,10 +66,42 @@ std::string_view StandardFamily(std::string_view name)
     return "/Helvetica";
 }
 
+// The longer side of a page-sized image that is no mask, in pixels; 0 for
+// any other image.
+int64_t PageImageSide(const pdf::Dictionary& head)
+{
+    const int64_t width = pdf::LeadingNumber(ValueOf(head, "/Width"));
+    const int64_t height = pdf::LeadingNumber(ValueOf(head, "/Height"));
+    if (width <= 0 || height <= 0 || std::max(width, height) < kPageImageSide || head.Find("/ImageMask"))
+        return 0;
+    const double shape = static_cast<double>(std::max(width, height)) / static_cast<double>(std::min(width, height));
+    return shape < kPageShapeLow || shape > kPageShapeHigh ? 0 : std::max(width, height);
+}
+
+// The longer side of a "[x0 y0 x1 y1]" box in points; 0 when it does not read.
+double BoxLongerSide(std::string_view box)
+{
+    const std::string text(box.substr(0, 256));
+    std::array<double, 4> v{};
+    const char* at = text.c_str() + (text.starts_with('[') ? 1 : 0);
+    for (double& number : v) {
+        char* end = nullptr;
+        number = std::strtod(at, &end);
+        if (end == at || !std::isfinite(number))
+            return 0;
+        at = end;
+    }
+    return std::max(std::abs(v[2] - v[0]), std::abs(v[3] - v[1]));
+}
+
 class Planner {
 public:
-    Planner(const std::vector<std::pair<int32_t, std::string_view>>& noted, int32_t firstFree) : m_next(firstFree)
+    Planner(const std::vector<std::pair<int32_t, std::string_view>>& noted,
+            const std::vector<std::pair<int32_t, std::string>>& nodes, int32_t firstFree)
+        : m_next(firstFree)
     {
+        for (const auto& [number, text] : nodes)
+            m_nodes[number] = text;
         for (const auto& [number, text] : noted)
             m_byNumber[number] = text;
         for (const auto& [number, text] : noted)
@@ -95,6 +131,7 @@ private:
             return pdf::ReadObjectDictionary(*text);
         return {};
     }
+    std::string_view InheritedResources(int32_t parent);
     bool Survives(std::string_view value) const
     {
         const int32_t number = pdf::ReferencedNumber(value);
@@ -109,10 +146,16 @@ private:
     void AddPage(std::string_view mediaBox, const std::string& resources, int32_t contents);
     void AddOrphanedContent(int32_t number, std::string_view text, const pdf::Dictionary& head);
     void AddPageImage(int32_t number, const pdf::Dictionary& head);
+    void NoteScanResolution(const pdf::Dictionary& resources, std::string_view mediaBox);
+    double ScanResolution() const;
     pdf::ContentUse UseOf(const std::vector<int32_t>& contents) const;
+    void NoteGoneNumbers();
     int32_t Fresh() { return m_plan.highestNumber = m_next++; }
 
     std::unordered_map<int32_t, std::string_view> m_byNumber;
+    std::unordered_map<int32_t, std::string_view> m_nodes;   // as the output writes them
+    std::unordered_map<int32_t, std::string_view> m_inheritedBelow;   // by the node a page names
+    std::vector<int32_t> m_inheritedLost;   // contents of pages whose node's /Resources is gone
     std::vector<std::pair<int32_t, std::string_view>> m_inOrder;   // last definitions, in order
     int32_t m_next;
     pdf::StandInPlan m_plan;
@@ -130,6 +173,7 @@ private:
     // in content whose dictionary is gone too.
     std::map<std::string, std::set<int32_t>, std::less<>> m_survivingFonts;
     std::string m_mediaBox;
+    std::map<long, int> m_scanResolutions;   // dpi of the one page image a surviving page shows: pages
 };
 
 void Planner::ReadPages()
@@ -148,10 +192,15 @@ void Planner::ReadPages()
         m_pageContents.insert(contents.begin(), contents.end());
         if (const std::string_view box = ValueOf(dictionary, "/MediaBox"); box.starts_with('['))
             ++m_mediaBoxes[std::string(box)];
-        const std::string_view resources = ValueOf(dictionary, "/Resources");
+        std::string_view resources = ValueOf(dictionary, "/Resources");
         if (resources.empty())
+            resources = InheritedResources(pdf::ReferencedNumber(ValueOf(dictionary, "/Parent")));
+        if (resources.empty()) {
+            m_inheritedLost.insert(m_inheritedLost.end(), contents.begin(), contents.end());
             continue;
+        }
         m_pageResources.insert(resources);
+        NoteScanResolution(Resolved(resources), ValueOf(dictionary, "/MediaBox"));
         const int32_t resourcesNumber = pdf::ReferencedNumber(resources);
         const auto resourcesText = Text(resourcesNumber);
         if (resourcesNumber != 0 &&
@@ -172,6 +221,28 @@ void Planner::ReadPages()
             most = count;
             m_mediaBox = box;
         }
+}
+
+// The /Resources the nearest node from `parent` up hands down: the node as
+// the output writes it, else as it survives; empty when a node on the way is
+// gone or none holds one. Once per node a page names: a node lists every kid.
+std::string_view Planner::InheritedResources(int32_t parent)
+{
+    const auto [known, added] = m_inheritedBelow.try_emplace(parent);
+    if (!added)
+        return known->second;
+    std::unordered_set<int32_t> seen;
+    for (int32_t node = parent; node != 0 && seen.insert(node).second;) {
+        const auto written = m_nodes.find(node);
+        const auto text = written != m_nodes.end() ? std::optional(written->second) : Text(node);
+        if (!text)
+            break;
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(*text);
+        if (const std::string_view resources = ValueOf(dictionary, "/Resources"); !resources.empty())
+            return known->second = resources;
+        node = pdf::ReferencedNumber(ValueOf(dictionary, "/Parent"));
+    }
+    return {};
 }
 
 void Planner::NoteLostFonts(const pdf::Dictionary& resources)
@@ -298,18 +369,49 @@ void Planner::AddOrphanedContent(int32_t number, std::string_view text, const pd
         AddPage(m_mediaBox, ResourcesFor(use), number);
 }
 
+// A surviving page that shows one page-sized image, over its own box: the
+// resolution its scanner used.
+void Planner::NoteScanResolution(const pdf::Dictionary& resources, std::string_view mediaBox)
+{
+    const double points = BoxLongerSide(mediaBox);
+    int64_t pixels = 0;
+    int images = 0;
+    for (const pdf::DictionaryEntry& entry : Resolved(ValueOf(resources, "/XObject")).entries)
+        if (const auto text = Text(pdf::ReferencedNumber(entry.value))) {
+            const pdf::Dictionary head = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(*text));
+            if (const int64_t side = ValueOf(head, "/Subtype") == "/Image" ? PageImageSide(head) : 0; side > 0) {
+                pixels = side;
+                ++images;
+            }
+        }
+    const long dpi = points > 0 ? std::lround(static_cast<double>(pixels) * 72.0 / points) : 0;
+    if (images == 1 && dpi >= kLowestScanDpi && dpi <= kHighestScanDpi)
+        ++m_scanResolutions[dpi];
+}
+
+// The resolution most surviving scanned pages have, else a scanner's usual.
+double Planner::ScanResolution() const
+{
+    long best = 0;
+    int most = 0;
+    for (const auto& [dpi, pages] : m_scanResolutions)
+        if (pages > most) {
+            most = pages;
+            best = dpi;
+        }
+    return most > 0 ? static_cast<double>(best) : kScanDpi;
+}
+
 // A scanned page's image whose page is gone: a page that shows it whole,
-// sized from its pixels at a scanner's resolution.
+// sized from its pixels at the resolution of the surviving scanned pages.
 void Planner::AddPageImage(int32_t number, const pdf::Dictionary& head)
 {
+    if (PageImageSide(head) == 0)
+        return;
     const int64_t width = pdf::LeadingNumber(ValueOf(head, "/Width"));
     const int64_t height = pdf::LeadingNumber(ValueOf(head, "/Height"));
-    if (width <= 0 || height <= 0 || std::max(width, height) < kPageImageSide || head.Find("/ImageMask"))
-        return;
-    const double shape = static_cast<double>(std::max(width, height)) / static_cast<double>(std::min(width, height));
-    if (shape < kPageShapeLow || shape > kPageShapeHigh)
-        return;
-    const auto points = [](int64_t pixels) { return std::to_string(std::lround(pixels * 72.0 / kScanDpi)); };
+    const double dpi = ScanResolution();
+    const auto points = [dpi](int64_t pixels) { return std::to_string(std::lround(pixels * 72.0 / dpi)); };
     const std::string w = points(width), h = points(height);
     const int32_t contents = Fresh();
     const std::string data = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
@@ -318,6 +420,18 @@ void Planner::AddPageImage(int32_t number, const pdf::Dictionary& head)
                                             "endstream\nendobj\n"});
     AddPage("[0 0 " + w + " " + h + "]",
             "<</XObject<</Im0 " + std::to_string(number) + " 0 R>>/ProcSet[/PDF/ImageB/ImageC/ImageI]>>", contents);
+}
+
+void Planner::NoteGoneNumbers()
+{
+    std::unordered_set<int32_t> planned;
+    for (const pdf::StandInObject& object : m_plan.objects)
+        planned.insert(object.number);
+    for (const int32_t number : m_referenced)
+        if (pdf::IsObjectNumber(number) && !m_byNumber.contains(number) &&
+            !planned.contains(number))
+            m_plan.goneNumbers.push_back(number);
+    std::sort(m_plan.goneNumbers.begin(), m_plan.goneNumbers.end());
 }
 
 pdf::StandInPlan Planner::Make()
@@ -334,6 +448,11 @@ pdf::StandInPlan Planner::Make()
             {lost.number, std::to_string(lost.number) + " 0 obj\n" + ResourcesFor(UseOf(lost.contents)) + "\nendobj\n"});
         ++m_plan.resourcesRebuilt;
     }
+    // Only text needs them: a page that selects no font draws as it did.
+    if (const pdf::ContentUse use = UseOf(m_inheritedLost); !use.fonts.empty()) {
+        m_plan.inheritedResources = ResourcesFor(use);
+        ++m_plan.resourcesRebuilt;
+    }
     for (const auto& [number, text] : m_inOrder) {
         if (!IsProcessRunning())
             return {};
@@ -345,6 +464,7 @@ pdf::StandInPlan Planner::Make()
         else
             AddOrphanedContent(number, text, head);
     }
+    NoteGoneNumbers();
     return std::move(m_plan);
 }
 
@@ -371,9 +491,16 @@ void StandIns::NoteRewritten(std::string objectText)
         m_objects.emplace_back(number, m_rewritten.emplace_back(std::move(objectText)));
 }
 
+void StandIns::NoteNode(std::string nodeText)
+{
+    const int32_t number = LeadingNumber(nodeText);
+    if (number > 0)
+        m_nodes.emplace_back(number, std::move(nodeText));
+}
+
 StandInPlan StandIns::Plan(int32_t firstFreeNumber) const
 {
-    return Planner(m_objects, firstFreeNumber).Make();
+    return Planner(m_objects, m_nodes, firstFreeNumber).Make();
 }
 
 std::string StandInPageText(int32_t number, int32_t parent, std::string_view mediaBox, std::string_view entries)

@@ -11,6 +11,7 @@
 //  - a resource dictionary that a surviving page names but that is gone is
 //    rebuilt from the fonts its pages' content selects ("Tf"), each a
 //    stand-in; XObjects it drew are left out;
+//    the same for a page whose node handed it resources and is gone;
 //  - a content stream or a page-sized image that no surviving object names
 //    (its page went with the cut) becomes a page of its own, after the
 //    surviving pages.
@@ -44,6 +45,15 @@ struct StandInPlan {
     // kids fills those first, in order; the rest follow the surviving pages.
     std::vector<StandInPage> pages;
     int32_t highestNumber = 0;            // the highest new number used; 0 when none
+    // For the top node, when pages inherit no /Resources: the content of
+    // each page that had none of its own and whose node, which handed them
+    // down, is gone; empty when no page needs it.
+    std::string inheritedResources;
+    // Numbers a surviving object names that nothing here defines, ascending:
+    // a writer whose table would list them as free may define them as null
+    // (what a reference to nothing means), since some readers rebuild the
+    // whole table from the bytes when a named object is missing.
+    std::vector<int32_t> goneNumbers;
     int64_t fontsSubstituted = 0;
     int64_t resourcesRebuilt = 0;
     int64_t pagesFromOrphanedContent = 0;   // content streams and page images
@@ -66,10 +76,14 @@ public:
 
     int64_t NotedCount() const { return static_cast<int64_t>(m_objects.size()); }
 
+    // A page-tree node the output writes, as written: what its pages inherit.
+    void NoteNode(std::string nodeText);
+
 private:
     std::string_view m_source;
     std::vector<std::pair<int32_t, std::string_view>> m_objects;   // in the order noted
     std::deque<std::string> m_rewritten;                            // what m_objects views that is no source text
+    std::vector<std::pair<int32_t, std::string>> m_nodes;
 };
 
 }  // namespace pdf

@@ -59,14 +59,19 @@ const InheritedValues& InheritanceResolver::Below(int32_t number)
 
 bool InheritanceResolver::MeetsLostNode(int32_t number) const
 {
+    // Pages share their parents: each way up is walked once.
+    if (const auto known = m_meetsLost.find(number); known != m_meetsLost.end())
+        return known->second;
     std::unordered_set<int32_t> visited;
-    for (int32_t current = number; current > 0 && visited.insert(current).second && IsProcessRunning();) {
+    for (int32_t current = number; current > 0 && visited.insert(current).second;) {
+        if (!IsProcessRunning())
+            return false;
         const std::optional<SurvivingNode> node = m_lookup(current);
         if (!node)
-            return true;
+            return m_meetsLost[number] = true;
         current = node->parent;
     }
-    return false;
+    return m_meetsLost[number] = false;
 }
 
 void CommonestValue::Add(std::string_view value)

@@ -58,6 +58,7 @@ private:
     Lookup m_lookup;
     bool m_encrypted;
     std::unordered_map<int32_t, InheritedValues> m_below;
+    mutable std::unordered_map<int32_t, bool> m_meetsLost;
 };
 
 // The value most pages give themselves (the first seen of equal counts):

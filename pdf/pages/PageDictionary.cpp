@@ -11,6 +11,12 @@ bool HasPageEntries(const Dictionary& dictionary)
             dictionary.Find("/Resources") != nullptr);
 }
 
+bool MayHavePageEntries(std::string_view text)
+{
+    return text.find("/Contents") != std::string_view::npos || text.find("/MediaBox") != std::string_view::npos ||
+           text.find("/Resources") != std::string_view::npos;
+}
+
 std::optional<std::string> WithPageType(std::string_view objectText)
 {
     const Dictionary dictionary = ReadObjectDictionary(objectText);

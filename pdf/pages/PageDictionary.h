@@ -15,6 +15,9 @@ namespace pdf {
 // where a page-tree node lists it, whatever its /Type says (readers draw a
 // "/Type /Pgae" or a page without /Type that a node lists).
 bool HasPageEntries(const Dictionary& dictionary);
+// False when `text` holds none of the keys HasPageEntries looks for: no
+// dictionary read from it can have them, so none needs to be read.
+bool MayHavePageEntries(std::string_view text);
 
 // The object's text with "/Type /Page": a wrong value replaced, a missing
 // entry put first. Nullopt when it says /Page already, or when its

@@ -95,6 +95,9 @@ size_t NextStreamKeyword(std::string_view bytes, size_t from)
 
 bool IsStructureStream(std::string_view head)
 {
+    // The type's value is the text's own bytes: without them no dictionary is read.
+    if (head.find("/ObjStm") == std::string_view::npos && head.find("/XRef") == std::string_view::npos)
+        return false;
     const Dictionary dictionary = ReadObjectDictionary(head);
     const DictionaryEntry* type = dictionary.Find("/Type");
     return type != nullptr && (type->value == "/ObjStm" || type->value == "/XRef");

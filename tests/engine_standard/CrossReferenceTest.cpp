@@ -1,9 +1,11 @@
 #include "engine_standard/CrossReference.h"
 #include "engine_standard/SpansInFileOrder.h"
+#include "pdf/streams/TableEntries.h"
 #include "pdf/streams/TableSections.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,27 @@ TEST(CrossReference, FreeEntriesChainThroughEveryGap)
                              "0000000005 00000 f\r\n"
                              "0000000000 00000 f\r\n"
                              "0000000106 00000 n\r\n");
+}
+
+// The hand-made entry gives the bytes printf gives, past ten and five digits too.
+TEST(TableEntries, SameBytesAsPrintf)
+{
+    struct Case {
+        int64_t offset;
+        int64_t generation;
+        char kind;
+    };
+    const Case cases[] = {{0, 65535, 'f'},          {17, 0, 'n'},          {9999999999, 99999, 'n'},
+                          {10000000000, 100000, 'n'}, {4294967296, 3, 'n'}, {INT64_MAX, 0, 'n'},
+                          {-5, -2, 'f'},             {INT64_MIN, 0, 'f'}};
+    for (const Case& c : cases) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%010lld %05lld %c\r\n", static_cast<long long>(c.offset),
+                      static_cast<long long>(c.generation), c.kind);
+        std::string entry = "xref ";
+        pdf::AppendTableEntry(entry, c.offset, c.generation, c.kind, "\r\n");
+        EXPECT_EQ(entry, "xref " + std::string(expected)) << c.offset;
+    }
 }
 
 TEST(TableSections, LongestRunsOfMissingNumbersAreLeftOutFirst)

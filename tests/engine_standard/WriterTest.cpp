@@ -1,3 +1,4 @@
+#include "pdf/syntax/ByteText.h"
 #include "runstate/RecoveryJob.h"
 #include "tests/engine_standard/EngineTestSupport.h"
 
@@ -263,6 +264,37 @@ TEST(StandardWriter, SecondWriteAndFallbackOnTheSameEngine)
                                        "0000000066 00000 n\r\n"
                                        "trailer\r\n<</Size 11/Root 1 0 R" +
                                        kFixedId + " >>\r\nstartxref\r\n197\r\n%%EOF");
+}
+
+// The scan records once how much of each object the searches read; a
+// Parent rewrite that removes the "(" opening a string puts the NUL inside
+// it outside, and the record follows, for this write and the next.
+TEST(StandardWriter, RecordedSearchedTextFollowsTheRewrites)
+{
+    ScannedEngine s("%PDF-1.4\n" + Obj(1, "<</Type/Catalog/Pages 2 0 R>>") +
+                    Obj(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>") +
+                    Obj(3, "<</Type/Page/Parent 9 0 R(/MediaBox[0 0 9 9]" + kNul + ")>>") +
+                    Obj(4, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9](a" + kNul + ")>>") +
+                    "trailer\n<</Root 1 0 R>>\n%%EOF\n");
+    ASSERT_TRUE(s.scanned);
+    const auto expectTrue = [&s](const char* when) {
+        for (const auto& [ordinal, span] : s.engine.m_objectsInFileOrder) {
+            const std::string_view bytes = s.engine.m_fileBuffer.view().substr(span.offset, span.length);
+            EXPECT_EQ(span.searched, static_cast<int32_t>(pdf::CutAtNulOutsideStrings(bytes).size()))
+                << when << ", object " << span.number;
+        }
+    };
+    expectTrue("after the scan");
+    const std::string first = s.Repaired();
+    ASSERT_FALSE(first.empty());
+    expectTrue("after the first write");
+    for (const auto& [ordinal, span] : s.engine.m_objectsInFileOrder) {
+        if (span.number == 3) {
+            EXPECT_LT(span.searched, span.length);   // the rewrite moved the end to the NUL
+        }
+    }
+    ASSERT_FALSE(s.Fallback().empty());
+    expectTrue("after the fallback");
 }
 
 struct FallbackCase {

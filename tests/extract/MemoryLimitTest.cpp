@@ -6,6 +6,7 @@
 #include "extract/MemoryLimit.h"
 #include "tests/extract/LibraryContext.h"
 #include "tests/fixtures/HostileFixtures.h"
+#include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -240,4 +241,43 @@ TEST(MemoryLimit, EnvironmentSetsTheAllowance)
     while (std::fgets(buffer, sizeof buffer, pipe.get()))
         output += buffer;
     EXPECT_NE(output.find("pages: 3 found, 2 rendered"), std::string::npos) << output;
+}
+
+// Between pages a session keeps what the library cached (the font the next
+// page draws with again), unless the process holds more than half its
+// allowance: then it gives its caches back, so that the sessions drawing
+// beside it keep their room.
+TEST(MemoryLimit, CachesStayBetweenPagesUnlessTheAllowanceRunsShort)
+{
+    constexpr size_t kLimit = 256 * kMB;
+    ScopedLimit limit(kLimit);
+    fixture::TempDir dir;
+    fixture::PdfSpec spec;
+    spec.pages = 2;
+    fixture::WriteFile(dir / "text.pdf", fixture::BuildPdf(spec).bytes);
+    extract::RefusalWatch watch;
+    fz_context* elsewhere = extract::NewSessionContext(watch);
+    ASSERT_NE(elsewhere, nullptr);
+    // What the session holds after two pages, beyond its open document.
+    auto keptAfterTwoPages = [&](size_t heldElsewhere) {
+        void* block = heldElsewhere != 0 ? fz_malloc_no_throw(elsewhere, heldElsewhere) : nullptr;
+        EXPECT_TRUE(heldElsewhere == 0 || block != nullptr);
+        CPDFMgmtcls session;
+        session.SetLibraryMessages(false);
+        EXPECT_TRUE(session.OpenDocument(dir / "text.pdf"));
+        const size_t opened = extract::LibraryMemoryInUse();
+        PageRaster drawn;
+        EXPECT_TRUE(session.DrawPageFitted(1, 198, 198, drawn));
+        EXPECT_TRUE(session.DrawPageFitted(2, 198, 198, drawn));
+        const size_t kept = extract::LibraryMemoryInUse() - opened;
+        session.CloseDocument();
+        fz_free(elsewhere, block);
+        return kept;
+    };
+    const size_t plenty = keptAfterTwoPages(0);
+    const size_t scarce = keptAfterTwoPages(kLimit / 2 + 8 * kMB);
+    // The font alone is tens of kilobytes; a session that gave its caches
+    // back holds a few.
+    EXPECT_GT(plenty, 8 * scarce) << plenty << " against " << scarce;
+    extract::DropSessionContext(elsewhere);
 }

@@ -5,6 +5,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -177,4 +178,125 @@ TEST_F(PageRendering, UnwritablePathIsAFailure)
     Open(PageSpec("[0 0 40 40]", ""));
     EXPECT_FALSE(m_session.RenderPage(1, m_dir / "no-such-folder" / "page.png"));
     EXPECT_EQ(m_session.m_nError, -1);
+}
+
+namespace {
+
+constexpr int kFit = 198;
+
+// A fitted page as a QImage (RGB, opaque).
+QImage FittedImage(const PageRaster& drawn)
+{
+    return QImage(drawn.rgb.data(), drawn.width, drawn.height, drawn.width * 3, QImage::Format_RGB888).copy();
+}
+
+bool IsWhite(QRgb pixel)
+{
+    return (pixel & 0xFFFFFF) == 0xFFFFFF;
+}
+
+}  // namespace
+
+// Drawn straight at the thumbnail's size: scaled up or down to fit the box,
+// its shape kept, rotated as the page asks, and shown over white.
+TEST_F(PageRendering, FittedPagesKeepTheirShapeUprightOverWhite)
+{
+    struct Case {
+        const char* name;
+        const char* mediaBox;
+        const char* square;   // at the box's top-left
+        int rotate;
+        QSize size;
+        QPoint red;
+    };
+    const Case cases[] = {
+        {"portrait, scaled down", "[0 0 400 800]", "0 760 40 40 re f", 0, {99, 198}, {5, 5}},
+        {"landscape, rotate 90", "[0 0 800 400]", "0 360 40 40 re f", 90, {99, 198}, {93, 5}},
+        {"small, scaled up", "[0 0 20 10]", "0 8 2 2 re f", 0, {198, 99}, {5, 5}},
+        {"box away from the origin, rotate 270", "[100 200 300 300]", "100 280 20 20 re f", 270, {99, 198},
+         {5, 193}},
+    };
+    PageRaster drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(PageSpec(c.mediaBox, std::string("1 0 0 rg ") + c.square + "\n",
+                      "/Rotate " + std::to_string(c.rotate)));
+        ASSERT_TRUE(m_session.DrawPageFitted(1, kFit, kFit, drawn));
+        const QImage image = FittedImage(drawn);
+        ASSERT_EQ(image.size(), c.size);
+        EXPECT_TRUE(IsRed(image.pixel(c.red)));
+        EXPECT_TRUE(IsWhite(image.pixel(c.size.width() - 1 - c.red.x(), c.size.height() - 1 - c.red.y())));
+    }
+}
+
+// Against the page at 72 dpi scaled smoothly over white (how thumbnails
+// were made before): text, a filled box and a thin line come out in the same
+// place with about the same ink (one pixel's shift of the box's edges alone
+// would differ by more than 1 a sample).
+TEST_F(PageRendering, FittedPageLooksLikeTheFullPageScaledDown)
+{
+    PdfSpec spec;
+    spec.pages = 2;
+    spec.pageContent = "0 0 1 rg 72 72 200 300 re f 0.5 w 300 100 m 550 600 l S\n";
+    Open(spec);
+    PageRaster drawn;
+    ASSERT_TRUE(m_session.DrawPageFitted(2, kFit, kFit, drawn));
+    const QImage fitted = FittedImage(drawn);
+
+    QImage full(Render(2).size(), QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::white);
+    {
+        QPainter painter(&full);
+        painter.drawImage(0, 0, Render(2));
+    }
+    const QImage scaled =
+        full.scaled(fitted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(scaled.size(), fitted.size());
+    double difference = 0;
+    for (int y = 0; y < fitted.height(); ++y)
+        for (int x = 0; x < fitted.width(); ++x) {
+            const QRgb a = fitted.pixel(x, y);
+            const QRgb b = scaled.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(difference / (fitted.width() * fitted.height() * 3), 1.0);
+}
+
+// A partly covered pixel shows the white paper through it.
+TEST_F(PageRendering, FittedEdgesBlendWithWhite)
+{
+    Open(PageSpec("[0 0 198 198]", "1 0 0 rg 10.5 10.5 10 10 re f\n"));
+    PageRaster drawn;
+    ASSERT_TRUE(m_session.DrawPageFitted(1, kFit, kFit, drawn));
+    const QImage image = FittedImage(drawn);
+    int partial = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (IsWhite(pixel) || IsRed(pixel))
+                continue;
+            ++partial;
+            EXPECT_EQ(qRed(pixel), 255) << x << "," << y;
+            EXPECT_EQ(qGreen(pixel), qBlue(pixel));
+            EXPECT_GT(qGreen(pixel), 0);
+        }
+    EXPECT_GT(partial, 0);
+}
+
+// The same refusals as the page at 72 dpi, whatever the size drawn.
+TEST_F(PageRendering, FittedPagesAreRefusedAsFullOnesAre)
+{
+    PageRaster drawn;
+    Open(PageSpec("[0 0 20001 10]", ""));
+    EXPECT_FALSE(m_session.DrawPageFitted(1, kFit, kFit, drawn));
+    EXPECT_TRUE(m_session.FailedForSize());
+    EXPECT_EQ(drawn.width, 0);
+    Open(PageSpec("[0 0 40 40]", ""));
+    for (int page : {0, 2}) {
+        EXPECT_FALSE(m_session.DrawPageFitted(page, kFit, kFit, drawn));
+        EXPECT_FALSE(m_session.FailedForSize());
+        EXPECT_GT(m_session.m_nError, 0);
+    }
+    EXPECT_TRUE(m_session.DrawPageFitted(1, kFit, kFit, drawn));
+    EXPECT_EQ(QSize(drawn.width, drawn.height), QSize(kFit, kFit));
 }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <thread>
+#include <vector>
 
 TEST(JobState, StartsIdleAndEmpty)
 {
@@ -73,4 +78,32 @@ TEST(WorkerThread, RunsWorkAndSwallowsExceptions)
     });
     WaitForWorkerThreads();
     EXPECT_EQ(done.load(), 2);
+}
+
+// Workers are sized from the processors the process may use (as taskset
+// sets them), not from the machine's count. Each narrower mask is set on a
+// thread of its own, so the test's own thread keeps its processors.
+TEST(WorkerThread, UsableProcessorsFollowTheAffinityMask)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(UsableProcessors(), static_cast<unsigned>(CPU_COUNT(&allowed)));
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    for (size_t count = 1; count <= std::min<size_t>(2, processors.size()); ++count) {
+        SCOPED_TRACE(count);
+        unsigned seen = 0;
+        std::thread narrowed([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (size_t i = 0; i < count; ++i)
+                CPU_SET(processors[i], &some);
+            if (::sched_setaffinity(0, sizeof some, &some) == 0)
+                seen = UsableProcessors();
+        });
+        narrowed.join();
+        EXPECT_EQ(seen, count);
+    }
 }

@@ -59,6 +59,35 @@ std::string FortyLines()
     return content;
 }
 
+// Three pages that also show a word in a composite font: the font, its
+// descendant, the descendant's descriptor and the /ToUnicode, in that order
+// among the file's extras.
+fixture::PdfSpec CompositeFontPages()
+{
+    fixture::PdfSpec spec;
+    spec.pages = 3;
+    spec.extraObjects.resize(4);
+    const std::vector<int> n = fixture::BuildPdf(spec).extras;
+    const auto ref = [&](int i) { return std::to_string(n[i]) + " 0 R"; };
+    spec.extraObjects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /Encoding /Identity-H /DescendantFonts [" + ref(1) +
+            "] /ToUnicode " + ref(3) + " >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Arial /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " + ref(2) + " /CIDToGIDMap /Identity >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+        "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>",
+    };
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Zebra def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "1 beginbfrange <0001> <0005> [<005A> <0065> <0062> <0072> <0061>] endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    spec.extraObjects.push_back("<< /Length " + std::to_string(cmap.size()) + " >>stream\n" + cmap + "endstream");
+    spec.fontsExtra = "/F2 " + ref(0);
+    spec.pageContent = "BT /F2 24 Tf 72 600 Td <00010002000300040005> Tj ET\n";
+    return spec;
+}
+
 fixture::PdfSpec ThreePages()
 {
     fixture::PdfSpec spec;
@@ -82,6 +111,8 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
     };
     fixture::PdfSpec shared = ThreePages();
     shared.sharedResources = true;
+    fixture::PdfSpec inherited = ThreePages();
+    inherited.inheritFromNode = true;
     fixture::PdfSpec packed = ThreePages();
     packed.objectStreams = true;
     packed.plainPages = 1;
@@ -95,14 +126,36 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
     cutContent.flateContent = true;
     cutContent.pageContent = FortyLines();
     const std::vector<std::string> pageWords = {"Page 1", "Page 2", "Page 3"};
+    // Graphics states named as a word processor names them (their fillers
+    // fall on the catalog's number), and a catalog entry whose object went
+    // with the cut: a reader that rebuilds its table from the bytes for the
+    // missing object must still find the catalog.
+    fixture::PdfSpec namedGone = ThreePages();
+    namedGone.catalogExtra = "/ViewerPreferences 40 0 R ";
+    namedGone.pageExtra = "/Note<</ExtGState<</GS10 10 0 R/GS11 11 0 R>>>>";
 
     const Case cases[] = {
         {"fonts-cut", ThreePages(),
          [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font)); }, 3, pageWords, {},
          true},
+        {"catalog-entry-cut", namedGone,
+         [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font)); }, 3, pageWords, {},
+         true},
         {"shared-resources-cut", shared,
          [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.resources)); }, 3, pageWords,
          {}, true},
+        // The pages took their /Resources from the node, which is gone, as is the font.
+        {"node-resources-cut", inherited,
+         [](fixture::PdfFile& f) {
+             fixture::BlankObject(f, f.rootNode);
+             f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font));
+         },
+         3, pageWords, {}, true},
+        // The composite font stays while its descendant is gone: MuPDF and
+        // poppler draw it with a font of their own and take its word from
+        // its /ToUnicode, so nothing may stand in for it.
+        {"descendant-font-lost", CompositeFontPages(),
+         [](fixture::PdfFile& f) { fixture::BlankObject(f, f.extras[1]); }, 3, {"Page 1", "Zebra"}, {}, false},
         // The first page object stands plain; the other two, the tree and the
         // font went with the object stream.
         {"object-stream-cut", packed,
@@ -226,4 +279,35 @@ TEST(CutFiles, FontWithAStrayTokenIsNotTakenForLost)
     EXPECT_EQ(advanced.m_facts.fontsSubstituted, 0);
     for (const char* output : {"standard.pdf", "advanced.pdf"})
         EXPECT_EQ(fixture::ReadFile(dir / output).find("/BaseFont/Helvetica/Encoding"), std::string::npos) << output;
+}
+
+// A scan whose last two page objects went with the cut: their images come
+// back as pages at the resolution the surviving page's image shows (1754
+// pixels over 792 points, about 159 dpi), so all three pages have one size.
+TEST(CutFiles, PageImagesTakeTheSurvivingScansResolution)
+{
+    if (!fixture::ToolInstalled("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo not installed";
+    fixture::PdfSpec scan;
+    scan.pages = 3;
+    scan.text = false;
+    for (int i = 0; i < 3; ++i)
+        scan.images.push_back(fixture::Image(fixture::ImageKind::Gray, 1240, 1754, true));
+    fixture::PdfFile file = fixture::BuildPdf(scan);
+    for (size_t i = 1; i < file.pages.size(); ++i) {
+        fixture::BlankObject(file, file.pages[i]);
+        fixture::BlankObject(file, file.pages[i] + 1);
+    }
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    const auto source = dir / "scan.pdf";
+    fixture::WriteFile(source, file.bytes);
+    for (const auto& [mode, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(mode);
+        const auto output = dir / (std::string(mode) + ".pdf");
+        ASSERT_TRUE(repair(source, output));
+        const fixture::ToolResult info = fixture::RunTool({"pdfinfo", "-f", "1", "-l", "3", output.string()});
+        for (const char* page : {"Page    2 size:  562 x 794", "Page    3 size:  562 x 794"})
+            EXPECT_NE(info.output.find(page), std::string::npos) << info.output;
+    }
 }

@@ -40,7 +40,7 @@ protected:
     // Runs over every page, calling `onPage` after recording each one.
     void Make(const std::function<void(int page)>& onPage = {})
     {
-        MakePageThumbnails(session, source, dir.path(), dir / "thumbnails", [&](const PageThumbnail& made) {
+        MakePageThumbnails(session, source, dir / "thumbnails", [&](const PageThumbnail& made) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             delivered.push_back(made);
             if (onPage)

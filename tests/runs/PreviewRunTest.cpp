@@ -106,6 +106,12 @@ TEST_P(PreviewRunTest, PagesFirstThenImagesLabelledInOrder)
     ExpectFinished(5);
     EXPECT_EQ(page.m_strPreviewFile, scratch / kPreviewCopyName);
     EXPECT_TRUE(fs::is_regular_file(page.m_strPreviewFile));
+    // The repair is written once: the Standard preview copy is the repaired
+    // file that was listed, under a second name.
+    if (GetParam() == 1) {
+        ASSERT_EQ(TempPdfs().size(), 1u);
+        EXPECT_TRUE(fs::equivalent(page.m_strPreviewFile, scratch / TempPdfs()[0]));
+    }
 }
 
 TEST_P(PreviewRunTest, VisibleStepsComeInTheirOrder)

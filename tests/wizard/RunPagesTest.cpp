@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -369,6 +370,17 @@ TEST_F(RunPagesTest, SaveChecksTheDestinationAndBrowsesForIt)
     Click(save, 1012);
     EXPECT_TRUE(Find(save, 1016)->isEnabled());
     EXPECT_EQ(TextOf(save, 1016), Q(m_dir / "picked"));
+}
+
+// The preview opens with its thumbnails focused (its first control waits
+// disabled for the run), so Enter goes on to the save page, not to Help.
+TEST_F(RunPagesTest, PreviewOpensOnItsThumbnailsAndEnterGoesNext)
+{
+    auto* preview = OpenPreview(DamagedPdf(m_dir / "a.pdf", 1, 0), 1);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->focusWidget(), Find(preview, 1015));
+    QTest::keyClick(preview->focusWidget(), Qt::Key_Return);
+    EXPECT_NE(Newest<CVarkelPDFSaveFileDlg>(), nullptr);
 }
 
 TEST_F(RunPagesTest, LeavingIsRefusedWhileARunWorks)
