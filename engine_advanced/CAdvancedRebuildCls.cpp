@@ -3,6 +3,7 @@
 #include "pdf/pages/DeclaredPages.h"
 #include "pdf/streams/ObjectStreams.h"
 #include "pdf/source/ReadOnlyFile.h"
+#include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/SplitHeaders.h"
 #include "runstate/RecoveryJob.h"
 
@@ -115,6 +116,7 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
             break;
     }
     m_fileBuffer.Shrink(static_cast<size_t>(held));
+    m_facts.objectStreams = pdf::FindBytes(m_fileBuffer.view(), "/ObjStm") != std::string_view::npos;
     pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
     m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
     m_survivingTable = pdf::ReadSurvivingTables(m_fileBuffer.view());

@@ -83,6 +83,7 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         m_inputFile.ReadAll(m_fileBuffer.data(), length);
         if (length == 0)
             return false;
+        m_facts.objectStreams = pdf::FindBytes(m_fileBuffer.view(), "/ObjStm") != std::string_view::npos;
         pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
         m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
         pdf::SurvivingTable table = pdf::ReadSurvivingTables(m_fileBuffer.view());

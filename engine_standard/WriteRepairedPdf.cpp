@@ -44,7 +44,10 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     PagesPlan pages = PlanPagesAndParents();
     if (!IsProcessRunning())
         return false;
+    // What the scan saw of the source stays.
+    const bool objectStreams = m_facts.objectStreams;
     m_facts = {};
+    m_facts.objectStreams = objectStreams;
     for (const auto& [number, span] : m_leftOutNodes)
         if (const auto declared = pdf::TopNodePageCount(ObjectText(span)))
             m_facts.pagesDeclared = std::max(m_facts.pagesDeclared.value_or(0), *declared);

@@ -62,13 +62,15 @@ std::string WriteFailureReason(const fs::path& outputFile, const fs::path& sourc
     return SourceFailureReason(source);
 }
 
-// What a repaired file lacks because of the source's encryption. A file
-// without a page is no repair, whatever else it holds: it is kept only
-// when it holds objects of the source.
+// What a repaired file lacks because of the source's encryption (only
+// objects in object streams can be hidden by it: the engine saw whether the
+// source has any, so no other source is read again). A file without a page
+// is no repair, whatever else it holds: it is kept only when it holds
+// objects of the source.
 RepairResult WithEncryptionShortfall(RepairResult result, const fs::path& source)
 {
     std::optional<std::string> shortfall;
-    if (IsProcessRunning())
+    if (IsProcessRunning() && result.facts.objectStreams)
         shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
     if (result.repaired && result.facts.pages == 0) {
         result.repaired = false;

@@ -8,9 +8,10 @@ namespace pdf {
 
 EncryptionAccess CheckEncryptionAccess(std::string_view source, std::string_view password)
 {
-    const auto dict = ReadEncryptionDictionary(source);
+    const SourceEncryption encryption = ReadSourceEncryption(source);
+    const auto& dict = encryption.dictionary;
     if (!dict)
-        return NamesEncryption(source) ? EncryptionAccess::Unreadable : EncryptionAccess::Plain;
+        return encryption.named ? EncryptionAccess::Unreadable : EncryptionAccess::Plain;
     if (DeriveFileKey(*dict, password))
         return EncryptionAccess::Open;
     // Revisions up to 4 build the key from the trailer's identifier.

@@ -257,26 +257,27 @@ std::optional<EncryptionDictionary> FindByContent(std::string_view source)
 
 }  // namespace
 
-bool NamesEncryption(std::string_view source)
-{
-    bool named = false;
-    ForEachKeyFromEnd(source, "/Encrypt", 1, [&named](size_t, size_t) { return named = true; });
-    return named;
-}
-
 std::optional<EncryptionDictionary> ReadEncryptionDictionary(std::string_view source)
 {
+    return ReadSourceEncryption(source).dictionary;
+}
+
+SourceEncryption ReadSourceEncryption(std::string_view source)
+{
     // The newest update comes last; the last entry that can be read counts.
-    std::optional<EncryptionDictionary> found;
+    SourceEncryption found;
     ForEachKeyFromEnd(source, "/Encrypt", kMostCandidates, [&](size_t key, size_t end) {
+        found.named = true;
         auto dict = Resolve(source, SkipWhite(source, end));
         if (!dict)
             return false;
         dict->firstId = FirstIdNear(source, key);
-        found = std::move(dict);
+        found.dictionary = std::move(dict);
         return true;
     });
-    return found ? found : FindByContent(source);
+    if (!found.dictionary)
+        found.dictionary = FindByContent(source);
+    return found;
 }
 
 }  // namespace pdf

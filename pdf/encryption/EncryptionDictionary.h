@@ -27,14 +27,19 @@ struct EncryptionDictionary {
     bool namedByTrailer = true;    // false: found by its content, its trailer lost
 };
 
-// True when the bytes name an /Encrypt entry anywhere.
-bool NamesEncryption(std::string_view source);
-
 // The encryption the source declares, when it names one that this program
 // can read: the standard password handler, /V 1, 2, 4 or 5, /R 2 to 6.
 // When no trailer names one (its cross-reference stream was lost), an object
 // that reads as such a dictionary counts, without an identifier.
 // nullopt when there is none, or it cannot be read.
 std::optional<EncryptionDictionary> ReadEncryptionDictionary(std::string_view source);
+
+// What one search of the source finds: whether the bytes name an /Encrypt
+// entry anywhere, and the dictionary as ReadEncryptionDictionary reads it.
+struct SourceEncryption {
+    bool named = false;
+    std::optional<EncryptionDictionary> dictionary;
+};
+SourceEncryption ReadSourceEncryption(std::string_view source);
 
 }  // namespace pdf

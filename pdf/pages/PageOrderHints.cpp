@@ -2,6 +2,7 @@
 
 #include "pdf/syntax/PdfCharacters.h"
 #include "pdf/syntax/PdfDictionary.h"
+#include "pdf/syntax/PdfStrings.h"
 #include "pdf/syntax/References.h"
 #include "runstate/RecoveryJob.h"
 
@@ -29,16 +30,8 @@ size_t ValueEnd(std::string_view text, size_t at, int depth = 0)
         return text.size();
     const char c = text[at];
     if (c == '(') {
-        int open = 0;
-        for (; at < text.size(); ++at) {
-            if (text[at] == '\\')
-                ++at;
-            else if (text[at] == '(')
-                ++open;
-            else if (text[at] == ')' && --open == 0)
-                return at + 1;
-        }
-        return text.size();
+        const size_t end = pdf::LiteralStringEnd(text, at);
+        return end == std::string_view::npos ? text.size() : end;
     }
     const bool dictionary = c == '<' && at + 1 < text.size() && text[at + 1] == '<';
     if (c == '<' && !dictionary) {

@@ -301,10 +301,10 @@ std::string TrailerFromXrefStream(std::string_view dict)
 // is not encrypted, and an empty cipher when it cannot be opened.
 std::optional<std::optional<pdf::ObjectCipher>> SourceCipher(std::string_view source, std::string_view password)
 {
-    auto dict = pdf::ReadEncryptionDictionary(source);
+    pdf::SourceEncryption encryption = pdf::ReadSourceEncryption(source);
+    auto& dict = encryption.dictionary;
     if (!dict)
-        return pdf::NamesEncryption(source) ? std::optional<std::optional<pdf::ObjectCipher>>{std::in_place}
-                                            : std::nullopt;
+        return encryption.named ? std::optional<std::optional<pdf::ObjectCipher>>{std::in_place} : std::nullopt;
     auto key = pdf::DeriveFileKey(*dict, password);
     if (!key)
         return std::optional<pdf::ObjectCipher>{};

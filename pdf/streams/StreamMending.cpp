@@ -70,6 +70,26 @@ bool ShowsTextModeTransfer(std::string_view source)
     return counts.crlf > 0 && (counts.loneCr == 0 || counts.crcrlf > 0);
 }
 
+// Compressed data with whole framing that each source inflates to prove it whole.
+constexpr uint64_t kProofAllowance = uint64_t{8} << 20;
+
+// A lost disk block or a zeroed stretch leaves a run of NULs that
+// compressed data does not hold.
+constexpr size_t kZeroedRun = 16;
+
+bool HoldsZeroedBlock(std::string_view data)
+{
+    for (size_t at = data.find('\0'); at != std::string_view::npos; at = data.find('\0', at + 1)) {
+        size_t end = at;
+        while (end < data.size() && end - at < kZeroedRun && data[end] == '\0')
+            ++end;
+        if (end - at == kZeroedRun)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
 // FlateDecode alone, or first of a chain: the data as it stands is zlib.
 bool FlateFirst(const pdf::Dictionary& dictionary)
 {
@@ -116,7 +136,8 @@ namespace pdf {
 SourceFacts ReadSourceFacts(std::string_view source)
 {
     SourceFacts facts;
-    facts.encrypted = NamesEncryption(source) || ReadEncryptionDictionary(source).has_value();
+    const SourceEncryption encryption = ReadSourceEncryption(source);
+    facts.encrypted = encryption.named || encryption.dictionary.has_value();
     facts.textModeTransfer = ShowsTextModeTransfer(source);
     return facts;
 }
@@ -143,7 +164,8 @@ struct StreamMending::Inflation {
 };
 
 StreamMending::StreamMending(std::string_view source, SourceFacts facts)
-    : m_source(source), m_facts(facts), m_bodies(source), m_inflateAllowance(ExpansionBudget(source.size()))
+    : m_source(source), m_facts(facts), m_bodies(source), m_inflateAllowance(ExpansionBudget(source.size())),
+      m_proofAllowance(kProofAllowance)
 {
 }
 
@@ -227,9 +249,17 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     if (!data && measured) {
         // The length lands: only a doubled CR before the data, or compressed
         // data that does not inflate (its own LFs turned into CR LF while the
-        // length still lands, or damaged part-way), is mended.
+        // length still lands, or damaged part-way), is mended. Beyond the
+        // first few megabytes of a source's compressed data, data whose
+        // framing is whole is inflated only where the transfer or a zeroed
+        // block says it may be damaged: proving every stream of a large file
+        // whole cost most of its repair.
+        const std::string_view measuredData = text.substr(start, dataEnd - start);
+        const bool proven = measuredData.size() <= m_proofAllowance;
         if (flate)
-            data = FlateMended(text.substr(start, dataEnd - start), undoTextMode);
+            m_proofAllowance -= std::min<uint64_t>(m_proofAllowance, measuredData.size());
+        if (flate && (proven || undoTextMode || framingMended || HoldsZeroedBlock(measuredData)))
+            data = FlateMended(measuredData, undoTextMode);
         if (!data && !framingMended)
             return std::nullopt;
         lengthChanges = data.has_value();

@@ -70,6 +70,8 @@ private:
     StreamBodies m_bodies;
     bool m_everyHeaderNoted = false;
     uint64_t m_inflateAllowance = 0;
+    // Compressed data whose framing is whole still inflated to prove it whole.
+    uint64_t m_proofAllowance = 0;
     int64_t m_mended = 0;
 };
 

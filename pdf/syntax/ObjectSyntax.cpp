@@ -1,6 +1,7 @@
 #include "pdf/syntax/ObjectSyntax.h"
 
 #include "pdf/syntax/PdfCharacters.h"
+#include "pdf/syntax/PdfStrings.h"
 #include "pdf/streams/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
@@ -206,20 +207,9 @@ Token SyntaxReader::Next()
 // closed there.
 Token SyntaxReader::LiteralString(size_t begin)
 {
-    int open = 0;
-    for (; m_at < m_text.size(); ++m_at) {
-        const char c = m_text[m_at];
-        if (c == '\\') {
-            ++m_at;
-        } else if (c == '(') {
-            ++open;
-        } else if (c == ')' && --open == 0) {
-            ++m_at;
-            return {Kind::LiteralString, begin, m_text.substr(begin, m_at - begin)};
-        }
-    }
-    m_at = m_text.size();
-    return {Kind::LiteralString, begin, m_text.substr(begin)};
+    const size_t end = pdf::LiteralStringEnd(m_text, begin);
+    m_at = end == std::string_view::npos ? m_text.size() : end;
+    return {Kind::LiteralString, begin, m_text.substr(begin, m_at - begin)};
 }
 
 // Up to ">", or up to the first byte that is neither a hex digit nor white
@@ -506,24 +496,22 @@ size_t EndstreamAt(std::string_view text, size_t streamAt, std::optional<uint64_
 struct ObjectReading {
     bool changed = false;
     bool tooDeep = false;
-    bool dictionary = false;   // the value is a dictionary
-    std::string value;         // when written
-    bool stream = false;
-    size_t streamAt = 0;
-    std::optional<size_t> endobj;
-    std::optional<uint64_t> length;
+    std::string value;   // when written
+    pdf::ValueShape shape;
 };
 
-ObjectReading ReadObject(std::string_view text, size_t headerEnd, bool writing)
+// `limit`: where the keyword "stream" that begins stream data stands, or the text's end.
+ObjectReading ReadObject(std::string_view text, size_t headerEnd, size_t limit, bool writing)
 {
     ObjectReading reading;
-    reading.streamAt = pdf::TextBeforeStreamData(text).size();
-    reading.stream = reading.streamAt < text.size();
-    SyntaxReader reader(text, headerEnd, reading.streamAt, writing);
+    pdf::ValueShape& shape = reading.shape;
+    shape.streamAt = limit;
+    shape.stream = limit < text.size();
+    SyntaxReader reader(text, headerEnd, limit, writing);
     Read read = Read::Nothing;
     while (read == Read::Nothing) {
         const Token first = reader.Next();
-        reading.dictionary = first.kind == Kind::DictOpen;
+        shape.dictionary = first.kind == Kind::DictOpen;
         reader.Unread(first);
         read = reader.Value(reading.value, 0);
     }
@@ -535,21 +523,31 @@ ObjectReading ReadObject(std::string_view text, size_t headerEnd, bool writing)
     // text ends, or on the same line as the data); whatever else stands
     // between is left out.
     for (Token token = reader.Next(); token.kind != Kind::End; token = reader.Next()) {
-        if (!reading.stream && token.kind == Kind::Word && token.text == "stream") {
-            reading.stream = true;
-            reading.streamAt = token.begin;
+        if (!shape.stream && token.kind == Kind::Word && token.text == "stream") {
+            shape.stream = true;
+            shape.streamAt = token.begin;
             break;
         }
-        if (!reading.stream && token.kind == Kind::Word && token.text == "endobj") {
-            reading.endobj = token.begin;
+        if (!shape.stream && token.kind == Kind::Word && token.text == "endobj") {
+            shape.endobj = token.begin;
             break;
         }
         reader.changed = true;
     }
     reading.changed = reader.changed;
     reading.tooDeep = reader.tooDeep;
-    reading.length = reader.length;
+    shape.length = reader.length;
     return reading;
+}
+
+// The first reading only checks: by byte classes where the value is plainly
+// whole, else by the tokeniser.
+ObjectReading CheckedReading(std::string_view text, size_t headerEnd, size_t limit, bool tokenised)
+{
+    if (!tokenised)
+        if (const auto shape = pdf::WholeValueShape(text, headerEnd, limit))
+            return {false, false, {}, *shape};
+    return ReadObject(text, headerEnd, limit, false);
 }
 
 }  // namespace
@@ -561,31 +559,33 @@ std::optional<std::string> SyntaxMended(std::string_view text)
     const size_t headerEnd = AfterObjectHeader(text);
     if (headerEnd == 0)
         return std::nullopt;
-    const ObjectReading checked = ReadObject(text, headerEnd, false);
+    const size_t limit = TextBeforeStreamData(text).size();
+    const ObjectReading checked = CheckedReading(text, headerEnd, limit, false);
     if (checked.tooDeep)
         return std::nullopt;
+    const ValueShape& shape = checked.shape;
     // From "stream" or "endobj" on the text stays, up to a missing or
     // misplaced "endobj" after the last "endstream".
     std::string_view kept;
     bool endobjAdded = false;
-    if (checked.stream) {
-        const size_t endstream = EndstreamAt(text, checked.streamAt, checked.length);
-        kept = text.substr(checked.streamAt);
-        if (endstream != std::string_view::npos && endstream > checked.streamAt) {
+    if (shape.stream) {
+        const size_t endstream = EndstreamAt(text, shape.streamAt, shape.length);
+        kept = text.substr(shape.streamAt);
+        if (endstream != std::string_view::npos && endstream > shape.streamAt) {
             const size_t after = text.find_first_not_of(" \t\r\n\f", endstream + 9);
             if (after == std::string_view::npos || text.substr(after, 6) != "endobj") {
-                kept = text.substr(checked.streamAt, endstream + 9 - checked.streamAt);
+                kept = text.substr(shape.streamAt, endstream + 9 - shape.streamAt);
                 endobjAdded = true;
             }
         }
-    } else if (checked.endobj) {
-        kept = text.substr(*checked.endobj);
+    } else if (shape.endobj) {
+        kept = text.substr(*shape.endobj);
     } else {
         endobjAdded = true;
     }
-    if (!(checked.changed || endobjAdded) || (checked.stream && !checked.dictionary))
+    if (!(checked.changed || endobjAdded) || (shape.stream && !shape.dictionary))
         return std::nullopt;
-    const ObjectReading written = ReadObject(text, headerEnd, true);
+    const ObjectReading written = ReadObject(text, headerEnd, limit, true);
     if (!IsProcessRunning())
         return std::nullopt;
     std::string mended(text.substr(0, headerEnd));
@@ -594,8 +594,19 @@ std::optional<std::string> SyntaxMended(std::string_view text)
     mended += '\n';
     mended += kept;
     if (endobjAdded)
-        mended += checked.stream ? "\nendobj\n" : "endobj\n";
+        mended += shape.stream ? "\nendobj\n" : "endobj\n";
     return mended;
+}
+
+std::optional<ValueShape> WholeShape(std::string_view text, bool tokenised)
+{
+    const size_t headerEnd = AfterObjectHeader(text);
+    if (headerEnd == 0)
+        return std::nullopt;
+    const ObjectReading checked = CheckedReading(text, headerEnd, TextBeforeStreamData(text).size(), tokenised);
+    if (checked.changed || checked.tooDeep)
+        return std::nullopt;
+    return checked.shape;
 }
 
 }  // namespace pdf

@@ -6,6 +6,8 @@
 // and strict ones stop at it; here the object is read the tolerant way and
 // written back as it was read, so every reader sees the same object. An
 // object that reads whole is never rewritten.
+#include "pdf/syntax/WholeValue.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +20,12 @@ namespace pdf {
 // from "endobj" on, the text is kept as it stands. An object that lost its
 // "endobj" gets one.
 std::optional<std::string> SyntaxMended(std::string_view objectText);
+
+// Where the value of an object that reads whole leaves the rest of its
+// text, as the first check finds it: by the fast pass (which leaves what it
+// cannot call whole to the tokeniser), or, `tokenised`, by the tokeniser
+// alone. nullopt when the value does not read whole or nests too deep. The
+// two must agree; the fuzz target holds them to it.
+std::optional<ValueShape> WholeShape(std::string_view objectText, bool tokenised);
 
 }  // namespace pdf

@@ -120,6 +120,20 @@ std::optional<std::string> ReadStringValue(std::string_view text, size_t at, siz
     return std::nullopt;
 }
 
+size_t LiteralStringEnd(std::string_view text, size_t at)
+{
+    int open = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == '(')
+            ++open;
+        else if (text[at] == ')' && --open == 0)
+            return at + 1;
+    }
+    return std::string_view::npos;
+}
+
 size_t ArrayEnd(std::string_view text, size_t open)
 {
     if (open >= text.size() || text[open] != '[')
@@ -129,9 +143,9 @@ size_t ArrayEnd(std::string_view text, size_t open)
         if (c == ']')
             return at + 1;
         if (c == '(') {
-            size_t end = 0;
-            if (!ReadStringValue(text, at, end))
-                return std::string_view::npos;
+            const size_t end = LiteralStringEnd(text, at);
+            if (end == std::string_view::npos)
+                return end;
             at = end - 1;
         } else if (c == '<') {
             // A hex string holds no ">", whatever else it holds.

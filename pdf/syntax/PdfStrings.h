@@ -17,6 +17,11 @@ std::optional<std::string> ReadStringValue(std::string_view text, size_t at, siz
 // not close.
 size_t ArrayEnd(std::string_view text, size_t open);
 
+// One past the ")" that closes the literal string opening at `at` (nested
+// parentheses balanced, a backslash escaping the byte after it); npos when
+// it does not close.
+size_t LiteralStringEnd(std::string_view text, size_t at);
+
 // `bytes` written as a hexadecimal string value, "<...>".
 std::string HexStringValue(std::string_view bytes);
 

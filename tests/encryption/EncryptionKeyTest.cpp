@@ -82,7 +82,7 @@ TEST(EncryptionKey, DictionaryFoundByContentWhenTheTrailerIsLost)
         ASSERT_TRUE(fixture::Encrypt(dir / "plain.pdf", dir / "source.pdf", protection, "", "owner-pw"));
         const std::string intact = fixture::ReadFile(dir / "source.pdf");
         const std::string blanked = fixture::BlankXrefStreams(intact);
-        ASSERT_FALSE(pdf::NamesEncryption(blanked));
+        ASSERT_FALSE(pdf::ReadSourceEncryption(blanked).named);
 
         const auto named = pdf::ReadEncryptionDictionary(intact);
         const auto found = pdf::ReadEncryptionDictionary(blanked);

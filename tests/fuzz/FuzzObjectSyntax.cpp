@@ -1,5 +1,6 @@
 // One object's text through the syntax stage: whatever the bytes, it ends,
-// stays in bounds, and what it writes reads whole when read again.
+// stays in bounds, and what it writes reads whole when read again. Where the
+// fast first check calls the object whole, the tokeniser reads it the same.
 #include "pdf/syntax/ObjectSyntax.h"
 #include "runstate/RecoveryJob.h"
 
@@ -13,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = "4 0 obj\n" + std::string(reinterpret_cast<const char*>(data), size);
     if (const auto mended = pdf::SyntaxMended(text)) {
         if (pdf::SyntaxMended(*mended))
+            std::abort();
+    }
+    if (const auto fast = pdf::WholeShape(text, false)) {
+        if (pdf::WholeShape(text, true) != fast)
             std::abort();
     }
     return 0;

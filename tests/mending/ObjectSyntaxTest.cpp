@@ -92,6 +92,57 @@ TEST(ObjectSyntax, DamagedObjectsAreWrittenAsReadAndWholeOnesKept)
     }
 }
 
+// The fast first check and the tokeniser find the same shape: where the
+// value ends, what follows it, the stream's direct /Length. Forms that read
+// whole and forms that only look so.
+TEST(ObjectSyntax, FastCheckAgreesWithTheTokeniser)
+{
+    fixture::RunningScope running;
+    const std::string deep = "4 0 obj\n" + std::string(70, '[') + std::string(70, ']') + "\nendobj\n";
+    const struct {
+        const char* name;
+        std::string object;
+        bool whole;
+    } cases[] = {
+        {"references in an array", "4 0 obj\n[1 2 3 R 4 5 R /A 6 0 R]\nendobj\n", true},
+        {"an R after one integer", "4 0 obj\n[1 0 R 2 R]\nendobj\n", false},
+        {"an R after a signed integer", "4 0 obj\n[+1 0 R]\nendobj\n", false},
+        {"a reference as the value", "4 0 obj 12 0 R endobj", true},
+        {"two integers as the value", "4 0 obj 12 0 endobj", false},
+        {"a dictionary value followed by an integer", "4 0 obj << /A 1 2 >> endobj", false},
+        {"comments between tokens", "4 0 obj\n<< /A % c\n1 % d\n0 %e\nR >>\nendobj\n", true},
+        {"direct length", "4 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\nendobj\n", true},
+        // A key given twice is damage: its last value stands.
+        {"indirect length, then a direct one",
+         "4 0 obj\n<< /Length 9 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\n", false},
+        {"length in an inner dictionary", "4 0 obj\n<< /D << /Length 3 >> >>\nstream\nabc\nendstream\nendobj\n",
+         true},
+        {"length beyond 64 bits", "4 0 obj\n<< /Length 99999999999999999999 >>\nstream\nabc\nendstream\nendobj\n",
+         true},
+        {"real length", "4 0 obj\n<< /Length 3.0 >>\nstream\nabc\nendstream\nendobj\n", true},
+        {"stream keyword on the data's line", "4 0 obj << /Length 4 >> stream abcd endstream endobj", true},
+        {"names, strings, hex strings", "4 0 obj [/A#41 / (a\\)(b)) <0a 1B\n> <<>> [] -.5 true]\nendobj", true},
+        {"a stray # in a name", "4 0 obj [/A#4]\nendobj", false},
+        {"a name ending in #", "4 0 obj /A# endobj", false},
+        {"hex string with other bytes", "4 0 obj <0ag> endobj", false},
+        {"a lone >", "4 0 obj [1 > 2] endobj", false},
+        {"no endobj", "4 0 obj\n<< /A 1 >>\n", true},
+        {"words after the value", "4 0 obj\n<< /A 1 >> x endobj", false},
+        {"bytes before the stream keyword", "4 0 obj\n<< /Length 1 >> x\nstream\na\nendstream\nendobj", false},
+        {"endobj inside a dictionary", "4 0 obj << /A endobj", false},
+        {"a dictionary where a key stands", "4 0 obj << << /A 1 >> >> endobj", false},
+        {"nesting deeper than the fast check goes", deep, true},
+    };
+    for (const auto& c : cases) {
+        const auto fast = pdf::WholeShape(c.object, false);
+        EXPECT_EQ(fast, pdf::WholeShape(c.object, true)) << c.name;
+        EXPECT_EQ(fast.has_value(), c.whole) << c.name;
+    }
+    const auto length = [](const std::string& object) { return pdf::WholeShape(object, false).value().length; };
+    EXPECT_EQ(length("4 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\nendobj\n"), 3u);
+    EXPECT_EQ(length("4 0 obj\n<< /D << /Length 3 >> >>\nstream\nabc\nendstream\nendobj\n"), std::nullopt);
+}
+
 // Nesting no document has is left as it stands, without exhausting the
 // stack; so are more keys than the reader compares, repeats and all.
 TEST(ObjectSyntax, NestingOrKeysBeyondAnyDocumentAreLeftAlone)

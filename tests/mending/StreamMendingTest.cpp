@@ -325,3 +325,44 @@ TEST(StreamMending, EncryptedSourcesAreNeverInflated)
     EXPECT_FALSE(part.empty());
     EXPECT_EQ(content.substr(0, std::min<size_t>(part.size(), 100)), part.substr(0, 100));
 }
+
+// Compressed data whose length lands is inflated to prove it whole for the
+// first megabytes of a source; beyond them, only where a zeroed block says
+// it may be damaged. Written over with other bytes there, it is kept as it
+// stands, as a reader that inflates what it can shows it.
+TEST(StreamMending, LargeSourcesInflateOnlyStreamsThatShowDamage)
+{
+    std::string noise(9 << 20, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::string content;
+    for (int i = 0; i < 200; ++i)
+        content += "0 0 1 rg " + std::to_string(i) + " 20 10 10 re f\n";
+    const std::string whole = pdf::Deflate(content);
+    std::string zeroed = whole;
+    fixture::ZeroRange(zeroed, zeroed.size() / 2, zeroed.size() / 2 + 24);
+    std::string overwritten = whole;
+    for (size_t i = overwritten.size() / 2; i < overwritten.size() / 2 + 24; ++i)
+        overwritten[i] = static_cast<char>(0x5a ^ i);
+    const auto object = [](int number, const std::string& data) {
+        return std::to_string(number) + " 0 obj\n<< /Filter /FlateDecode /Length " + std::to_string(data.size()) +
+               " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    };
+    const std::vector<std::string> objects = {object(1, overwritten), object(2, pdf::Deflate(noise)),
+                                              object(3, zeroed), object(4, overwritten)};
+    std::string source;
+    for (const std::string& text : objects)
+        source += text;
+    fixture::RunningScope running;
+    pdf::StreamMending mending(source, pdf::SourceFacts{});
+    std::vector<bool> mended;
+    size_t at = 0;
+    for (const std::string& text : objects) {
+        mended.push_back(mending.Mended(std::string_view(source).substr(at, text.size())).has_value());
+        at += text.size();
+    }
+    EXPECT_EQ(mended, (std::vector<bool>{true, false, true, false}));
+}
