@@ -3,6 +3,7 @@
 #include "pdf/streams/FlateData.h"
 #include "pdf/syntax/PdfCharacters.h"
 #include "pdf/syntax/PdfDictionary.h"
+#include "pdf/syntax/PdfStrings.h"
 #include "pdf/streams/StreamBodies.h"
 
 #include <array>
@@ -33,21 +34,6 @@ bool IsNumber(std::string_view token)
             return false;
     }
     return digit;
-}
-
-// The byte after a literal string that opens at `at`.
-size_t PastLiteralString(std::string_view data, size_t at)
-{
-    int depth = 0;
-    for (size_t i = at; i < data.size(); ++i) {
-        if (data[i] == '\\')
-            ++i;
-        else if (data[i] == '(')
-            ++depth;
-        else if (data[i] == ')' && --depth == 0)
-            return i + 1;
-    }
-    return data.size();
 }
 
 // The byte after the "EI" that ends inline image data opened by "ID" at `at`.
@@ -99,7 +85,7 @@ ContentUse ReadContentUse(std::string_view data)
             continue;
         }
         if (c == '(') {
-            end = PastLiteralString(data, at);
+            end = std::min(pdf::LiteralStringEnd(data, at), data.size());
         } else if (c == '<' && at + 1 < data.size() && data[at + 1] != '<') {
             const size_t close = data.find('>', at);
             end = close == std::string_view::npos ? data.size() : close + 1;

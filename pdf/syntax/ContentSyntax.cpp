@@ -1,8 +1,10 @@
 #include "pdf/syntax/ContentSyntax.h"
 
 #include "pdf/syntax/PdfCharacters.h"
+#include "pdf/syntax/PdfStrings.h"
 #include "runstate/RecoveryJob.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -337,18 +339,8 @@ size_t ContentReader::SkipToken(size_t at) const
 {
     const size_t size = m_text.size();
     const char c = m_text[at];
-    if (c == '(') {
-        int open = 0;
-        for (; at < size; ++at) {
-            if (m_text[at] == '\\')
-                ++at;
-            else if (m_text[at] == '(')
-                ++open;
-            else if (m_text[at] == ')' && --open == 0)
-                return at + 1;
-        }
-        return size;
-    }
+    if (c == '(')
+        return std::min(pdf::LiteralStringEnd(m_text, at), size);
     if (c == '<' || c == '[') {
         const size_t close = m_text.find(c == '<' ? '>' : ']', at + 1);
         return close == std::string_view::npos ? size : close + 1;
