@@ -408,10 +408,16 @@ size_t ContentReader::InlineImageEnd(size_t afterBi) const
                        width < (uint64_t{1} << 24) && height < (uint64_t{1} << 24);
     if (sized) {
         const uint64_t bytes = (width * static_cast<uint64_t>(components) * bits + 7) / 8 * height;
-        if (bytes <= size - data) {
-            if (const size_t ei = endsAt(data + static_cast<size_t>(bytes)); ei != std::string_view::npos)
-                return ei;
-        }
+        // Readers take that many bytes whatever they hold, so the image
+        // never ends inside them: data cut short runs to the end, and data
+        // with no "EI" after it ends where its bytes do. (Going back to look
+        // for an "EI" inside them would make the reading hang on what
+        // follows the image, which the mending changes.)
+        if (bytes >= size - data)
+            return size;
+        const size_t taken = data + static_cast<size_t>(bytes);
+        const size_t ei = endsAt(taken);
+        return ei != std::string_view::npos ? ei : taken;
     }
     return std::min(endsAt(data), size);
 }

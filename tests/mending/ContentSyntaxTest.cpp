@@ -49,6 +49,11 @@ const ContentCase kContentCases[] = {
     {"inline image running to the end closes nothing", "<</A 1>> BDC ) BI /W 1 /H 1 ID [(\x85",
      "<</A 1>> BDC   BI /W 1 /H 1 ID [(\x85"},
     {"filtered inline image ends at EI", "BI /W 4 /H 2 /F /AHx ID )(> EI ]", "BI /W 4 /H 2 /F /AHx ID )(> EI  "},
+    // Readers take an image's bytes whatever they hold, so what comes back
+    // reads the same again however the mending changed what follows.
+    {"sized inline image cut short runs to the end", "BI /W 4 /H 4 /BPC 8 /CS /G ID ab EI ) ", std::nullopt},
+    {"sized inline image with no EI after its bytes ends with them", "BI /W 6 /H 1 /BPC 8 /CS /G ID x EI 5 )",
+     "BI /W 6 /H 1 /BPC 8 /CS /G ID x EI 5  "},
 };
 
 }  // namespace
@@ -56,8 +61,13 @@ const ContentCase kContentCases[] = {
 TEST(ContentSyntax, DamagedContentIsWrittenAsReadAndWholeContentKept)
 {
     fixture::RunningScope running;
-    for (const ContentCase& c : kContentCases)
+    for (const ContentCase& c : kContentCases) {
         EXPECT_EQ(pdf::ContentMended(c.content), c.expected) << c.name;
+        // What the stage writes reads whole the next time.
+        if (c.expected) {
+            EXPECT_EQ(pdf::ContentMended(*c.expected), std::nullopt) << c.name;
+        }
+    }
 }
 
 // Nesting no page has is left as it stands, without exhausting the stack.
