@@ -13,6 +13,9 @@ namespace {
 
 // Deeper nesting than this is no page's: the content is left alone.
 constexpr size_t kMaxDepth = 256;
+// Rereadings of what the mending wrote, to let an inline image's end
+// settle; content that would need more is written as the last left it.
+constexpr int kMaxRereadings = 4;
 
 // Optional sign and digits: what strict readers convert to a 64-bit integer.
 bool IsInteger(std::string_view word)
@@ -452,7 +455,22 @@ std::optional<std::string> ContentMended(std::string_view content)
     ContentReader writer(content, true);
     if (!writer.Read())
         return std::nullopt;
-    return std::move(writer.out);
+    // Blanked strays can leave an "EI" standing alone that ends an inline
+    // image on the next reading: read what was written again until it reads
+    // whole, so that every reader takes it the same way.
+    std::string mended = std::move(writer.out);
+    for (int round = 0; round < kMaxRereadings; ++round) {
+        ContentReader again(mended, false);
+        if (!again.Read())
+            return std::nullopt;
+        if (!again.changed)
+            break;
+        ContentReader rewriter(mended, true);
+        if (!rewriter.Read())
+            return std::nullopt;
+        mended = std::move(rewriter.out);
+    }
+    return mended;
 }
 
 }  // namespace pdf

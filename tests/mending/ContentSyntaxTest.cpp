@@ -54,6 +54,9 @@ const ContentCase kContentCases[] = {
     {"sized inline image cut short runs to the end", "BI /W 4 /H 4 /BPC 8 /CS /G ID ab EI ) ", std::nullopt},
     {"sized inline image with no EI after its bytes ends with them", "BI /W 6 /H 1 /BPC 8 /CS /G ID x EI 5 )",
      "BI /W 6 /H 1 /BPC 8 /CS /G ID x EI 5  "},
+    // The blanked strays leave an "EI" standing alone: it ends the image.
+    {"an EI the mending leaves alone ends the image", "BI /W 1 /H 1 /BPC 8 /CS /G ID x [)EI) ",
+     "BI /W 1 /H 1 /BPC 8 /CS /G ID x [ EI   "},
 };
 
 }  // namespace
