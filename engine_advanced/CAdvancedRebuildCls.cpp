@@ -55,6 +55,7 @@ void CAdvancedRebuildCls::Reset()
     m_highestObjectNumber = 0;
     m_survivingTable.clear();
     m_definitions.clear();
+    m_plainZeroes.clear();
     m_generations.clear();
     m_specialRecords.clear();
     m_pageCandidates.clear();

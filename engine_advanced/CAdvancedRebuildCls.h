@@ -202,6 +202,10 @@ private:
     int32_t m_highestObjectNumber = 0;   // H
     pdf::SurvivingTable m_survivingTable;   // read before the expansion, without what it moved
     std::vector<ScannedDefinition> m_definitions;
+    // Of the ordinary objects numbered 0 that name no object, noted since the
+    // last other definition numbered 0: the latest of each generation, by
+    // its index in m_definitions. The ones it replaced change no choice.
+    std::unordered_map<int32_t, size_t> m_plainZeroes;
     std::unordered_map<int32_t, int32_t> m_generations;   // written objects of a generation other than 0
     std::vector<ObjectRecord> m_specialRecords;
     // Objects that read like pages but do not say so; pages where a source

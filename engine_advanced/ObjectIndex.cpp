@@ -70,6 +70,15 @@ uint64_t ScanPermille(uint64_t position, uint64_t length)
     return permille >= 1000.0 ? 1000 : static_cast<uint64_t>(permille);
 }
 
+// Whether any reference stands in the text: the choice among definitions
+// reads the generations references name.
+bool NamesAnyObject(std::string_view text)
+{
+    bool names = false;
+    pdf::ForEachReference(text, [&names](int32_t, int32_t) { names = true; });
+    return names;
+}
+
 }  // namespace
 
 std::string_view CAdvancedRebuildCls::ReadLine(uint64_t position) const
@@ -349,7 +358,23 @@ bool CAdvancedRebuildCls::ScanObjects()
 void CAdvancedRebuildCls::NoteDefinition(int32_t number, std::string_view text, DefinitionPlace place)
 {
     const auto offset = static_cast<uint32_t>(text.data() - m_fileBuffer.data());
-    m_definitions.push_back({number, pdf::HeaderGeneration(text), offset, static_cast<uint32_t>(text.size()), place});
+    const ScannedDefinition definition{number, pdf::HeaderGeneration(text), offset, static_cast<uint32_t>(text.size()),
+                                       place};
+    // Number 0 names no object: an ordinary one is written whatever the
+    // choice, and counts in it only by its generation and its place among
+    // the pages and nodes numbered 0. Of a stretch of those that name no
+    // other object either, the latest of each generation stands for all, so
+    // that lines of "0 0 obj" cost no record each.
+    if (number == 0 && place.written >= 0 && !NamesAnyObject(text)) {
+        const auto [latest, added] = m_plainZeroes.try_emplace(definition.generation, m_definitions.size());
+        if (!added) {
+            m_definitions[latest->second] = definition;
+            return;
+        }
+    } else if (number == 0) {
+        m_plainZeroes.clear();
+    }
+    m_definitions.push_back(definition);
 }
 
 void CAdvancedRebuildCls::KeepChosenDefinitions()
@@ -368,7 +393,7 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
                 if (IsProcessRunning())
                     visit(m_fileBuffer.view().substr(definition.sourceOffset, definition.length));
         },
-        [&](const std::vector<size_t>& indexes, size_t chosen) {
+        [&](std::span<const uint32_t> indexes, size_t chosen) {
             for (const size_t index : indexes) {
                 const ScannedDefinition& definition = m_definitions[index];
                 const DefinitionPlace& place = definition.place;

@@ -274,7 +274,7 @@ void CVarkelAdvanceModeRecCls::KeepChosenDefinitions(const pdf::SurvivingTable& 
                 if (span.number != kTrailerNumber && IsProcessRunning())
                     visit(ObjectText(span));
         },
-        [&chosenOffsets, &definitions](const std::vector<size_t>&, size_t chosen) {
+        [&chosenOffsets, &definitions](std::span<const uint32_t>, size_t chosen) {
             chosenOffsets.emplace(definitions[chosen].first, static_cast<uint32_t>(definitions[chosen].second.offset));
         });
     m_objectsInFileOrder.KeepOneDefinitionInFirstPlace(kTrailerNumber, chosenOffsets);

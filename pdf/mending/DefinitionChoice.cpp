@@ -133,37 +133,43 @@ void KeepEntriesBeforeChanges(SurvivingTable& table, std::string_view source, st
     std::erase_if(table, [unchanged](const auto& entry) { return entry.second.offset >= unchanged; });
 }
 
-size_t ChosenDefinition(const std::vector<Definition>& inFileOrder, const Definition* listed,
+size_t ChosenDefinition(const std::vector<std::pair<int32_t, Definition>>& definitions,
+                        std::span<const uint32_t> indexes, const Definition* listed,
                         const std::unordered_set<int32_t>* named)
 {
+    const auto at = [&](size_t i) -> const Definition& { return definitions[indexes[i]].second; };
     if (listed != nullptr)
-        for (size_t i = inFileOrder.size(); i-- > 0;)
-            if (inFileOrder[i].offset == listed->offset && inFileOrder[i].generation == listed->generation)
+        for (size_t i = indexes.size(); i-- > 0;)
+            if (at(i).offset == listed->offset && at(i).generation == listed->generation)
                 return i;
     if (named != nullptr) {
-        size_t last = inFileOrder.size();
+        size_t last = indexes.size();
         bool unnamed = false;
-        for (size_t i = 0; i < inFileOrder.size(); ++i) {
-            if (named->contains(inFileOrder[i].generation))
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            if (named->contains(at(i).generation))
                 last = i;
             else
                 unnamed = true;
         }
-        if (unnamed && last < inFileOrder.size())
+        if (unnamed && last < indexes.size())
             return last;
     }
-    return inFileOrder.size() - 1;
+    return indexes.size() - 1;
 }
 
 void ChooseDefinitions(const std::vector<std::pair<int32_t, Definition>>& definitions, const SurvivingTable& table,
                        const std::function<void(const std::function<void(std::string_view)>&)>& texts,
-                       const std::function<void(const std::vector<size_t>& indexes, size_t chosen)>& choose)
+                       const std::function<void(std::span<const uint32_t> indexes, size_t chosen)>& choose)
 {
-    std::vector<size_t> byNumber(definitions.size());
+    // Indexes in file order within each number; 32 bits hold them, as the
+    // sources are smaller than 4 GiB. Sorted by (number, index): as stable
+    // as a stable sort, without its buffer.
+    std::vector<uint32_t> byNumber(definitions.size());
     for (size_t i = 0; i < byNumber.size(); ++i)
-        byNumber[i] = i;
-    std::stable_sort(byNumber.begin(), byNumber.end(),
-                     [&definitions](size_t a, size_t b) { return definitions[a].first < definitions[b].first; });
+        byNumber[i] = static_cast<uint32_t>(i);
+    std::sort(byNumber.begin(), byNumber.end(), [&definitions](uint32_t a, uint32_t b) {
+        return definitions[a].first != definitions[b].first ? definitions[a].first < definitions[b].first : a < b;
+    });
     // Runs of one number, and whether any run mixes generations.
     std::vector<std::pair<size_t, size_t>> runs;
     std::unordered_set<int32_t> mixed;
@@ -193,14 +199,11 @@ void ChooseDefinitions(const std::vector<std::pair<int32_t, Definition>>& defini
         if (!IsProcessRunning())
             return;
         const int32_t number = definitions[byNumber[first]].first;
-        std::vector<size_t> indexes(byNumber.begin() + static_cast<std::ptrdiff_t>(first),
-                                    byNumber.begin() + static_cast<std::ptrdiff_t>(end));
-        std::vector<Definition> inFileOrder;
-        for (const size_t index : indexes)
-            inFileOrder.push_back(definitions[index].second);
+        const std::span<const uint32_t> indexes(byNumber.data() + first, end - first);
         const auto listed = table.find(number);
         const auto names = named.find(number);
-        choose(indexes, indexes[ChosenDefinition(inFileOrder, listed == table.end() ? nullptr : &listed->second,
+        choose(indexes, indexes[ChosenDefinition(definitions, indexes,
+                                                 listed == table.end() ? nullptr : &listed->second,
                                                  names == named.end() ? nullptr : &names->second)]);
     }
 }

@@ -7,6 +7,7 @@
 // generation, the one the references name is.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,11 +33,13 @@ void KeepEntriesBeforeChanges(SurvivingTable& table, std::string_view source, st
 // The generations that references name, by number, for the numbers asked.
 using NamedGenerations = std::unordered_map<int32_t, std::unordered_set<int32_t>>;
 
-// The index of the definition that counts among `inFileOrder` (at least
-// one): the one `listed` (the table's entry for the number, or null) names
-// by offset; else, where references name some of the definitions'
-// generations but not all, the last of those; else the last.
-size_t ChosenDefinition(const std::vector<Definition>& inFileOrder, const Definition* listed,
+// Of `indexes` into `definitions` (number, definition; at least one, in file
+// order), the position of the one that counts: the one `listed` (the table's
+// entry for the number, or null) names by offset; else, where references name
+// some of the definitions' generations but not all, the last of those; else
+// the last.
+size_t ChosenDefinition(const std::vector<std::pair<int32_t, Definition>>& definitions,
+                        std::span<const uint32_t> indexes, const Definition* listed,
                         const std::unordered_set<int32_t>* named);
 
 // Runs `choose` on every number that `definitions` (number, definition, in
@@ -46,6 +49,6 @@ size_t ChosenDefinition(const std::vector<Definition>& inFileOrder, const Defini
 // differ, to read which ones references name.
 void ChooseDefinitions(const std::vector<std::pair<int32_t, Definition>>& definitions, const SurvivingTable& table,
                        const std::function<void(const std::function<void(std::string_view)>&)>& texts,
-                       const std::function<void(const std::vector<size_t>& indexes, size_t chosen)>& choose);
+                       const std::function<void(std::span<const uint32_t> indexes, size_t chosen)>& choose);
 
 }  // namespace pdf

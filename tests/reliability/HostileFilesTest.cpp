@@ -70,6 +70,22 @@ TEST(HostileFiles, OneLargeNumberKeepsTheOutputSmall)
     ExpectRepairedWithinBound(source, 2 * source.size() + 64 * 1024, "8388589 0 obj");
 }
 
+TEST(HostileFiles, LinesOfHeadersNumberedZeroLeaveThePagesWhole)
+{
+    // Each line is an object numbered 0 that loses its "endobj" at the
+    // next; Advanced kept a record of every one and copied them twice more
+    // to choose among them (13.7 GB for 1 GiB of lines).
+    for (const std::string lines : {"0 0 obj\n", "0 0 obj\n0 1 obj\n"}) {
+        SCOPED_TRACE(lines);
+        std::string junk;
+        while (junk.size() < 800000)
+            junk += lines;
+        const std::string source = WithJunk(junk);
+        // Advanced writes each as "0 0 obj null endobj"; Standard drops them.
+        ExpectRepairedWithinBound(source, 3 * source.size(), "0 0 obj\n0 0 obj");
+    }
+}
+
 TEST(HostileFiles, ObjectStreamBombStaysWithinTheBudget)
 {
     // Sixteen streams of 400 kB objects: 6.4 MB from a few kilobytes.
