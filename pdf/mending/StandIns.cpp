@@ -1,6 +1,7 @@
 #include "pdf/mending/StandIns.h"
 
 #include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/NumberTable.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/mending/ContentNames.h"
 #include "pdf/syntax/PdfDictionary.h"
@@ -96,17 +97,14 @@ double BoxLongerSide(std::string_view box)
 
 class Planner {
 public:
-    Planner(const std::vector<std::pair<int32_t, std::string_view>>& noted,
-            const std::vector<std::pair<int32_t, std::string>>& nodes, int32_t firstFree)
-        : m_next(firstFree)
+    Planner(const std::vector<pdf::StandIns::Noted>& noted, const std::vector<std::pair<int32_t, std::string>>& nodes,
+            int32_t firstFree)
+        : m_noted(noted), m_next(firstFree)
     {
         for (const auto& [number, text] : nodes)
             m_nodes[number] = text;
-        for (const auto& [number, text] : noted)
-            m_byNumber[number] = text;
-        for (const auto& [number, text] : noted)
-            if (m_byNumber[number] == text)
-                m_inOrder.emplace_back(number, text);
+        for (size_t i = 0; i < noted.size(); ++i)
+            m_byNumber.Set(noted[i].number, static_cast<uint32_t>(i));
     }
 
     pdf::StandInPlan Make();
@@ -119,8 +117,26 @@ private:
 
     std::optional<std::string_view> Text(int32_t number) const
     {
-        const auto found = m_byNumber.find(number);
-        return found == m_byNumber.end() ? std::nullopt : std::optional(found->second);
+        const uint32_t found = m_byNumber.Get(number);
+        return found == kNone ? std::nullopt : std::optional(m_noted[found].Text());
+    }
+    // The last definition of its number, or one of the same text before it.
+    bool Counts(const pdf::StandIns::Noted& noted) const
+    {
+        const pdf::StandIns::Noted& last = m_noted[m_byNumber.Get(noted.number)];
+        return &last == &noted || last.Text() == noted.Text();
+    }
+    // `visit(number, text)` for each object that counts, in the order noted.
+    template <typename Visit>
+    bool ForEachCounted(Visit&& visit) const
+    {
+        for (const pdf::StandIns::Noted& noted : m_noted) {
+            if (!IsProcessRunning())
+                return false;
+            if (Counts(noted))
+                visit(noted.number, noted.Text());
+        }
+        return true;
     }
     // The dictionary a value is or names; empty when that is gone.
     pdf::Dictionary Resolved(std::string_view value) const
@@ -152,15 +168,18 @@ private:
     void NoteGoneNumbers();
     int32_t Fresh() { return m_plan.highestNumber = m_next++; }
 
-    std::unordered_map<int32_t, std::string_view> m_byNumber;
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    const std::vector<pdf::StandIns::Noted>& m_noted;
+    pdf::NumberTable<uint32_t> m_byNumber{kNone};   // the last one noted, by number
     std::unordered_map<int32_t, std::string_view> m_nodes;   // as the output writes them
     std::unordered_map<int32_t, std::string_view> m_inheritedBelow;   // by the node a page names
     std::vector<int32_t> m_inheritedLost;   // contents of pages whose node's /Resources is gone
-    std::vector<std::pair<int32_t, std::string_view>> m_inOrder;   // last definitions, in order
     int32_t m_next;
     pdf::StandInPlan m_plan;
 
-    std::unordered_set<int32_t> m_referenced;
+    // By number, the numbers some object that counts names (one bit each).
+    std::vector<bool> m_referenced = std::vector<bool>(pdf::kHighestObjectNumber + 1);
     std::unordered_set<int32_t> m_pageContents;
     std::map<std::string, int> m_mediaBoxes;
     std::set<std::string_view> m_pageResources;   // what surviving pages name as /Resources
@@ -179,15 +198,13 @@ private:
 void Planner::ReadPages()
 {
     std::unordered_map<int32_t, size_t> lostResourcesAt;
-    for (const auto& [number, text] : m_inOrder) {
-        if (!IsProcessRunning())
-            return;
+    const bool whole = ForEachCounted([&](int32_t number, std::string_view text) {
         for (const int32_t named : pdf::ReferencedNumbers(pdf::TextBeforeStreamData(text)))
-            if (named != number)
-                m_referenced.insert(named);
+            if (named != number && pdf::IsObjectNumber(named))
+                m_referenced[static_cast<size_t>(named)] = true;
         const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
         if (ValueOf(dictionary, "/Type") != "/Page")
-            continue;
+            return;
         const std::vector<int32_t> contents = pdf::ReferencedNumbers(ValueOf(dictionary, "/Contents"));
         m_pageContents.insert(contents.begin(), contents.end());
         if (const std::string_view box = ValueOf(dictionary, "/MediaBox"); box.starts_with('['))
@@ -197,7 +214,7 @@ void Planner::ReadPages()
             resources = InheritedResources(pdf::ReferencedNumber(ValueOf(dictionary, "/Parent")));
         if (resources.empty()) {
             m_inheritedLost.insert(m_inheritedLost.end(), contents.begin(), contents.end());
-            continue;
+            return;
         }
         m_pageResources.insert(resources);
         NoteScanResolution(Resolved(resources), ValueOf(dictionary, "/MediaBox"));
@@ -210,10 +227,12 @@ void Planner::ReadPages()
                 m_lostResources.push_back({resourcesNumber, {}});
             auto& all = m_lostResources[at->second].contents;
             all.insert(all.end(), contents.begin(), contents.end());
-            continue;
+            return;
         }
         NoteLostFonts(Resolved(resources));
-    }
+    });
+    if (!whole)
+        return;
     m_mediaBox = kLetter;
     int most = 0;
     for (const auto& [box, count] : m_mediaBoxes)
@@ -427,11 +446,10 @@ void Planner::NoteGoneNumbers()
     std::unordered_set<int32_t> planned;
     for (const pdf::StandInObject& object : m_plan.objects)
         planned.insert(object.number);
-    for (const int32_t number : m_referenced)
-        if (pdf::IsObjectNumber(number) && !m_byNumber.contains(number) &&
-            !planned.contains(number))
+    // Ascending, as the bits stand.
+    for (int32_t number = 1; number <= pdf::kHighestObjectNumber; ++number)
+        if (m_referenced[static_cast<size_t>(number)] && !m_byNumber.Contains(number) && !planned.contains(number))
             m_plan.goneNumbers.push_back(number);
-    std::sort(m_plan.goneNumbers.begin(), m_plan.goneNumbers.end());
 }
 
 pdf::StandInPlan Planner::Make()
@@ -453,17 +471,17 @@ pdf::StandInPlan Planner::Make()
         m_plan.inheritedResources = ResourcesFor(use);
         ++m_plan.resourcesRebuilt;
     }
-    for (const auto& [number, text] : m_inOrder) {
-        if (!IsProcessRunning())
-            return {};
-        if (!IsStream(text) || m_referenced.contains(number) || m_pageContents.contains(number))
-            continue;
+    const bool whole = ForEachCounted([this](int32_t number, std::string_view text) {
+        if (!IsStream(text) || m_referenced[static_cast<size_t>(number)] || m_pageContents.contains(number))
+            return;
         const pdf::Dictionary head = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
         if (ValueOf(head, "/Subtype") == "/Image")
             AddPageImage(number, head);
         else
             AddOrphanedContent(number, text, head);
-    }
+    });
+    if (!whole)
+        return {};
     NoteGoneNumbers();
     return std::move(m_plan);
 }
@@ -479,16 +497,22 @@ void StandIns::Note(std::string_view objectText)
     if (objectText.empty() || at < base || at - base > m_source.size() ||
         objectText.size() > m_source.size() - (at - base))
         return;
-    const int32_t number = LeadingNumber(objectText);
-    if (number > 0)
-        m_objects.emplace_back(number, objectText);
+    Add(LeadingNumber(objectText), objectText);
 }
 
 void StandIns::NoteRewritten(std::string objectText)
 {
     const int32_t number = LeadingNumber(objectText);
     if (number > 0)
-        m_objects.emplace_back(number, m_rewritten.emplace_back(std::move(objectText)));
+        Add(number, m_rewritten.emplace_back(std::move(objectText)));
+}
+
+void StandIns::Add(int32_t number, std::string_view text)
+{
+    // Both engines copy only objects numbered within the range, and none of
+    // 4 GiB (their sources are smaller).
+    if (IsObjectNumber(number) && text.size() <= UINT32_MAX)
+        m_objects.push_back({text.data(), static_cast<uint32_t>(text.size()), number});
 }
 
 void StandIns::NoteNode(std::string nodeText)

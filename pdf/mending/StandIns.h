@@ -79,9 +79,19 @@ public:
     // A page-tree node the output writes, as written: what its pages inherit.
     void NoteNode(std::string nodeText);
 
+    // One object noted: 16 bytes, as files of millions of objects note them all.
+    struct Noted {
+        const char* data = nullptr;
+        uint32_t size = 0;
+        int32_t number = 0;
+        std::string_view Text() const { return {data, size}; }
+    };
+
 private:
+    void Add(int32_t number, std::string_view text);
+
     std::string_view m_source;
-    std::vector<std::pair<int32_t, std::string_view>> m_objects;   // in the order noted
+    std::vector<Noted> m_objects;   // in the order noted
     std::deque<std::string> m_rewritten;                            // what m_objects views that is no source text
     std::vector<std::pair<int32_t, std::string>> m_nodes;
 };

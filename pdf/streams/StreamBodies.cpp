@@ -132,8 +132,7 @@ StreamBodies::StreamBodies(std::string_view bytes) : m_bytes(bytes), m_searchAll
 
 void StreamBodies::NoteHeader(int32_t number, uint64_t offset)
 {
-    if (IsObjectNumber(number))
-        m_headers.insert_or_assign(number, offset);
+    m_headers.Set(number, offset);
 }
 
 std::optional<uint64_t> StreamBodies::MeasuredDataEnd(uint64_t objectBegin, uint64_t lineEnd)
@@ -183,8 +182,8 @@ std::optional<uint64_t> StreamBodies::FirstLengthThat(uint64_t objectBegin, uint
     if (length->lengthObject == 0)
         return accepts(length->value) ? std::optional<uint64_t>(length->value) : std::nullopt;
 
-    if (const auto seen = m_headers.find(length->lengthObject); seen != m_headers.end())
-        if (const auto value = LengthObjectValue(seen->second); value && accepts(*value))
+    if (const uint64_t seen = m_headers.Get(length->lengthObject); seen != UINT64_MAX)
+        if (const auto value = LengthObjectValue(seen); value && accepts(*value))
             return value;
     for (auto header = FindHeaderAhead(length->lengthObject, lineEnd); header;
          header = FindHeaderAhead(length->lengthObject, *header + 1))

@@ -5,11 +5,12 @@
 // engines and the object-stream expansion skip such data, and the engines'
 // searches for pages, nodes and catalogs never look into it. A stream whose
 // length is missing, wrong or unreadable is walked as any other bytes.
+#include "pdf/syntax/NumberTable.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace pdf {
@@ -67,7 +68,9 @@ private:
     std::optional<uint64_t> FindHeaderAhead(int32_t number, uint64_t from);
 
     std::string_view m_bytes;
-    std::unordered_map<int32_t, uint64_t> m_headers;   // last header seen, by number
+    // The last header seen, by number: a file of millions of objects notes
+    // every one.
+    NumberTable<uint64_t> m_headers{UINT64_MAX};
     std::unordered_set<int32_t> m_absentAhead;          // numbers a search ahead did not find
     uint64_t m_searchAllowance = 0;
 };
