@@ -75,11 +75,11 @@ void CAdvancedRebuildCls::Reset()
     m_listedKids.clear();
     m_blankPages.clear();
     m_pageCopies.clear();
-    m_notNodes.clear();
+    m_notNodes.Clear();
     m_sourceKids.clear();
     m_listedBy.clear();
     m_lastOffset = 0;
-    m_writtenOffsets.clear();
+    m_writtenOffsets.Clear();
     m_writtenCount = 0;
     m_highestWrittenNumber = 0;
     m_tableSections.clear();
@@ -188,9 +188,9 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
     m_outputFile.Close();
     // Placeholders stand in for lost numbers; they are not objects found.
     // The new objects are numbered above every number found or named.
-    m_facts.objects = static_cast<int64_t>(m_writtenOffsets.size());
-    const auto found = std::count_if(m_writtenOffsets.begin(), m_writtenOffsets.end(),
-                                     [this](const auto& entry) { return entry.first <= m_highestObjectNumber; });
+    m_facts.objects = static_cast<int64_t>(m_writtenOffsets.Count());
+    int64_t found = 0;
+    m_writtenOffsets.ForEach([this, &found](int32_t number, int64_t) { found += number <= m_highestObjectNumber; });
     m_facts.missingObjects = std::max<int64_t>(0, int64_t{m_highestObjectNumber} - found);
     m_facts.streamsMended = m_objectMending->StreamsMended();
     m_facts.contentStreamsMended = m_objectMending->ContentStreamsMended();

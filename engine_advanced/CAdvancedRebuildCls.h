@@ -16,6 +16,7 @@
 #include "pdf/streams/StreamBodies.h"
 #include "pdf/mending/ObjectMending.h"
 #include "pdf/streams/TableSections.h"
+#include "pdf/syntax/NumberTable.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
 
@@ -231,7 +232,7 @@ private:
     std::unordered_set<int32_t> m_listedKids;   // every kid of a rebuilt node
     std::vector<BlankPage> m_blankPages;
     std::vector<PageCopy> m_pageCopies;
-    std::unordered_set<int32_t> m_notNodes;   // surviving objects that are no node
+    pdf::NumberTable<bool> m_notNodes;   // surviving objects that are no node
     // Each surviving source node's Kids, by node number (its last definition).
     std::unordered_map<int32_t, std::vector<int32_t>> m_sourceKids;
     // For a kid whose own record names no parent: the source node listing it.
@@ -241,7 +242,7 @@ private:
     OutputFile m_outputFile;
     std::optional<pdf::ObjectMending> m_objectMending;   // every object written passes through it
     int64_t m_lastOffset = 0;
-    std::unordered_map<int32_t, int64_t> m_writtenOffsets;
+    pdf::NumberTable<int64_t> m_writtenOffsets{-1};   // the last write of each number
     int64_t m_writtenCount = 0;              // W: every write, duplicates included
     int32_t m_highestWrittenNumber = 0;
     std::vector<pdf::TableSection> m_tableSections;   // what the table lists

@@ -320,7 +320,7 @@ void CAdvancedRebuildCls::AppendBytes(std::string_view bytes, int32_t number)
 
 void CAdvancedRebuildCls::RecordWritten(int32_t number, int64_t offset)
 {
-    m_writtenOffsets[number] = offset;
+    m_writtenOffsets.Set(number, offset);
     ++m_writtenCount;
     m_highestWrittenNumber = std::max(m_highestWrittenNumber, number);
 }
@@ -398,7 +398,7 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
                 const ScannedDefinition& definition = m_definitions[index];
                 const DefinitionPlace& place = definition.place;
                 if (index == chosen && place.written >= 0)
-                    m_writtenOffsets[definition.number] = place.written;
+                    m_writtenOffsets.Set(definition.number, place.written);
                 if (index != chosen && place.special >= 0) {
                     dropped[static_cast<size_t>(place.special)] = true;
                     anyDropped = true;

@@ -107,24 +107,23 @@ bool CAdvancedRebuildCls::RepairPageTree()
 
 void CAdvancedRebuildCls::FindSurvivingNonNodes()
 {
-    for (const auto& [number, offset] : m_writtenOffsets)
-        m_notNodes.insert(number);
+    m_writtenOffsets.ForEach([this](int32_t number, int64_t) { m_notNodes.Set(number, true); });
     for (const ObjectRecord& record : m_pageCandidates)
-        m_notNodes.insert(record.number);
+        m_notNodes.Set(record.number, true);
     std::unordered_set<int32_t> nodes;
     for (const ObjectRecord& record : m_specialRecords) {
         if (record.kind == ObjectKind::PageTree && !pdf::LooksLikeCatalog(record.text))
             nodes.insert(record.number);
         else
-            m_notNodes.insert(record.number);
+            m_notNodes.Set(record.number, true);
     }
     for (const int32_t node : nodes)
-        m_notNodes.erase(node);
+        m_notNodes.Set(node, false);
 }
 
 bool CAdvancedRebuildCls::CanNumberNode(int32_t number) const
 {
-    return pdf::IsObjectNumber(number) && !m_notNodes.contains(number);
+    return pdf::IsObjectNumber(number) && !m_notNodes.Contains(number);
 }
 
 void CAdvancedRebuildCls::ReadSourceKids()

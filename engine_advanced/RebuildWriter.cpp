@@ -140,11 +140,11 @@ bool CAdvancedRebuildCls::WriteStandIns()
 void CAdvancedRebuildCls::PlanTableSections()
 {
     std::vector<int32_t> written;
-    written.reserve(m_writtenOffsets.size());
-    for (const auto& [number, offset] : m_writtenOffsets)
+    written.reserve(m_writtenOffsets.Count());
+    m_writtenOffsets.ForEach([&written](int32_t number, int64_t) {
         if (number > 0)
             written.push_back(number);
-    std::sort(written.begin(), written.end());
+    });
     const int64_t last = std::max<int64_t>(m_highestObjectNumber, m_writtenCount);
     m_tableSections = pdf::TableSections(written, static_cast<int32_t>(std::max<int64_t>(m_highestWrittenNumber, last)));
 }
@@ -162,7 +162,7 @@ bool CAdvancedRebuildCls::WritePlaceholders()
             if (!IsProcessRunning())
                 return false;
             const int32_t number = static_cast<int32_t>(n);
-            if (m_writtenOffsets.contains(number))
+            if (m_writtenOffsets.Contains(number))
                 continue;
             m_lastOffset = static_cast<int64_t>(m_outputFile.Position()) + 1;
             m_outputFile.Write("\n");
@@ -201,9 +201,9 @@ bool CAdvancedRebuildCls::WriteCrossReference()
                 ++placeholder;
             // The offset is written whole: the low 32 bits alone would turn
             // offsets past 2 GiB negative.
-            const auto written = number == 0 ? m_writtenOffsets.end() : m_writtenOffsets.find(number);
-            if (written != m_writtenOffsets.end())
-                pdf::AppendTableEntry(piece, written->second, GenerationOf(number), 'n', " \r");
+            const int64_t written = number == 0 ? -1 : m_writtenOffsets.Get(number);
+            if (written >= 0)
+                pdf::AppendTableEntry(piece, written, GenerationOf(number), 'n', " \r");
             else if (placeholder != m_placeholderEntries.end() && placeholder->number == number)
                 pdf::AppendTableEntry(piece, placeholder->offset, 0, 'f', " \r");
             else

@@ -178,8 +178,7 @@ private:
     int32_t m_next;
     pdf::StandInPlan m_plan;
 
-    // By number, the numbers some object that counts names (one bit each).
-    std::vector<bool> m_referenced = std::vector<bool>(pdf::kHighestObjectNumber + 1);
+    pdf::NumberTable<bool> m_referenced;   // what the objects that count name
     std::unordered_set<int32_t> m_pageContents;
     std::map<std::string, int> m_mediaBoxes;
     std::set<std::string_view> m_pageResources;   // what surviving pages name as /Resources
@@ -200,8 +199,8 @@ void Planner::ReadPages()
     std::unordered_map<int32_t, size_t> lostResourcesAt;
     const bool whole = ForEachCounted([&](int32_t number, std::string_view text) {
         for (const int32_t named : pdf::ReferencedNumbers(pdf::TextBeforeStreamData(text)))
-            if (named != number && pdf::IsObjectNumber(named))
-                m_referenced[static_cast<size_t>(named)] = true;
+            if (named != number)
+                m_referenced.Set(named, true);
         const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
         if (ValueOf(dictionary, "/Type") != "/Page")
             return;
@@ -446,10 +445,11 @@ void Planner::NoteGoneNumbers()
     std::unordered_set<int32_t> planned;
     for (const pdf::StandInObject& object : m_plan.objects)
         planned.insert(object.number);
-    // Ascending, as the bits stand.
-    for (int32_t number = 1; number <= pdf::kHighestObjectNumber; ++number)
-        if (m_referenced[static_cast<size_t>(number)] && !m_byNumber.Contains(number) && !planned.contains(number))
+    // Ascending, as the table walks.
+    m_referenced.ForEach([&](int32_t number, bool) {
+        if (pdf::IsObjectNumber(number) && !m_byNumber.Contains(number) && !planned.contains(number))
             m_plan.goneNumbers.push_back(number);
+    });
 }
 
 pdf::StandInPlan Planner::Make()
@@ -472,7 +472,7 @@ pdf::StandInPlan Planner::Make()
         ++m_plan.resourcesRebuilt;
     }
     const bool whole = ForEachCounted([this](int32_t number, std::string_view text) {
-        if (!IsStream(text) || m_referenced[static_cast<size_t>(number)] || m_pageContents.contains(number))
+        if (!IsStream(text) || m_referenced.Contains(number) || m_pageContents.contains(number))
             return;
         const pdf::Dictionary head = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
         if (ValueOf(head, "/Subtype") == "/Image")
@@ -509,9 +509,8 @@ void StandIns::NoteRewritten(std::string objectText)
 
 void StandIns::Add(int32_t number, std::string_view text)
 {
-    // Both engines copy only objects numbered within the range, and none of
-    // 4 GiB (their sources are smaller).
-    if (IsObjectNumber(number) && text.size() <= UINT32_MAX)
+    // No object is of 4 GiB: the sources are smaller.
+    if (number > 0 && text.size() <= UINT32_MAX)
         m_objects.push_back({text.data(), static_cast<uint32_t>(text.size()), number});
 }
 

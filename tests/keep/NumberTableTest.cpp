@@ -1,5 +1,5 @@
 // The table by object number that replaced hash tables: what is set is what
-// is read, across its blocks and at the ends of the range, and its walk
+// is read, across its blocks, at the ends of the range and outside it; its walk
 // gives every number that holds a value once, ascending.
 #include "pdf/syntax/NumberTable.h"
 
@@ -23,12 +23,16 @@ TEST(NumberTable, HoldsWhatAMapHoldsAndWalksItInOrder)
     }
     table.Set(70000, UINT64_MAX);
     expected.erase(70000);
-    // Outside the range nothing is held.
-    for (const int32_t outside : {0, -1, pdf::kHighestObjectNumber + 1})
+    // Outside the range too, in order.
+    for (const int32_t outside : {0, -1, pdf::kHighestObjectNumber + 1, INT32_MAX}) {
         table.Set(outside, 3);
+        expected[outside] = 3;
+    }
+    table.Set(-1, UINT64_MAX);
+    expected.erase(-1);
 
     EXPECT_EQ(table.Count(), expected.size());
-    for (const int32_t number : {0, -1, 2, 510, 70000, pdf::kHighestObjectNumber + 1, pdf::kHighestObjectNumber - 1})
+    for (const int32_t number : {-1, 2, 510, 70000, pdf::kHighestObjectNumber - 1})
         EXPECT_FALSE(table.Contains(number)) << number;
     std::vector<std::pair<int32_t, uint64_t>> walked;
     table.ForEach([&walked](int32_t number, uint64_t value) { walked.emplace_back(number, value); });
