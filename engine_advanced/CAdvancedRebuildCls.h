@@ -82,13 +82,25 @@ struct DefinitionPlace {
     int64_t candidate = -1;
 };
 
-// One definition the scan found, where it stands in the source.
-struct ScannedDefinition {
+// One definition the scan found, where it stands in the source: 24 bytes,
+// as a file of millions of objects holds millions of them.
+class ScannedDefinition {
+public:
+    // `generation` is one a header can give (0 to 65535).
+    ScannedDefinition(int32_t number, int32_t generation, uint32_t sourceOffset, uint32_t length,
+                      DefinitionPlace place);
+    DefinitionPlace Place() const;
+
     int32_t number = 0;
-    int32_t generation = 0;
     uint32_t sourceOffset = 0;
     uint32_t length = 0;
-    DefinitionPlace place;
+    uint16_t generation = 0;
+
+private:
+    // Which of the place's three it is, and its value.
+    enum class Kind : uint8_t { None, Written, Special, Candidate };
+    Kind m_kind = Kind::None;
+    int64_t m_at = -1;
 };
 
 class CAdvancedRebuildCls {

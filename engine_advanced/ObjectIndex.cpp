@@ -355,6 +355,32 @@ bool CAdvancedRebuildCls::ScanObjects()
     return true;
 }
 
+ScannedDefinition::ScannedDefinition(int32_t number, int32_t generation, uint32_t sourceOffset, uint32_t length,
+                                     DefinitionPlace place)
+    : number(number), sourceOffset(sourceOffset), length(length), generation(static_cast<uint16_t>(generation))
+{
+    const auto [kind, at] = place.written >= 0   ? std::pair(Kind::Written, place.written)
+                            : place.special >= 0 ? std::pair(Kind::Special, place.special)
+                                                 : std::pair(Kind::Candidate, place.candidate);
+    m_kind = at >= 0 ? kind : Kind::None;
+    m_at = at;
+}
+
+DefinitionPlace ScannedDefinition::Place() const
+{
+    switch (m_kind) {
+    case Kind::Written:
+        return {.written = m_at};
+    case Kind::Special:
+        return {.special = m_at};
+    case Kind::Candidate:
+        return {.candidate = m_at};
+    case Kind::None:
+        break;
+    }
+    return {};
+}
+
 void CAdvancedRebuildCls::NoteDefinition(int32_t number, std::string_view text, DefinitionPlace place)
 {
     const auto offset = static_cast<uint32_t>(text.data() - m_fileBuffer.data());
@@ -396,7 +422,7 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
         [&](std::span<const uint32_t> indexes, size_t chosen) {
             for (const size_t index : indexes) {
                 const ScannedDefinition& definition = m_definitions[index];
-                const DefinitionPlace& place = definition.place;
+                const DefinitionPlace place = definition.Place();
                 if (index == chosen && place.written >= 0)
                     m_writtenOffsets.Set(definition.number, place.written);
                 if (index != chosen && place.special >= 0) {
