@@ -72,35 +72,25 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
     try {
         m_scanPosition = 0;
         m_inputFile.Close();
-        if (!m_inputFile.OpenForReading(source))
-            return false;
-        const uint64_t length = m_inputFile.Size();
-        if (length >= kLargestSource) {
-            m_inputFile.Close();
-            return false;
-        }
-        m_fileBuffer.Allocate(length);
-        m_inputFile.ReadAll(m_fileBuffer.data(), length);
-        if (length == 0)
+        if (!m_fileBuffer.Map(source, kLargestSource - 1) || m_fileBuffer.empty())
             return false;
         m_facts.objectStreams = pdf::FindBytes(m_fileBuffer.view(), "/ObjStm") != std::string_view::npos;
-        pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
+        pdf::JoinSplitObjectHeaders(m_fileBuffer.view(),
+                                    [this](size_t at, size_t length) { return m_fileBuffer.PatchAt(at, length); });
         m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
         pdf::SurvivingTable table = pdf::ReadSurvivingTables(m_fileBuffer.view());
         // Objects packed in object streams become plain objects the scan can
         // see; the table's offsets then no longer name the objects after them.
-        if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)})) {
+        if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
             pdf::KeepEntriesBeforeChanges(table, m_fileBuffer.view(), expanded->view());
-            m_fileBuffer = std::move(*expanded);
+            m_fileBuffer.Replace(std::move(*expanded));
         }
         WalkLines();
         if (m_markers.empty())
             return false;
         PairMarkers(table);
-        m_inputFile.Close();
         return true;
     } catch (...) {
-        m_inputFile.Close();
         return false;
     }
 }
@@ -316,7 +306,7 @@ bool CVarkelAdvanceModeRecCls::RewriteInSpan(uint32_t ordinal, size_t at, size_t
     ObjectSpan* span = m_objectsInFileOrder.Find(ordinal);
     if (span == nullptr)
         return false;
-    char* const bytes = m_fileBuffer.data() + span->offset + at;
+    char* const bytes = m_fileBuffer.PatchAt(span->offset + at, space);
     // A rewrite that removes or brings none of those bytes leaves the end
     // where it was (a page's Parent entry, nearly always).
     const bool mayMove = MayMoveTextEnd({bytes, space}) || MayMoveTextEnd(entry);
