@@ -4,6 +4,7 @@
 #include "pdf/streams/ObjectStreams.h"
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/SplitHeaders.h"
+#include "pdf/source/SideBySide.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -87,15 +88,22 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
         return false;
     m_sourceLength = m_fileBuffer.size();
     SendRecoveryProgress(m_pNotifyWnd, 0);
-    m_facts.objectStreams = pdf::FindBytes(m_fileBuffer.view(), "/ObjStm") != std::string_view::npos;
-    pdf::JoinSplitObjectHeaders(m_fileBuffer.view(),
-                                [this](size_t at, size_t length) { return m_fileBuffer.PatchAt(at, length); });
-    m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
-    m_survivingTable = pdf::ReadSurvivingTables(m_fileBuffer.view());
+    const std::string_view bytes = m_fileBuffer.view();
+    pdf::JoinSplitObjectHeaders(bytes, [this](size_t at, size_t length) { return m_fileBuffer.PatchAt(at, length); });
+    std::optional<pdf::FileBuffer> expanded;
+    pdf::RunSideBySide(bytes.size(), {[&] {
+                                          m_facts.objectStreams =
+                                              pdf::FindBytes(bytes, "/ObjStm") != std::string_view::npos;
+                                          m_sourceFacts = pdf::ReadSourceFacts(bytes);
+                                      },
+                                      [&] {
+                                          m_survivingTable = pdf::ReadSurvivingTables(bytes);
+                                          expanded = ExpandObjectStreams(bytes);
+                                      }});
     // Objects packed in object streams become plain objects the scan can
     // see; the table's offsets then no longer name the objects after them.
-    if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
-        pdf::KeepEntriesBeforeChanges(m_survivingTable, m_fileBuffer.view(), expanded->view());
+    if (expanded) {
+        pdf::KeepEntriesBeforeChanges(m_survivingTable, bytes, expanded->view());
         m_fileBuffer.Replace(std::move(*expanded));
         m_sourceLength = m_fileBuffer.size();
     }

@@ -11,6 +11,7 @@
 #include "pdf/syntax/References.h"
 #include "pdf/streams/StreamBodies.h"
 #include "pdf/syntax/SplitHeaders.h"
+#include "pdf/source/SideBySide.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -74,15 +75,24 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         m_inputFile.Close();
         if (!m_fileBuffer.Map(source, kLargestSource - 1) || m_fileBuffer.empty())
             return false;
-        m_facts.objectStreams = pdf::FindBytes(m_fileBuffer.view(), "/ObjStm") != std::string_view::npos;
-        pdf::JoinSplitObjectHeaders(m_fileBuffer.view(),
+        const std::string_view source = m_fileBuffer.view();
+        pdf::JoinSplitObjectHeaders(source,
                                     [this](size_t at, size_t length) { return m_fileBuffer.PatchAt(at, length); });
-        m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
-        pdf::SurvivingTable table = pdf::ReadSurvivingTables(m_fileBuffer.view());
+        pdf::SurvivingTable table;
+        std::optional<pdf::FileBuffer> expanded;
+        pdf::RunSideBySide(source.size(), {[&] {
+                                               m_facts.objectStreams =
+                                                   pdf::FindBytes(source, "/ObjStm") != std::string_view::npos;
+                                               m_sourceFacts = pdf::ReadSourceFacts(source);
+                                           },
+                                           [&] {
+                                               table = pdf::ReadSurvivingTables(source);
+                                               expanded = ExpandObjectStreams(source);
+                                           }});
         // Objects packed in object streams become plain objects the scan can
         // see; the table's offsets then no longer name the objects after them.
-        if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
-            pdf::KeepEntriesBeforeChanges(table, m_fileBuffer.view(), expanded->view());
+        if (expanded) {
+            pdf::KeepEntriesBeforeChanges(table, source, expanded->view());
             m_fileBuffer.Replace(std::move(*expanded));
         }
         WalkLines();

@@ -1,13 +1,17 @@
 // The mapped source: a read past an end that moved in finds zeros and says
-// the source changed (the process lives on), and the writers' copies send
-// every byte, patched ones from memory, whether the file system copies or a
-// pipe makes them write.
+// the source changed (the process lives on); the writers' copies send every
+// byte, patched ones from memory, whether the file system copies or a pipe
+// makes them write; and a large source's load passes, side by side, give
+// what they give one after the other.
 #include "pdf/source/SourceBytes.h"
+#include "pdf/source/SideBySide.h"
 #include "pdf/source/SourceCopy.h"
 #include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairModes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -124,4 +128,38 @@ TEST(SourceMapping, CopiesSendEveryByteWithThePatchesToFilesAndPipes)
     EXPECT_THROW(copy.Send(mapped.view().substr(100000, 150000), out, error), pdf::SourceShrank);
     ::close(out);
     EXPECT_TRUE(mapped.Changed());
+}
+
+TEST(SourceMapping, LargeSourcesLoadSideBySideAsTheyWouldOneAfterTheOther)
+{
+    const fixture::TempDir dir;
+    // Past the size from which the passes take threads, with object streams
+    // to expand and a cross-reference stream that survives.
+    fixture::PdfSpec spec;
+    spec.pages = 3;
+    spec.objectStreams = true;
+    spec.images = {fixture::Image(fixture::ImageKind::Rgb, 1800, 1800)};
+    const fixture::PdfFile file = fixture::BuildPdf(spec);
+    ASSERT_GT(file.bytes.size(), pdf::kSideBySideSource);
+    fixture::WriteFile(dir / "source.pdf", file.bytes);
+
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    fixture::RunningScope running;
+    for (const auto& [name, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        const bool alone = repair(dir / "source.pdf", dir / "alone.pdf");
+        ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_TRUE(alone);
+        ASSERT_TRUE(repair(dir / "source.pdf", dir / "side-by-side.pdf"));
+        EXPECT_TRUE(fixture::ReadFile(dir / "alone.pdf") == fixture::ReadFile(dir / "side-by-side.pdf"));
+    }
 }
