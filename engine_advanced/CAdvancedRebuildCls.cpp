@@ -2,24 +2,16 @@
 
 #include "pdf/pages/DeclaredPages.h"
 #include "pdf/streams/ObjectStreams.h"
-#include "pdf/source/ReadOnlyFile.h"
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/SplitHeaders.h"
+#include "pdf/source/SideBySide.h"
 #include "runstate/RecoveryJob.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
-#include <system_error>
 
 namespace {
 
-// Large enough that the system calls cost nothing beside the copy, small
-// enough that a stop during the load is seen at once.
-constexpr size_t kLoadBlock = size_t{4} << 20;
 // Offsets inside the source are 32-bit; a larger source is refused unread.
 constexpr uint64_t kLargestSource = (uint64_t{1} << 32) - 1;
 
@@ -38,6 +30,9 @@ int CAdvancedRebuildCls::Run(const std::filesystem::path& source, const std::fil
         // A read or write error: the run fails; the page says what the user sees.
         result = 0;
     }
+    // Bytes of another file may have been mixed in: no repair.
+    if (m_fileBuffer.Changed())
+        result = 0;
     if (result == 0)
         m_outputFile.CloseQuietly();
     return result;
@@ -86,46 +81,31 @@ void CAdvancedRebuildCls::Reset()
     m_placeholderEntries.clear();
 }
 
-// Reads the whole source in blocks, polling the running flag between blocks.
-// False when the source cannot be read or is too large; nothing is created.
+// Maps the source (or reads it where it cannot be mapped safely). False
+// when the source cannot be read or is too large; nothing is created.
 bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
 {
-    const pdf::ReadOnlyFile file(source);
-    if (file.fd() < 0)
+    if (!m_fileBuffer.Map(source, kLargestSource))
         return false;
-    struct stat info {};
-    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    m_sourceLength = static_cast<uint64_t>(info.st_size);
-    if (m_sourceLength > kLargestSource)
-        return false;
-
-    // Uninitialised: zero-filling the buffer before reading into it cost as
-    // much as the read.
-    m_fileBuffer.Allocate(static_cast<size_t>(m_sourceLength));
-    uint64_t held = 0;
-    while (held < m_sourceLength && IsProcessRunning()) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kLoadBlock, m_sourceLength - held));
-        const ssize_t n = ::read(file.fd(), m_fileBuffer.data() + held, want);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw std::system_error(errno, std::generic_category(), "cannot read the source file");
-        held += static_cast<uint64_t>(n);
-        SendRecoveryProgress(m_pNotifyWnd, 0);
-        if (n == 0)
-            break;
-    }
-    m_fileBuffer.Shrink(static_cast<size_t>(held));
-    m_facts.objectStreams = pdf::FindBytes(m_fileBuffer.view(), "/ObjStm") != std::string_view::npos;
-    pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
-    m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
-    m_survivingTable = pdf::ReadSurvivingTables(m_fileBuffer.view());
+    m_sourceLength = m_fileBuffer.size();
+    SendRecoveryProgress(m_pNotifyWnd, 0);
+    const std::string_view bytes = m_fileBuffer.view();
+    pdf::JoinSplitObjectHeaders(bytes, [this](size_t at, size_t length) { return m_fileBuffer.PatchAt(at, length); });
+    std::optional<pdf::FileBuffer> expanded;
+    pdf::RunSideBySide(bytes.size(), {[&] {
+                                          m_facts.objectStreams =
+                                              pdf::FindBytes(bytes, "/ObjStm") != std::string_view::npos;
+                                          m_sourceFacts = pdf::ReadSourceFacts(bytes);
+                                      },
+                                      [&] {
+                                          m_survivingTable = pdf::ReadSurvivingTables(bytes);
+                                          expanded = ExpandObjectStreams(bytes);
+                                      }});
     // Objects packed in object streams become plain objects the scan can
     // see; the table's offsets then no longer name the objects after them.
-    if (auto expanded = ExpandObjectStreams(m_fileBuffer.view())) {
-        pdf::KeepEntriesBeforeChanges(m_survivingTable, m_fileBuffer.view(), expanded->view());
-        m_fileBuffer = std::move(*expanded);
+    if (expanded) {
+        pdf::KeepEntriesBeforeChanges(m_survivingTable, bytes, expanded->view());
+        m_fileBuffer.Replace(std::move(*expanded));
         m_sourceLength = m_fileBuffer.size();
     }
     FindAheadIn(m_fileBuffer.view());
@@ -138,6 +118,7 @@ int CAdvancedRebuildCls::Rebuild(const std::filesystem::path& output)
         return 0;
     if (!m_outputFile.Create(output))
         return 0;
+    m_outputFile.CopySpansOf(&m_fileBuffer);
     m_outputFile.Write("%PDF-1.4\r");
     m_objectMending.emplace(m_fileBuffer.view(), m_sourceFacts);
 

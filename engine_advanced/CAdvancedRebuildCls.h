@@ -12,7 +12,7 @@
 #include "engine_advanced/OutputFile.h"
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/mending/DefinitionChoice.h"
-#include "pdf/source/FileBuffer.h"
+#include "pdf/source/SourceBytes.h"
 #include "pdf/streams/StreamBodies.h"
 #include "pdf/mending/ObjectMending.h"
 #include "pdf/streams/TableSections.h"
@@ -117,6 +117,10 @@ public:
     // Why the last run could not write its output: the system's error
     // number (0 when every write succeeded, or none was made).
     int OutputError() const { return m_outputFile.Error(); }
+    // The source changed while the last run read it (its size or
+    // modification time moved, or it shrank under the mapping): the run
+    // failed for that, whatever else it met.
+    bool SourceChanged() const { return m_fileBuffer.Changed(); }
 
     void Reset();
 
@@ -202,7 +206,7 @@ private:
     void AppendPage(const ObjectRecord& page, int32_t number);
 
     // Source.
-    pdf::FileBuffer m_fileBuffer;
+    pdf::SourceBytes m_fileBuffer;
     uint64_t m_sourceLength = 0;
     // What the source showed before its object streams were expanded.
     pdf::SourceFacts m_sourceFacts;

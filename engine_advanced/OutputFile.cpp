@@ -21,6 +21,7 @@ bool OutputFile::Create(const std::filesystem::path& path)
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     m_error = m_fd < 0 ? errno : 0;
     m_position = 0;
+    m_copy.Attach(nullptr);
     // The buffer grows with what is written (a small file needs no megabyte)
     // and keeps its room from one flush to the next.
     m_buffer.clear();
@@ -31,6 +32,12 @@ void OutputFile::Write(std::string_view bytes)
 {
     if (m_fd < 0)
         throw std::system_error(EBADF, std::generic_category(), "output file is not open");
+    if (m_copy.Takes(bytes)) {
+        Flush();
+        m_copy.Send(bytes, m_fd, m_error);
+        m_position += bytes.size();
+        return;
+    }
     if (m_buffer.size() + bytes.size() > kBufferSize)
         Flush();
     if (bytes.size() >= kBufferSize)

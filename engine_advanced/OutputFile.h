@@ -1,6 +1,8 @@
 #pragma once
 // The destination of a rebuild: a buffered, write-only file that knows its
 // own position, so that offsets cost no system call. Write errors throw.
+#include "pdf/source/SourceCopy.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,9 @@ public:
     bool Create(const std::filesystem::path& path);
     bool IsOpen() const { return m_fd >= 0; }
 
+    // Large spans of `source`'s mapped file among the bytes written are sent
+    // by the file system (pdf::SourceCopy); null: none.
+    void CopySpansOf(const pdf::SourceBytes* source) { m_copy.Attach(source); }
     // Throws std::system_error when the data cannot be written.
     void Write(std::string_view bytes);
     // The number of bytes written since Create: the offset of the next byte.
@@ -35,6 +40,7 @@ private:
     void WriteAll(std::string_view bytes);
 
     int m_fd = -1;
+    pdf::SourceCopy m_copy;
     std::string m_buffer;
     uint64_t m_position = 0;
     int m_error = 0;

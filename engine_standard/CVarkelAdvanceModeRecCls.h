@@ -10,7 +10,7 @@
 // is public so that runs and tests can inspect what a scan found.
 #include "engine_standard/EngineFile.h"
 #include "pdf/mending/DefinitionChoice.h"
-#include "pdf/source/FileBuffer.h"
+#include "pdf/source/SourceBytes.h"
 #include "pdf/mending/ObjectMending.h"
 #include "engine_standard/SpansInFileOrder.h"
 #include "runstate/RecoveryProgress.h"
@@ -60,12 +60,15 @@ public:
     bool WriteRepairedPdf(const std::filesystem::path& output, const std::filesystem::path& source);
     // The rebuild without pages, nodes and catalogs (for listing images).
     bool WriteFallbackPdf(const std::filesystem::path& output, const std::filesystem::path& source);
+    // The source changed since the scan mapped it (its size or modification
+    // time moved, or it shrank under the mapping): both writes fail for it.
+    bool SourceChanged() const { return m_fileBuffer.Changed(); }
 
     NotifyWindow* m_pNotifyWnd = nullptr;
     // What the last write found and did.
     RepairFacts m_facts;
 
-    pdf::FileBuffer m_fileBuffer;
+    pdf::SourceBytes m_fileBuffer;
     // What the source showed before its object streams were expanded, and
     // the mending of the streams a write copies (one per write).
     pdf::SourceFacts m_sourceFacts;

@@ -51,6 +51,7 @@ bool EngineFile::Create(const std::filesystem::path& path)
     m_error = m_fd < 0 ? errno : 0;
     m_written = 0;
     m_pending.clear();
+    m_copy.Attach(nullptr);
     return m_fd >= 0;
 }
 
@@ -72,33 +73,16 @@ bool EngineFile::Close()
     return flushed && result == 0;
 }
 
-uint64_t EngineFile::Size() const
-{
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0)
-        Fail("stat");
-    return static_cast<uint64_t>(info.st_size);
-}
-
-void EngineFile::ReadAll(char* into, uint64_t size)
-{
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(m_fd, into + done, std::min(size - done, kLargestTransfer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            Fail("read");
-        if (got == 0)
-            throw std::runtime_error("file shrank while it was read");
-        done += static_cast<uint64_t>(got);
-    }
-}
-
 void EngineFile::Write(std::string_view bytes)
 {
     if (m_fd < 0)
         throw std::runtime_error("write to a closed file");
+    if (m_copy.Takes(bytes)) {
+        Flush();
+        m_copy.Send(bytes, m_fd, m_error);
+        m_written += bytes.size();
+        return;
+    }
     if (m_pending.size() + bytes.size() > kBatch)
         Flush();
     if (bytes.size() >= kBatch)

@@ -7,6 +7,8 @@
 // system: a file of many small objects otherwise costs one system call per
 // object. The batch stays small so that a reader of the output (a pipe, a
 // stopped run) sees the bytes soon after they are written.
+#include "pdf/source/SourceCopy.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,8 +32,9 @@ public:
     // write failure).
     bool Close();
 
-    uint64_t Size() const;
-    void ReadAll(char* into, uint64_t size);
+    // Large spans of `source`'s mapped file among the bytes written are sent
+    // by the file system (pdf::SourceCopy); null: none.
+    void CopySpansOf(const pdf::SourceBytes* source) { m_copy.Attach(source); }
     void Write(std::string_view bytes);
     // Hands the gathered bytes to the system; throws on failure.
     void Flush();
@@ -45,6 +48,7 @@ private:
     void WriteThrough(std::string_view bytes);
 
     int m_fd = -1;
+    pdf::SourceCopy m_copy;
     std::string m_pending;
     uint64_t m_written = 0;
     int m_error = 0;

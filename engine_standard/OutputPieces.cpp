@@ -34,6 +34,7 @@ bool CVarkelAdvanceModeRecCls::OpenOutputAndSource(const std::filesystem::path& 
     std::deque<MarkerRecord>().swap(m_markers);
     if (!m_outputFile.Create(output))
         return false;
+    m_outputFile.CopySpansOf(&m_fileBuffer);
     m_inputFile.Close();
     m_objectMending.emplace(m_fileBuffer.view(), m_sourceFacts);
     return m_inputFile.OpenForReading(source);

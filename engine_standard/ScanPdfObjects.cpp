@@ -11,6 +11,7 @@
 #include "pdf/syntax/References.h"
 #include "pdf/streams/StreamBodies.h"
 #include "pdf/syntax/SplitHeaders.h"
+#include "pdf/source/SideBySide.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -72,35 +73,34 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
     try {
         m_scanPosition = 0;
         m_inputFile.Close();
-        if (!m_inputFile.OpenForReading(source))
+        if (!m_fileBuffer.Map(source, kLargestSource - 1) || m_fileBuffer.empty())
             return false;
-        const uint64_t length = m_inputFile.Size();
-        if (length >= kLargestSource) {
-            m_inputFile.Close();
-            return false;
-        }
-        m_fileBuffer.Allocate(length);
-        m_inputFile.ReadAll(m_fileBuffer.data(), length);
-        if (length == 0)
-            return false;
-        m_facts.objectStreams = pdf::FindBytes(m_fileBuffer.view(), "/ObjStm") != std::string_view::npos;
-        pdf::JoinSplitObjectHeaders(m_fileBuffer.data(), m_fileBuffer.size());
-        m_sourceFacts = pdf::ReadSourceFacts(m_fileBuffer.view());
-        pdf::SurvivingTable table = pdf::ReadSurvivingTables(m_fileBuffer.view());
+        const std::string_view source = m_fileBuffer.view();
+        pdf::JoinSplitObjectHeaders(source,
+                                    [this](size_t at, size_t length) { return m_fileBuffer.PatchAt(at, length); });
+        pdf::SurvivingTable table;
+        std::optional<pdf::FileBuffer> expanded;
+        pdf::RunSideBySide(source.size(), {[&] {
+                                               m_facts.objectStreams =
+                                                   pdf::FindBytes(source, "/ObjStm") != std::string_view::npos;
+                                               m_sourceFacts = pdf::ReadSourceFacts(source);
+                                           },
+                                           [&] {
+                                               table = pdf::ReadSurvivingTables(source);
+                                               expanded = ExpandObjectStreams(source);
+                                           }});
         // Objects packed in object streams become plain objects the scan can
         // see; the table's offsets then no longer name the objects after them.
-        if (auto expanded = ExpandObjectStreams({m_fileBuffer.data(), static_cast<size_t>(length)})) {
-            pdf::KeepEntriesBeforeChanges(table, m_fileBuffer.view(), expanded->view());
-            m_fileBuffer = std::move(*expanded);
+        if (expanded) {
+            pdf::KeepEntriesBeforeChanges(table, source, expanded->view());
+            m_fileBuffer.Replace(std::move(*expanded));
         }
         WalkLines();
         if (m_markers.empty())
             return false;
         PairMarkers(table);
-        m_inputFile.Close();
         return true;
     } catch (...) {
-        m_inputFile.Close();
         return false;
     }
 }
@@ -316,7 +316,7 @@ bool CVarkelAdvanceModeRecCls::RewriteInSpan(uint32_t ordinal, size_t at, size_t
     ObjectSpan* span = m_objectsInFileOrder.Find(ordinal);
     if (span == nullptr)
         return false;
-    char* const bytes = m_fileBuffer.data() + span->offset + at;
+    char* const bytes = m_fileBuffer.PatchAt(span->offset + at, space);
     // A rewrite that removes or brings none of those bytes leaves the end
     // where it was (a page's Parent entry, nearly always).
     const bool mayMove = MayMoveTextEnd({bytes, space}) || MayMoveTextEnd(entry);

@@ -19,7 +19,8 @@ bool CVarkelAdvanceModeRecCls::WriteFallbackPdf(const std::filesystem::path& out
         const bool written = WriteFallbackFile(output, source);
         // A stopped write leaves the output open; what it wrote is on disk all the same.
         m_outputFile.Flush();
-        return written;
+        // Bytes of another file may have been mixed in: no repair.
+        return written && !m_fileBuffer.Changed();
     } catch (...) {
         return false;
     }

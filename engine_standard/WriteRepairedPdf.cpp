@@ -22,7 +22,8 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedPdf(const std::filesystem::path& out
         const bool written = WriteRepairedFile(output, source);
         // A stopped write leaves the output open; what it wrote is on disk all the same.
         m_outputFile.Flush();
-        return written;
+        // Bytes of another file may have been mixed in: no repair.
+        return written && !m_fileBuffer.Changed();
     } catch (...) {
         return false;
     }

@@ -220,6 +220,8 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& 
     } else if (IsProcessRunning()) {
         page.m_strFailure = ScanFailureReason(source);
     }
+    if (engine->SourceChanged())
+        page.m_strFailure = kSourceChangedReason;
     // The fallback works on what the scan left; a source without any PDF
     // object has nothing it could use.
     if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0) {
@@ -257,8 +259,10 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
             FillImageList(view, repaired, picture, &reach);
             RemoveQuietly(repaired);
         }
+    } else if (engine->SourceChanged()) {
+        page.m_strFailure = kSourceChangedReason;
     }
-    if (IsProcessRunning() && view.GetImageCount() == 0) {
+    if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0) {
         const fs::path fallback = MakeTempPdfName(folder);
         auto standard = std::make_unique<CVarkelAdvanceModeRecCls>();
         standard->m_pNotifyWnd = &view;

@@ -434,13 +434,16 @@ RepairResult RunStandardSave(PageView& view, const fs::path& source, const fs::p
     view.SetProgressRange(id::kProgress, 0, 1000);
     view.SetControlText(id::kStatus, kScanningStatus);
     if (!engine->ScanPdfObjects(source))
-        return {false, SourceFailureReason(source), {}, {}};
+        return {false, engine->SourceChanged() ? kSourceChangedReason : SourceFailureReason(source), {}, {}};
     view.SetProgressPos(id::kProgress, 1000);
     if (!IsProcessRunning())
         return {false, {}, {}, {}};
     view.SetControlText(id::kStatus, kRepairingStatus);
     if (!engine->WriteRepairedPdf(outputFile, source))
-        return {false, WriteFailureReason(outputFile, source, engine->m_outputFile.Error()), {}, {}};
+        return {false,
+                engine->SourceChanged() ? kSourceChangedReason
+                                        : WriteFailureReason(outputFile, source, engine->m_outputFile.Error()),
+                {}, {}};
     RepairFacts facts = engine->m_facts;
     engine.reset();
     return WithEncryptionShortfall({true, {}, {}, std::move(facts)}, source);
@@ -455,9 +458,10 @@ RepairResult RunAdvancedSave(PageView& view, const fs::path& source, const fs::p
     const bool repaired = engine->Run(source, outputFile) == 1;
     RepairFacts facts = engine->m_facts;
     const int writeError = engine->OutputError();
+    const bool changed = engine->SourceChanged();
     engine.reset();
     if (!repaired)
-        return {false, WriteFailureReason(outputFile, source, writeError), {}, {}};
+        return {false, changed ? kSourceChangedReason : WriteFailureReason(outputFile, source, writeError), {}, {}};
     return WithEncryptionShortfall({true, {}, {}, std::move(facts)}, source);
 }
 

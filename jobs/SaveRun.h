@@ -101,6 +101,9 @@ struct RepairResult {
 };
 
 inline constexpr const char* kNoPageReason = "no page could be recovered";
+// A source whose size or content moved while it was repaired: what was
+// written could mix two files, so it is no repair.
+inline constexpr const char* kSourceChangedReason = "the source file changed while it was repaired";
 
 // "12 objects kept in OUTPUT": what a file kept without pages holds.
 std::string KeptWithoutPages(const RepairFacts& facts, const std::filesystem::path& output);

@@ -1,30 +1,36 @@
 #include "jobs/SourceEncryption.h"
 
 #include "pdf/encryption/EncryptionAccess.h"
-#include "pdf/source/WholeFile.h"
+#include "pdf/source/SourceBytes.h"
+
+#include <cstdint>
+#include <limits>
 
 namespace {
 
-// An unreadable source reads as no bytes: the engines report it.
-pdf::FileBuffer ReadWhole(const std::filesystem::path& source)
-{
-    auto bytes = pdf::ReadWholeFile(source);
-    return bytes ? std::move(*bytes) : pdf::FileBuffer();
-}
+// Mapped, not read: the check costs no copy of a large source. An
+// unreadable source reads as no bytes: the engines report it.
+struct WholeSource {
+    explicit WholeSource(const std::filesystem::path& source)
+    {
+        bytes.Map(source, std::numeric_limits<uint64_t>::max());
+    }
+    pdf::SourceBytes bytes;
+};
 
 }  // namespace
 
 bool SourceNeedsPassword(const std::filesystem::path& source, const std::string& password)
 {
-    const pdf::FileBuffer bytes = ReadWhole(source);
-    const pdf::EncryptionAccess access = pdf::CheckEncryptionAccess(bytes.view(), password);
+    const WholeSource whole(source);
+    const pdf::EncryptionAccess access = pdf::CheckEncryptionAccess(whole.bytes.view(), password);
     return access == pdf::EncryptionAccess::PasswordNeeded || access == pdf::EncryptionAccess::WrongPassword;
 }
 
 std::optional<std::string> PasswordShortfall(const std::filesystem::path& source, const std::string& password)
 {
-    const pdf::FileBuffer bytes = ReadWhole(source);
-    switch (pdf::CheckEncryptionAccess(bytes.view(), password)) {
+    const WholeSource whole(source);
+    switch (pdf::CheckEncryptionAccess(whole.bytes.view(), password)) {
     case pdf::EncryptionAccess::PasswordNeeded:
         return "the file is password-protected: its pages and images need the password";
     case pdf::EncryptionAccess::WrongPassword:
@@ -38,8 +44,8 @@ std::optional<std::string> EncryptionShortfall(const std::filesystem::path& sour
 {
     if (!pdf::HoldsObjectStreams(source))
         return std::nullopt;
-    const pdf::FileBuffer bytes = ReadWhole(source);
-    switch (pdf::CheckEncryptionAccess(bytes.view(), password)) {
+    const WholeSource whole(source);
+    switch (pdf::CheckEncryptionAccess(whole.bytes.view(), password)) {
     case pdf::EncryptionAccess::PasswordNeeded:
         return "the file is password-protected: objects inside its compressed streams need the password";
     case pdf::EncryptionAccess::WrongPassword:

@@ -22,21 +22,18 @@ constexpr size_t kSearchBlock = size_t{1} << 20;
 
 }  // namespace
 
-std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path)
+std::optional<FileBuffer> ReadOpenFile(int fd, size_t size)
 {
-    const ReadOnlyFile file(path);
-    struct stat info {};
-    if (!file.IsRegular() || ::fstat(file.fd(), &info) != 0)
-        return std::nullopt;
     FileBuffer buffer;
     try {
-        buffer.Allocate(static_cast<size_t>(info.st_size));
+        buffer.Allocate(size);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
     size_t held = 0;
     while (held < buffer.size()) {
-        const ssize_t got = ::read(file.fd(), buffer.data() + held, std::min(kBlock, buffer.size() - held));
+        const ssize_t got = ::pread(fd, buffer.data() + held, std::min(kBlock, buffer.size() - held),
+                                    static_cast<off_t>(held));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -47,6 +44,15 @@ std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path)
     }
     buffer.Shrink(held);
     return buffer;
+}
+
+std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path)
+{
+    const ReadOnlyFile file(path);
+    struct stat info {};
+    if (!file.IsRegular() || ::fstat(file.fd(), &info) != 0)
+        return std::nullopt;
+    return ReadOpenFile(file.fd(), static_cast<size_t>(info.st_size));
 }
 
 bool FileHolds(const std::filesystem::path& path, std::string_view needle)

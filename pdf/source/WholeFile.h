@@ -13,6 +13,9 @@ namespace pdf {
 // shrinks while it is read, no more than it had when it grows); nullopt
 // when it cannot be opened, read or held.
 std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path);
+// The first `size` bytes of the open file `fd` (fewer when it holds fewer),
+// read from its start whatever its offset.
+std::optional<FileBuffer> ReadOpenFile(int fd, size_t size);
 
 // True when the regular file at `path` holds `needle`, read a block at a
 // time into one small buffer; false when it cannot be read.

@@ -33,9 +33,8 @@ bool EndsToken(std::string_view text, size_t at)
 
 }  // namespace
 
-void JoinSplitObjectHeaders(char* data, size_t size)
+void JoinSplitObjectHeaders(std::string_view text, const std::function<char*(size_t, size_t)>& writable)
 {
-    const std::string_view text(data, size);
     // Seven digits at most: the range ends at 8 388 607.
     constexpr size_t kLongestNumber = 7;
     for (size_t obj = FindBytes(text, "obj"); obj != std::string_view::npos && IsProcessRunning();
@@ -61,8 +60,9 @@ void JoinSplitObjectHeaders(char* data, size_t size)
             continue;
         const std::string joined = std::string(number) + " 0 obj";
         const size_t span = obj + 3 - numberAt;
-        std::copy(joined.begin(), joined.end(), data + numberAt);
-        std::fill(data + numberAt + joined.size(), data + numberAt + span, ' ');
+        char* const at = writable(numberAt, span);
+        std::copy(joined.begin(), joined.end(), at);
+        std::fill(at + joined.size(), at + span, ' ');
     }
 }
 

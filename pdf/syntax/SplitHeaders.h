@@ -4,12 +4,16 @@
 // is joined in place into one line ("3 0 obj" and blanks) right after the
 // source is loaded. Nothing moves: offsets stay as they are.
 #include <cstddef>
+#include <functional>
+#include <string_view>
 
 namespace pdf {
 
-// Joins every header that begins a line, names a number in the object range
-// and generation 0, and has a line break between its tokens. Stops early,
-// leaving the rest as it is, when the process-running flag is cleared.
-void JoinSplitObjectHeaders(char* data, size_t size);
+// Joins every header of `text` that begins a line, names a number in the
+// object range and generation 0, and has a line break between its tokens,
+// writing where `writable(offset, length)` says those bytes of `text` may be
+// rewritten. Stops early, leaving the rest as it is, when the
+// process-running flag is cleared.
+void JoinSplitObjectHeaders(std::string_view text, const std::function<char*(size_t, size_t)>& writable);
 
 }  // namespace pdf

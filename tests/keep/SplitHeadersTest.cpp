@@ -29,7 +29,7 @@ TEST(SplitHeaders, JoinedInPlaceOnlyWhereSplit)
     fixture::RunningScope running;
     for (const Case& c : cases) {
         std::string bytes = c.before;
-        pdf::JoinSplitObjectHeaders(bytes.data(), bytes.size());
+        pdf::JoinSplitObjectHeaders(bytes, [&bytes](size_t at, size_t) { return bytes.data() + at; });
         EXPECT_EQ(bytes, c.after) << c.before;
     }
 }

@@ -1,0 +1,165 @@
+// The mapped source: a read past an end that moved in finds zeros and says
+// the source changed (the process lives on); the writers' copies send every
+// byte, patched ones from memory, whether the file system copies or a pipe
+// makes them write; and a large source's load passes, side by side, give
+// what they give one after the other.
+#include "pdf/source/SourceBytes.h"
+#include "pdf/source/SideBySide.h"
+#include "pdf/source/SourceCopy.h"
+#include "tests/fixtures/PdfFixture.h"
+#include "tests/fixtures/RepairModes.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kAnySize = uint64_t{1} << 40;
+
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(SourceMapping, ReadPastAShrunkenEndFindsZerosAndSaysTheSourceChanged)
+{
+    const fixture::TempDir dir;
+    const fs::path source = dir / "source.pdf";
+    const std::string bytes = Pattern(256 << 10);
+    fixture::WriteFile(source, bytes);
+    pdf::SourceBytes mapped;
+    ASSERT_TRUE(mapped.Map(source, kAnySize));
+    ASSERT_EQ(mapped.view(), bytes);
+    // A patch changes the engine's bytes, never the file.
+    *mapped.PatchAt(10, 1) = '#';
+    EXPECT_FALSE(mapped.Changed());
+    EXPECT_EQ(fixture::ReadFile(source), bytes);
+
+    fs::resize_file(source, 5000);
+    EXPECT_EQ(mapped.view()[100 << 10], '\0');
+    EXPECT_EQ(mapped.view()[(256 << 10) - 1], '\0');
+    EXPECT_EQ(mapped.view()[10], '#');
+    EXPECT_TRUE(mapped.Changed());
+    mapped.Release();
+    EXPECT_FALSE(mapped.Changed());
+
+    EXPECT_FALSE(mapped.Map(dir / "missing.pdf", kAnySize));
+    EXPECT_FALSE(mapped.Map(dir.path(), kAnySize));
+    EXPECT_FALSE(mapped.Map(source, 4999));
+}
+
+TEST(SourceMapping, CopiesSendEveryByteWithThePatchesToFilesAndPipes)
+{
+    const fixture::TempDir dir;
+    const fs::path source = dir / "source.pdf";
+    const std::string bytes = Pattern(600 << 10);
+    fixture::WriteFile(source, bytes);
+    pdf::SourceBytes mapped;
+    ASSERT_TRUE(mapped.Map(source, kAnySize));
+    std::string expected = bytes;
+    // Patches inside the span, across its start, across its end, and two
+    // that touch (kept as one).
+    for (const auto& [at, length] : std::initializer_list<std::pair<size_t, size_t>>{
+             {500, 1000}, {70000, 3}, {70003, 5}, {300000, 9000}, {599000, 500}}) {
+        char* patch = mapped.PatchAt(at, length);
+        for (size_t i = 0; i < length; ++i)
+            patch[i] = expected[at + i] = static_cast<char>('0' + i % 10);
+    }
+    const std::string_view span = mapped.view().substr(1000, 598800);
+    const std::string wanted = expected.substr(1000, 598800);
+
+    struct Output {
+        const char* name;
+        bool pipe;
+    };
+    for (const Output output : {Output{"file", false}, Output{"pipe", true}}) {
+        SCOPED_TRACE(output.name);
+        pdf::SourceCopy copy;
+        copy.Attach(&mapped);
+        ASSERT_TRUE(copy.Takes(span));
+        EXPECT_FALSE(copy.Takes(mapped.view().substr(0, pdf::SourceCopy::kSmallestCopy - 1)));
+        EXPECT_FALSE(copy.Takes(std::string_view(wanted)));
+        int error = 0;
+        std::string written;
+        if (output.pipe) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            ASSERT_GE(::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(wanted.size()));
+            copy.Send(span, ends[1], error);
+            ::close(ends[1]);
+            char block[65536];
+            for (ssize_t got; (got = ::read(ends[0], block, sizeof block)) > 0;)
+                written.append(block, static_cast<size_t>(got));
+            ::close(ends[0]);
+        } else {
+            const int out = ::open((dir / "out.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            ASSERT_GE(out, 0);
+            ASSERT_EQ(::write(out, "head", 4), 4);
+            copy.Send(span, out, error);
+            ::close(out);
+            written = fixture::ReadFile(dir / "out.pdf").substr(4);
+        }
+        EXPECT_EQ(error, 0);
+        EXPECT_TRUE(written == wanted);
+    }
+
+    // A source cut short ends the copy with its own error.
+    fs::resize_file(source, 200000);
+    pdf::SourceCopy copy;
+    copy.Attach(&mapped);
+    const int out = ::open((dir / "cut.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    ASSERT_GE(out, 0);
+    int error = 0;
+    EXPECT_THROW(copy.Send(mapped.view().substr(100000, 150000), out, error), pdf::SourceShrank);
+    ::close(out);
+    EXPECT_TRUE(mapped.Changed());
+}
+
+TEST(SourceMapping, LargeSourcesLoadSideBySideAsTheyWouldOneAfterTheOther)
+{
+    const fixture::TempDir dir;
+    // Past the size from which the passes take threads, with object streams
+    // to expand and a cross-reference stream that survives.
+    fixture::PdfSpec spec;
+    spec.pages = 3;
+    spec.objectStreams = true;
+    spec.images = {fixture::Image(fixture::ImageKind::Rgb, 1800, 1800)};
+    const fixture::PdfFile file = fixture::BuildPdf(spec);
+    ASSERT_GT(file.bytes.size(), pdf::kSideBySideSource);
+    fixture::WriteFile(dir / "source.pdf", file.bytes);
+
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    fixture::RunningScope running;
+    for (const auto& [name, repair] : fixture::kRepairModes) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        const bool alone = repair(dir / "source.pdf", dir / "alone.pdf");
+        ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_TRUE(alone);
+        ASSERT_TRUE(repair(dir / "source.pdf", dir / "side-by-side.pdf"));
+        EXPECT_TRUE(fixture::ReadFile(dir / "alone.pdf") == fixture::ReadFile(dir / "side-by-side.pdf"));
+    }
+}
