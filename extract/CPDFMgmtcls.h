@@ -10,7 +10,6 @@
 #include "extract/RefusalWatch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,7 +140,7 @@ private:
     int MemoryErrorOr(int error);
 
     fz_context* m_pContext = nullptr;
-    std::FILE* m_pFile = nullptr;   // the stream reads it; closed after the document
+    int m_nFile = -1;   // the stream reads it; closed after the document
     int m_nPageCount = 0;
     bool m_bLibraryMessages = true;
     extract::RefusalWatch m_memory;   // outlives m_pContext, which reports to it

@@ -12,6 +12,29 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// The library keeps every object it loads for as long as the document is
+// open. A walk over every object for the few images would so keep a copy of
+// the whole file, as parsed objects, in memory: one read only for this test
+// is let go again, as the library itself lets go of objects nothing else
+// holds (an object of an object stream stays, since its stream would
+// otherwise be read again for each of its neighbours).
+void ForgetLoadedObject(fz_context* ctx, pdf_document* doc, int number, pdf_obj* object)
+{
+    // A load may have rebuilt the table: the entry is looked up again.
+    pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, number);
+    if (!entry || entry->type != 'n' || entry->obj != object || entry->stm_buf)
+        return;
+    // Held by the table and by the caller alone.
+    if (pdf_obj_refs(ctx, object) != 2)
+        return;
+    pdf_drop_obj(ctx, entry->obj);
+    entry->obj = nullptr;
+}
+
+}  // namespace
+
 bool CPDFMgmtcls::IsImageObject(int number)
 {
     StartCall();
@@ -30,10 +53,13 @@ bool CPDFMgmtcls::IsImageObject(int number)
         const pdf_xref_entry* entry = number > 0 && number < pdf_xref_len(ctx, m_pXref)
                                           ? pdf_get_xref_entry(ctx, m_pXref, number)
                                           : nullptr;
+        const bool wasLoaded = entry && entry->obj;
         if (!entry || entry->type == 'n' || entry->type == 'o')
             object = pdf_load_object(ctx, m_pXref, number);
         pdf_obj* subtype = pdf_dict_get(ctx, object, PDF_NAME(Subtype));
         image = pdf_is_name(ctx, subtype) && std::strcmp(pdf_to_name(ctx, subtype), "Image") == 0;
+        if (!image && !wasLoaded)
+            ForgetLoadedObject(ctx, m_pXref, number, object);
     }
     fz_always(ctx)
         pdf_drop_obj(ctx, object);

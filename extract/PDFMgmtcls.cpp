@@ -1,6 +1,7 @@
 // The document session: the context, opening in repairing mode, counts and
 // where the library's messages go.
 #include "extract/CPDFMgmtcls.h"
+#include "extract/FileStream.h"
 #include "extract/LibraryContext.h"
 
 #include <mupdf/fitz.h>
@@ -12,22 +13,19 @@
 
 namespace {
 
-// Opens a regular file for reading; nullptr for anything else (missing,
+// Opens a regular file for reading; -1 for anything else (missing,
 // unreadable, a folder, a device or a pipe, which would block the open).
-std::FILE* OpenRegularFile(const std::filesystem::path& path)
+int OpenRegularFile(const std::filesystem::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return nullptr;
+        return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file)
-        ::close(fd);
-    return file;
+    return fd;
 }
 
 }  // namespace
@@ -61,8 +59,8 @@ bool CPDFMgmtcls::Open(const std::filesystem::path& file, MakeContext makeContex
 {
     CloseDocument();
     StartCall();
-    m_pFile = OpenRegularFile(file);
-    if (!m_pFile)
+    m_nFile = OpenRegularFile(file);
+    if (m_nFile < 0)
         return false;
     m_pContext = makeContext();
     if (!m_pContext) {
@@ -81,10 +79,15 @@ bool CPDFMgmtcls::Open(const std::filesystem::path& file, MakeContext makeContex
     fz_var(pages);
     fz_var(error);
     fz_try(ctx) {
-        stream = fz_open_file_ptr_no_close(ctx, m_pFile);
+        stream = extract::OpenFileStream(ctx, m_nFile);
         doc = pdf_open_document_with_stream(ctx, stream);
         if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, m_strPassword.c_str()))
             fz_throw(ctx, FZ_ERROR_GENERIC, "cannot authenticate password");
+        // Rebuilding a table it could not read (one of more objects than
+        // it numbers, for one), the library loads every object, from the
+        // last down, to find the catalog and the document information, and
+        // keeps them all: what nothing holds is let go.
+        pdf_clear_xref(ctx, doc);
         pages = pdf_count_pages(ctx, doc);
     }
     fz_always(ctx)
@@ -105,11 +108,11 @@ void CPDFMgmtcls::CloseDocument()
         pdf_drop_document(m_pContext, m_pXref);
         extract::DropSessionContext(m_pContext);
     }
-    if (m_pFile)
-        std::fclose(m_pFile);
+    if (m_nFile >= 0)
+        ::close(m_nFile);
     m_pXref = nullptr;
     m_pContext = nullptr;
-    m_pFile = nullptr;
+    m_nFile = -1;
     m_nPageCount = 0;
 }
 
