@@ -182,9 +182,15 @@ std::optional<ValueShape> WholeValueShape(std::string_view text, size_t valueBeg
     bool lengthValue = false;   // the value being read is the outermost dictionary's /Length
     int integers = 0;           // unsigned integers in a row in the current array
     bool first = true;
-    // A key given twice in one dictionary is the tokeniser's to mend.
-    std::array<std::string_view, kMaxKeys> keys;
-    std::array<size_t, kMaxDepth> keysFrom{};
+    // A key given twice in one dictionary is the tokeniser's to mend. The
+    // rooms are left uninitialised (each place is written before it is read):
+    // clearing them cost more than reading a small object.
+    struct SeenKey {
+        const char* data;
+        size_t size;
+    };
+    std::array<SeenKey, kMaxKeys> keys;
+    std::array<size_t, kMaxDepth> keysFrom;
     size_t keyCount = 0;
     const auto inDictionary = [&] { return depth > 0 && ((dictionaries >> (depth - 1)) & 1) != 0; };
     while (true) {
@@ -196,9 +202,10 @@ std::optional<ValueShape> WholeValueShape(std::string_view text, size_t valueBeg
                 const std::string_view key = scan.Text(token);
                 const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(keysFrom[depth - 1]);
                 const auto end = keys.begin() + static_cast<std::ptrdiff_t>(keyCount);
-                if (keyCount == kMaxKeys || std::find(begin, end, key) != end)
+                const auto same = [key](const SeenKey& seen) { return std::string_view(seen.data, seen.size) == key; };
+                if (keyCount == kMaxKeys || std::any_of(begin, end, same))
                     return std::nullopt;
-                keys[keyCount++] = key;
+                keys[keyCount++] = {key.data(), key.size()};
                 lengthValue = depth == 1 && !shape.length && key == "/Length";
                 keyNext = false;
                 continue;
