@@ -12,6 +12,7 @@
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
+#include <array>
 
 using pdf::Contains;
 using pdf::LeadingNumber;
@@ -51,12 +52,17 @@ int32_t NumberAfterParent(std::string_view text, size_t parentAt)
     return pdf::LeavesNewNumberRoom(number) ? number : 0;
 }
 
-// Outline items, name-tree nodes, actions and destination arrays.
+// Outline items, name-tree nodes, actions and destination arrays. Every
+// key begins with "/": one pass over the slashes instead of a search per key.
 bool MayOrderPages(std::string_view text)
 {
-    for (const std::string_view key : {"/First", "/Dest", "/Names", "/Limits", "/D ", "/D[", "/XYZ", "/Fit"})
-        if (Contains(text, key))
+    static constexpr std::array<std::string_view, 8> kKeys = {"/First", "/Dest", "/Names", "/Limits",
+                                                              "/D ",    "/D[",   "/XYZ",   "/Fit"};
+    for (size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+        const std::string_view rest = text.substr(at);
+        if (std::any_of(kKeys.begin(), kKeys.end(), [rest](std::string_view key) { return rest.starts_with(key); }))
             return true;
+    }
     return false;
 }
 

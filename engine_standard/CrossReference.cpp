@@ -153,9 +153,19 @@ void CrossReference::Settle() const
     const auto before = [](const Entry& a, const Entry& b) {
         return a.number != b.number ? a.number < b.number : (a.sequence & ~kIfAbsent) < (b.sequence & ~kIfAbsent);
     };
-    // Objects mostly come in ascending numbers: a log in order needs no sort.
-    if (!std::is_sorted(m_entries.begin(), m_entries.end(), before))
+    // Objects mostly come in ascending numbers: a log in order needs no sort,
+    // and one whose last few came late (nodes and the catalog, numbered low,
+    // are written after the body) needs only those sorted and merged in (a
+    // buffer the size of the few). Call order makes the order total, so any
+    // way of sorting gives one result.
+    const auto sortedUntil = std::is_sorted_until(m_entries.begin(), m_entries.end(), before);
+    const auto late = m_entries.end() - sortedUntil;
+    if (late > 0 && static_cast<size_t>(late) <= m_entries.size() / 16) {
+        std::sort(sortedUntil, m_entries.end(), before);
+        std::inplace_merge(m_entries.begin(), sortedUntil, m_entries.end(), before);
+    } else if (late > 0) {
         std::sort(m_entries.begin(), m_entries.end(), before);
+    }
     size_t kept = 0;
     for (size_t i = 0; i < m_entries.size();) {
         const int32_t number = m_entries[i].number;

@@ -160,11 +160,10 @@ void ContentMending::NoteIndirectMembers(const std::unordered_set<int32_t>& cont
     }
 }
 
-bool ContentMending::IsContent(int32_t number, std::string_view head)
+bool ContentMending::IsContent(int32_t number, const Dictionary& dictionary)
 {
     if (!m_numbersNoted)
         NoteContentNumbers();
-    const Dictionary dictionary = ReadObjectDictionary(head);
     if (const DictionaryEntry* subtype = dictionary.Find("/Subtype"))
         return subtype->value == "/Form";
     if (const DictionaryEntry* pattern = dictionary.Find("/PatternType"))
@@ -192,7 +191,8 @@ std::optional<std::string> ContentMending::Mended(std::string_view text, StreamM
     if (lineEnd >= text.size() || !IsProcessRunning())
         return std::nullopt;
     const int32_t number = LeadingNumber(text.substr(0, 24));
-    if (!IsContent(number, head))
+    const Dictionary dictionary = ReadObjectDictionary(head);
+    if (!IsContent(number, dictionary))
         return std::nullopt;
     const size_t start = text.substr(lineEnd, 2) == "\r\n" ? lineEnd + 2 : lineEnd + 1;
     const size_t endstream = text.rfind("endstream");
@@ -201,7 +201,6 @@ std::optional<std::string> ContentMending::Mended(std::string_view text, StreamM
     // Where a direct /Length lands the data ends there; else before the
     // line end that precedes "endstream".
     size_t dataEnd = endstream;
-    const Dictionary dictionary = ReadObjectDictionary(head);
     const DictionaryEntry* length = dictionary.Find("/Length");
     uint64_t value = 0;
     const bool direct = length != nullptr && !length->value.empty() &&

@@ -17,6 +17,7 @@
 namespace pdf {
 
 class ObjectCipher;
+struct Dictionary;
 
 class ContentMending {
 public:
@@ -35,7 +36,7 @@ public:
     int64_t MendedCount() const { return m_mended; }
 
 private:
-    bool IsContent(int32_t number, std::string_view head);
+    bool IsContent(int32_t number, const Dictionary& head);
     void NoteContentNumbers();
     void NoteMembers(bool pageContent, const std::vector<int32_t>& named);
     void NoteIndirectMembers(const std::unordered_set<int32_t>& contentLists,

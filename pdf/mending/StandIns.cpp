@@ -162,7 +162,8 @@ private:
     void AddPage(std::string_view mediaBox, const std::string& resources, int32_t contents);
     void AddOrphanedContent(int32_t number, std::string_view text, const pdf::Dictionary& head);
     void AddPageImage(int32_t number, const pdf::Dictionary& head);
-    void NoteScanResolution(const pdf::Dictionary& resources, std::string_view mediaBox);
+    int64_t OnePageImageSide(const pdf::Dictionary& resources) const;
+    void NoteScanResolution(int64_t pixels, std::string_view mediaBox);
     double ScanResolution() const;
     pdf::ContentUse UseOf(const std::vector<int32_t>& contents) const;
     void NoteGoneNumbers();
@@ -180,8 +181,9 @@ private:
 
     pdf::NumberTable<bool> m_referenced;   // what the objects that count name
     std::unordered_set<int32_t> m_pageContents;
-    std::map<std::string, int> m_mediaBoxes;
+    std::map<std::string, int, std::less<>> m_mediaBoxes;
     std::set<std::string_view> m_pageResources;   // what surviving pages name as /Resources
+    std::unordered_map<std::string_view, int64_t> m_pageImageSides;   // OnePageImageSide, by the /Resources text
     std::vector<std::pair<int32_t, std::string_view>> m_lostFonts;   // number, resource name
     std::unordered_set<int32_t> m_lostFontNumbers;
     std::vector<LostResources> m_lostResources;
@@ -198,16 +200,24 @@ void Planner::ReadPages()
 {
     std::unordered_map<int32_t, size_t> lostResourcesAt;
     const bool whole = ForEachCounted([&](int32_t number, std::string_view text) {
-        for (const int32_t named : pdf::ReferencedNumbers(pdf::TextBeforeStreamData(text)))
+        const std::string_view head = pdf::TextBeforeStreamData(text);
+        for (const int32_t named : pdf::ReferencedNumbers(head))
             if (named != number)
                 m_referenced.Set(named, true);
-        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
+        // A page's /Type value holds these bytes: most objects need no reading.
+        if (head.find("/Page") == std::string_view::npos)
+            return;
+        const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(head);
         if (ValueOf(dictionary, "/Type") != "/Page")
             return;
         const std::vector<int32_t> contents = pdf::ReferencedNumbers(ValueOf(dictionary, "/Contents"));
         m_pageContents.insert(contents.begin(), contents.end());
-        if (const std::string_view box = ValueOf(dictionary, "/MediaBox"); box.starts_with('['))
-            ++m_mediaBoxes[std::string(box)];
+        if (const std::string_view box = ValueOf(dictionary, "/MediaBox"); box.starts_with('[')) {
+            if (const auto known = m_mediaBoxes.find(box); known != m_mediaBoxes.end())
+                ++known->second;
+            else
+                m_mediaBoxes.emplace(box, 1);
+        }
         std::string_view resources = ValueOf(dictionary, "/Resources");
         if (resources.empty())
             resources = InheritedResources(pdf::ReferencedNumber(ValueOf(dictionary, "/Parent")));
@@ -215,8 +225,16 @@ void Planner::ReadPages()
             m_inheritedLost.insert(m_inheritedLost.end(), contents.begin(), contents.end());
             return;
         }
-        m_pageResources.insert(resources);
-        NoteScanResolution(Resolved(resources), ValueOf(dictionary, "/MediaBox"));
+        // What follows reads only the resources' text and the objects it
+        // names: pages that share the text (most do) share the reading.
+        const bool firstWithThese = m_pageResources.insert(resources).second;
+        const auto [side, sideAdded] = m_pageImageSides.try_emplace(resources, 0);
+        std::optional<pdf::Dictionary> resolved;
+        if (firstWithThese || sideAdded)
+            resolved = Resolved(resources);
+        if (sideAdded)
+            side->second = OnePageImageSide(*resolved);
+        NoteScanResolution(side->second, ValueOf(dictionary, "/MediaBox"));
         const int32_t resourcesNumber = pdf::ReferencedNumber(resources);
         const auto resourcesText = Text(resourcesNumber);
         if (resourcesNumber != 0 &&
@@ -228,7 +246,9 @@ void Planner::ReadPages()
             all.insert(all.end(), contents.begin(), contents.end());
             return;
         }
-        NoteLostFonts(Resolved(resources));
+        // Noting the same resources again would note nothing new.
+        if (firstWithThese)
+            NoteLostFonts(*resolved);
     });
     if (!whole)
         return;
@@ -387,11 +407,10 @@ void Planner::AddOrphanedContent(int32_t number, std::string_view text, const pd
         AddPage(m_mediaBox, ResourcesFor(use), number);
 }
 
-// A surviving page that shows one page-sized image, over its own box: the
-// resolution its scanner used.
-void Planner::NoteScanResolution(const pdf::Dictionary& resources, std::string_view mediaBox)
+// The longer side, in pixels, of the one page-sized image a page's
+// resources draw; 0 when they draw none or several.
+int64_t Planner::OnePageImageSide(const pdf::Dictionary& resources) const
 {
-    const double points = BoxLongerSide(mediaBox);
     int64_t pixels = 0;
     int images = 0;
     for (const pdf::DictionaryEntry& entry : Resolved(ValueOf(resources, "/XObject")).entries)
@@ -402,8 +421,18 @@ void Planner::NoteScanResolution(const pdf::Dictionary& resources, std::string_v
                 ++images;
             }
         }
+    return images == 1 ? pixels : 0;
+}
+
+// A surviving page that shows one page-sized image (`pixels` on its longer
+// side), over its own box: the resolution its scanner used.
+void Planner::NoteScanResolution(int64_t pixels, std::string_view mediaBox)
+{
+    if (pixels == 0)
+        return;
+    const double points = BoxLongerSide(mediaBox);
     const long dpi = points > 0 ? std::lround(static_cast<double>(pixels) * 72.0 / points) : 0;
-    if (images == 1 && dpi >= kLowestScanDpi && dpi <= kHighestScanDpi)
+    if (dpi >= kLowestScanDpi && dpi <= kHighestScanDpi)
         ++m_scanResolutions[dpi];
 }
 

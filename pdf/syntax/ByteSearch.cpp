@@ -24,6 +24,17 @@ constexpr size_t kLargestAhead = size_t{1} << 20;
 // needle, so the work stays linear in the text for such short needles.
 constexpr size_t kLongestFilteredNeedle = 32;
 
+// The needle's inner bytes at `at`, whose first and last bytes match: short
+// needles mostly differ in their second byte, and a loop here costs less
+// than a call.
+bool InnerBytesMatch(const char* at, std::string_view needle)
+{
+    for (size_t i = 1; i + 1 < needle.size(); ++i)
+        if (at[i] != needle[i])
+            return false;
+    return true;
+}
+
 size_t FilteredFind(std::string_view text, std::string_view needle)
 {
     const size_t length = needle.size();
@@ -38,12 +49,14 @@ size_t FilteredFind(std::string_view text, std::string_view needle)
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
         for (; candidates != 0; candidates &= candidates - 1) {
             const size_t place = at + static_cast<size_t>(__builtin_ctz(candidates));
-            if (std::memcmp(text.data() + place + 1, needle.data() + 1, length - 2) == 0)
+            if (InnerBytesMatch(text.data() + place, needle))
                 return place;
         }
     }
+    // The last places, fewer than sixteen (all of them in a short text).
     for (; at < places; ++at)
-        if (std::memcmp(text.data() + at, needle.data(), length) == 0)
+        if (text[at] == needle.front() && text[at + length - 1] == needle.back() &&
+            InnerBytesMatch(text.data() + at, needle))
             return at;
     return std::string_view::npos;
 }

@@ -205,6 +205,8 @@ Dictionary ReadDictionary(std::string_view text, size_t at)
     Dictionary dictionary;
     if (at >= text.size() || text.substr(at, 2) != "<<")
         return dictionary;
+    // Room for a page's or a font's entries at once, instead of regrowing.
+    dictionary.entries.reserve(8);
     ValueReader reader(text);
     reader.DictionaryEnd(at, 0, &dictionary);
     return dictionary;

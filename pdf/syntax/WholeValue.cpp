@@ -17,23 +17,6 @@ constexpr size_t kMaxKeys = 64;
 // Tokens read between polls of the running flag.
 constexpr int kTokensPerPoll = 4096;
 
-enum : uint8_t { kWhite = 1, kRegular = 2, kHex = 4 };
-
-const std::array<uint8_t, 256> kClasses = [] {
-    std::array<uint8_t, 256> classes{};
-    for (int i = 0; i < 256; ++i) {
-        const char c = static_cast<char>(i);
-        classes[i] = static_cast<uint8_t>((pdf::IsPdfWhite(c) ? kWhite : 0) | (pdf::IsPdfRegular(c) ? kRegular : 0) |
-                                          (pdf::IsPdfHexDigit(c) ? kHex : 0));
-    }
-    return classes;
-}();
-
-bool Is(char c, uint8_t kind)
-{
-    return (kClasses[static_cast<unsigned char>(c)] & kind) != 0;
-}
-
 // What a token is to the check. `Broken` is anything the tokeniser would
 // change or that this pass leaves to it: a stray bracket, a string or hex
 // string that does not close, a name with a stray "#".
@@ -108,7 +91,7 @@ Token Scanner::Next()
 {
     while (m_at < m_text.size()) {
         const char c = m_text[m_at];
-        if (Is(c, kWhite)) {
+        if (pdf::IsPdfWhite(c)) {
             ++m_at;
         } else if (c == '%') {
             while (m_at < m_text.size() && m_text[m_at] != '\r' && m_text[m_at] != '\n')
@@ -141,7 +124,7 @@ Token Scanner::Next()
         break;
     }
     const size_t begin = m_at;
-    while (m_at < m_text.size() && Is(m_text[m_at], kRegular))
+    while (m_at < m_text.size() && pdf::IsPdfRegular(m_text[m_at]))
         ++m_at;
     return {Kind::Word, begin, m_at};
 }
@@ -165,7 +148,7 @@ Token Scanner::HexString()
         const char c = m_text[m_at];
         if (c == '>')
             return {Kind::String, begin, ++m_at};
-        if (!Is(c, kHex | kWhite))
+        if (!pdf::IsPdfHexDigit(c) && !pdf::IsPdfWhite(c))
             break;
     }
     return {Kind::Broken, begin, m_at};
@@ -176,9 +159,9 @@ Token Scanner::Name()
 {
     const size_t begin = m_at;
     bool whole = true;
-    for (++m_at; m_at < m_text.size() && Is(m_text[m_at], kRegular); ++m_at)
+    for (++m_at; m_at < m_text.size() && pdf::IsPdfRegular(m_text[m_at]); ++m_at)
         if (m_text[m_at] == '#')
-            whole = whole && m_at + 2 < m_text.size() && Is(m_text[m_at + 1], kHex) && Is(m_text[m_at + 2], kHex);
+            whole = whole && m_at + 2 < m_text.size() && pdf::IsPdfHexDigit(m_text[m_at + 1]) && pdf::IsPdfHexDigit(m_text[m_at + 2]);
     return {whole ? Kind::Name : Kind::Broken, begin, m_at};
 }
 
@@ -199,9 +182,15 @@ std::optional<ValueShape> WholeValueShape(std::string_view text, size_t valueBeg
     bool lengthValue = false;   // the value being read is the outermost dictionary's /Length
     int integers = 0;           // unsigned integers in a row in the current array
     bool first = true;
-    // A key given twice in one dictionary is the tokeniser's to mend.
-    std::array<std::string_view, kMaxKeys> keys;
-    std::array<size_t, kMaxDepth> keysFrom{};
+    // A key given twice in one dictionary is the tokeniser's to mend. The
+    // rooms are left uninitialised (each place is written before it is read):
+    // clearing them cost more than reading a small object.
+    struct SeenKey {
+        const char* data;
+        size_t size;
+    };
+    std::array<SeenKey, kMaxKeys> keys;
+    std::array<size_t, kMaxDepth> keysFrom;
     size_t keyCount = 0;
     const auto inDictionary = [&] { return depth > 0 && ((dictionaries >> (depth - 1)) & 1) != 0; };
     while (true) {
@@ -213,9 +202,10 @@ std::optional<ValueShape> WholeValueShape(std::string_view text, size_t valueBeg
                 const std::string_view key = scan.Text(token);
                 const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(keysFrom[depth - 1]);
                 const auto end = keys.begin() + static_cast<std::ptrdiff_t>(keyCount);
-                if (keyCount == kMaxKeys || std::find(begin, end, key) != end)
+                const auto same = [key](const SeenKey& seen) { return std::string_view(seen.data, seen.size) == key; };
+                if (keyCount == kMaxKeys || std::any_of(begin, end, same))
                     return std::nullopt;
-                keys[keyCount++] = key;
+                keys[keyCount++] = {key.data(), key.size()};
                 lengthValue = depth == 1 && !shape.length && key == "/Length";
                 keyNext = false;
                 continue;
