@@ -1,10 +1,7 @@
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
 #include "pdf/pages/DeclaredPages.h"
-#include "pdf/streams/ObjectStreams.h"
-#include "pdf/syntax/ByteSearch.h"
-#include "pdf/syntax/SplitHeaders.h"
-#include "pdf/source/SideBySide.h"
+#include "pdf/source/SourceLoad.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -89,25 +86,11 @@ bool CAdvancedRebuildCls::LoadSource(const std::filesystem::path& source)
         return false;
     m_sourceLength = m_fileBuffer.size();
     SendRecoveryProgress(m_pNotifyWnd, 0);
-    const std::string_view bytes = m_fileBuffer.view();
-    pdf::JoinSplitObjectHeaders(bytes, [this](size_t at, size_t length) { return m_fileBuffer.PatchAt(at, length); });
-    std::optional<pdf::FileBuffer> expanded;
-    pdf::RunSideBySide(bytes.size(), {[&] {
-                                          m_facts.objectStreams =
-                                              pdf::FindBytes(bytes, "/ObjStm") != std::string_view::npos;
-                                          m_sourceFacts = pdf::ReadSourceFacts(bytes);
-                                      },
-                                      [&] {
-                                          m_survivingTable = pdf::ReadSurvivingTables(bytes);
-                                          expanded = ExpandObjectStreams(bytes);
-                                      }});
-    // Objects packed in object streams become plain objects the scan can
-    // see; the table's offsets then no longer name the objects after them.
-    if (expanded) {
-        pdf::KeepEntriesBeforeChanges(m_survivingTable, bytes, expanded->view());
-        m_fileBuffer.Replace(std::move(*expanded));
-        m_sourceLength = m_fileBuffer.size();
-    }
+    pdf::LoadedSource loaded = pdf::ReadLoadedSource(m_fileBuffer);
+    m_facts.objectStreams = loaded.objectStreams;
+    m_sourceFacts = loaded.facts;
+    m_survivingTable = std::move(loaded.table);
+    m_sourceLength = m_fileBuffer.size();
     FindAheadIn(m_fileBuffer.view());
     return true;
 }

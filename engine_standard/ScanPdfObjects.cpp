@@ -7,11 +7,9 @@
 #include "pdf/mending/DefinitionChoice.h"
 #include "pdf/syntax/ObjectHeaders.h"
 #include "pdf/syntax/ObjectNumberRange.h"
-#include "pdf/streams/ObjectStreams.h"
 #include "pdf/syntax/References.h"
 #include "pdf/streams/StreamBodies.h"
-#include "pdf/syntax/SplitHeaders.h"
-#include "pdf/source/SideBySide.h"
+#include "pdf/source/SourceLoad.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -75,30 +73,13 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
         m_inputFile.Close();
         if (!m_fileBuffer.Map(source, kLargestSource - 1) || m_fileBuffer.empty())
             return false;
-        const std::string_view source = m_fileBuffer.view();
-        pdf::JoinSplitObjectHeaders(source,
-                                    [this](size_t at, size_t length) { return m_fileBuffer.PatchAt(at, length); });
-        pdf::SurvivingTable table;
-        std::optional<pdf::FileBuffer> expanded;
-        pdf::RunSideBySide(source.size(), {[&] {
-                                               m_facts.objectStreams =
-                                                   pdf::FindBytes(source, "/ObjStm") != std::string_view::npos;
-                                               m_sourceFacts = pdf::ReadSourceFacts(source);
-                                           },
-                                           [&] {
-                                               table = pdf::ReadSurvivingTables(source);
-                                               expanded = ExpandObjectStreams(source);
-                                           }});
-        // Objects packed in object streams become plain objects the scan can
-        // see; the table's offsets then no longer name the objects after them.
-        if (expanded) {
-            pdf::KeepEntriesBeforeChanges(table, source, expanded->view());
-            m_fileBuffer.Replace(std::move(*expanded));
-        }
+        pdf::LoadedSource loaded = pdf::ReadLoadedSource(m_fileBuffer);
+        m_facts.objectStreams = loaded.objectStreams;
+        m_sourceFacts = loaded.facts;
         WalkLines();
         if (m_markers.empty())
             return false;
-        PairMarkers(table);
+        PairMarkers(loaded.table);
         return true;
     } catch (...) {
         return false;

@@ -95,19 +95,25 @@ void ContentMending::NoteContentNumbers()
     // whose members are the streams.
     std::unordered_set<int32_t> contentLists;
     std::unordered_set<int32_t> glyphDictionaries;
-    for (const std::string_view key : {std::string_view("/Contents"), std::string_view("/CharProcs")}) {
-        for (size_t at = FindBytes(m_source, key); at != std::string_view::npos && IsProcessRunning();
-             at = FindBytes(m_source, key, at + key.size())) {
-            const size_t after = at + key.size();
-            if (after < m_source.size() && IsPdfRegular(m_source[after]))
-                continue;
-            const std::string_view value = ValueAfter(m_source, after);
-            std::vector<int32_t> named;
-            EachReference(value, [&named](int32_t number) { named.push_back(number); });
-            if (named.size() == 1 && !value.starts_with('[') && !value.starts_with("<<"))
-                (key == "/Contents" ? contentLists : glyphDictionaries).insert(named.front());
-            NoteMembers(key == "/Contents", named);
-        }
+    // Both keys in one pass over the source: they begin alike, and what
+    // they name goes into sets, whatever the order they are met in.
+    constexpr std::string_view kContents = "/Contents";
+    constexpr std::string_view kCharProcs = "/CharProcs";
+    for (size_t at = FindBytes(m_source, "/C"); at != std::string_view::npos && IsProcessRunning();
+         at = FindBytes(m_source, "/C", at + 2)) {
+        const std::string_view rest = m_source.substr(at);
+        const bool contents = rest.starts_with(kContents);
+        if (!contents && !rest.starts_with(kCharProcs))
+            continue;
+        const size_t after = at + (contents ? kContents : kCharProcs).size();
+        if (after < m_source.size() && IsPdfRegular(m_source[after]))
+            continue;
+        const std::string_view value = ValueAfter(m_source, after);
+        std::vector<int32_t> named;
+        EachReference(value, [&named](int32_t number) { named.push_back(number); });
+        if (named.size() == 1 && !value.starts_with('[') && !value.starts_with("<<"))
+            (contents ? contentLists : glyphDictionaries).insert(named.front());
+        NoteMembers(contents, named);
     }
     if (!contentLists.empty() || !glyphDictionaries.empty())
         NoteIndirectMembers(contentLists, glyphDictionaries);

@@ -17,10 +17,12 @@ namespace {
 // Mappings guarded at once: one per repair running in the process.
 constexpr size_t kSlots = 64;
 
-// The handler reads the slots while other threads claim and free them, so
-// each range is published begin first and withdrawn end first: a slot being
-// changed never covers an address it does not guard.
+// The handler reads the slots while other threads claim and free them: each
+// range changes under a sequence number, odd while it changes, and the
+// handler takes a range only when the number was even and the same before
+// and after it read both ends (a slot being changed covers nothing).
 struct Slot {
+    std::atomic<uint32_t> sequence{0};
     std::atomic<uintptr_t> begin{0};
     std::atomic<uintptr_t> end{0};
     std::atomic<bool> lost{false};
@@ -54,8 +56,12 @@ void OnBusError(int signal, siginfo_t* info, void* context)
 {
     const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
     for (Slot& slot : g_slots) {
-        const uintptr_t end = slot.end.load(std::memory_order_acquire);
-        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+        const uint32_t before = slot.sequence.load(std::memory_order_acquire);
+        const uintptr_t begin = slot.begin.load(std::memory_order_relaxed);
+        const uintptr_t end = slot.end.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) != 0 || slot.sequence.load(std::memory_order_relaxed) != before)
+            continue;
         if (address < begin || address >= end)
             continue;
         const uintptr_t page = address & ~(g_pageSize - 1);
@@ -68,6 +74,17 @@ void OnBusError(int signal, siginfo_t* info, void* context)
         }
     }
     PassOn(signal, info, context);
+}
+
+// Under g_claims.
+void Publish(Slot& slot, uintptr_t begin, uintptr_t end)
+{
+    const uint32_t sequence = slot.sequence.load(std::memory_order_relaxed);
+    slot.sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    slot.begin.store(begin, std::memory_order_relaxed);
+    slot.end.store(end, std::memory_order_relaxed);
+    slot.sequence.store(sequence + 2, std::memory_order_release);
 }
 
 // Under g_claims.
@@ -101,8 +118,7 @@ LostPageGuard::LostPageGuard(char* begin, size_t length)
             continue;
         slot.claimed = true;
         slot.lost.store(false, std::memory_order_relaxed);
-        slot.begin.store(reinterpret_cast<uintptr_t>(begin), std::memory_order_release);
-        slot.end.store(reinterpret_cast<uintptr_t>(begin) + length, std::memory_order_release);
+        Publish(slot, reinterpret_cast<uintptr_t>(begin), reinterpret_cast<uintptr_t>(begin) + length);
         m_slot = static_cast<int>(i);
         return;
     }
@@ -135,8 +151,7 @@ void LostPageGuard::Release()
         return;
     const std::lock_guard<std::mutex> lock(g_claims);
     Slot& slot = g_slots[static_cast<size_t>(m_slot)];
-    slot.end.store(0, std::memory_order_release);
-    slot.begin.store(0, std::memory_order_release);
+    Publish(slot, 0, 0);
     slot.claimed = false;
     m_slot = -1;
 }

@@ -46,15 +46,6 @@ std::optional<FileBuffer> ReadOpenFile(int fd, size_t size)
     return buffer;
 }
 
-std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path)
-{
-    const ReadOnlyFile file(path);
-    struct stat info {};
-    if (!file.IsRegular() || ::fstat(file.fd(), &info) != 0)
-        return std::nullopt;
-    return ReadOpenFile(file.fd(), static_cast<size_t>(info.st_size));
-}
-
 bool FileHolds(const std::filesystem::path& path, std::string_view needle)
 {
     const ReadOnlyFile file(path);

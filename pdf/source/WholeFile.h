@@ -9,12 +9,10 @@
 
 namespace pdf {
 
-// The bytes of the regular file at `path` (as many as it holds when it
-// shrinks while it is read, no more than it had when it grows); nullopt
-// when it cannot be opened, read or held.
-std::optional<FileBuffer> ReadWholeFile(const std::filesystem::path& path);
-// The first `size` bytes of the open file `fd` (fewer when it holds fewer),
-// read from its start whatever its offset.
+// The first `size` bytes of the open file `fd` (as many as it holds when
+// it shrinks while it is read, no more than `size` when it grows), read
+// from its start whatever its offset; nullopt when it cannot be read or
+// held. For a source that cannot be mapped safely.
 std::optional<FileBuffer> ReadOpenFile(int fd, size_t size);
 
 // True when the regular file at `path` holds `needle`, read a block at a

@@ -2,6 +2,7 @@
 // where a match straddles the blocks a backward search works in.
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
+#include "pdf/source/ReadOnlyFile.h"
 #include "pdf/source/WholeFile.h"
 #include "tests/fixtures/PdfFixture.h"
 #include "tests/fixtures/TestSupport.h"
@@ -125,10 +126,11 @@ TEST(ByteSearch, FileHoldsSearchesAcrossItsReadBlocks)
     EXPECT_FALSE(pdf::FileHolds(dir / "missing.pdf", "/ObjStm"));
     EXPECT_FALSE(pdf::FileHolds(dir.path(), "/ObjStm"));
 
-    const auto whole = pdf::ReadWholeFile(dir / "source.pdf");
+    const pdf::ReadOnlyFile file(dir / "source.pdf");
+    const auto whole = pdf::ReadOpenFile(file.fd(), bytes.size() + 10);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->view(), bytes);
-    EXPECT_FALSE(pdf::ReadWholeFile(dir.path()));
+    EXPECT_FALSE(pdf::ReadOpenFile(-1, 10));
 }
 
 TEST(ByteSearch, LineFeedsRestoredDropsOnlyTheCrBeforeEachLf)

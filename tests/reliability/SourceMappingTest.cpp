@@ -12,11 +12,15 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -61,6 +65,33 @@ TEST(SourceMapping, ReadPastAShrunkenEndFindsZerosAndSaysTheSourceChanged)
     EXPECT_FALSE(mapped.Map(dir / "missing.pdf", kAnySize));
     EXPECT_FALSE(mapped.Map(dir.path(), kAnySize));
     EXPECT_FALSE(mapped.Map(source, 4999));
+}
+
+// The guard's handler takes only its own ranges: a bus error anywhere else
+// still ends the process (by the signal, or by the handler that was there
+// before it, as a sanitizer's), instead of being retried for ever.
+TEST(SourceMappingDeathTest, ABusErrorOutsideEveryGuardedMappingEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fixture::TempDir dir;
+    fixture::WriteFile(dir / "guarded.pdf", Pattern(64 << 10));
+    fixture::WriteFile(dir / "other.pdf", Pattern(64 << 10));
+    const auto ended = [](int status) {
+        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    };
+    EXPECT_EXIT(
+        {
+            pdf::SourceBytes guarded;
+            if (!guarded.Map(dir / "guarded.pdf", kAnySize))
+                std::_Exit(0);
+            const int fd = ::open((dir / "other.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+            auto* other = static_cast<volatile char*>(::mmap(nullptr, 64 << 10, PROT_READ, MAP_PRIVATE, fd, 0));
+            fs::resize_file(dir / "other.pdf", 0);
+            // Not reached: the read ends the process. Zeros (a handler that
+            // blanked memory it does not guard) would exit with 0.
+            std::_Exit(other[40000]);
+        },
+        ended, "");
 }
 
 TEST(SourceMapping, CopiesSendEveryByteWithThePatchesToFilesAndPipes)
