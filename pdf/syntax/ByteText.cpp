@@ -42,6 +42,10 @@ std::string_view CutAtNul(std::string_view bytes)
 
 std::string_view CutAtNulOutsideStrings(std::string_view bytes)
 {
+    // Without a NUL every way below keeps all the bytes; one fast search
+    // spares most objects the walk.
+    if (bytes.empty() || std::memchr(bytes.data(), '\0', bytes.size()) == nullptr)
+        return bytes;
     int depth = 0;   // nesting of "(" in a literal string
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
