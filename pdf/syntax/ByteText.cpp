@@ -83,6 +83,17 @@ bool Contains(std::string_view text, std::string_view needle)
     return FindBytes(text, needle) != std::string_view::npos;
 }
 
+bool ContainsAnySlashed(std::string_view text, std::initializer_list<std::string_view> keys)
+{
+    for (size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+        const std::string_view rest = text.substr(at);
+        for (const std::string_view key : keys)
+            if (rest.starts_with(key))
+                return true;
+    }
+    return false;
+}
+
 std::string_view SafeSub(std::string_view text, size_t from, size_t count)
 {
     if (from >= text.size())
