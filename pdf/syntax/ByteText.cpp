@@ -87,8 +87,9 @@ bool ContainsAnySlashed(std::string_view text, std::initializer_list<std::string
 {
     for (size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
         const std::string_view rest = text.substr(at);
+        // Most names differ from every key in their first letter: no call then.
         for (const std::string_view key : keys)
-            if (rest.starts_with(key))
+            if (rest.size() >= key.size() && (key.size() < 2 || rest[1] == key[1]) && rest.starts_with(key))
                 return true;
     }
     return false;
