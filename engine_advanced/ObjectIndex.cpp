@@ -12,7 +12,6 @@
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
-#include <array>
 
 using pdf::Contains;
 using pdf::LeadingNumber;
@@ -52,18 +51,10 @@ int32_t NumberAfterParent(std::string_view text, size_t parentAt)
     return pdf::LeavesNewNumberRoom(number) ? number : 0;
 }
 
-// Outline items, name-tree nodes, actions and destination arrays. Every
-// key begins with "/": one pass over the slashes instead of a search per key.
+// Outline items, name-tree nodes, actions and destination arrays.
 bool MayOrderPages(std::string_view text)
 {
-    static constexpr std::array<std::string_view, 8> kKeys = {"/First", "/Dest", "/Names", "/Limits",
-                                                              "/D ",    "/D[",   "/XYZ",   "/Fit"};
-    for (size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
-        const std::string_view rest = text.substr(at);
-        if (std::any_of(kKeys.begin(), kKeys.end(), [rest](std::string_view key) { return rest.starts_with(key); }))
-            return true;
-    }
-    return false;
+    return pdf::ContainsAnySlashed(text, {"/First", "/Dest", "/Names", "/Limits", "/D ", "/D[", "/XYZ", "/Fit"});
 }
 
 // Scan progress: the single-precision share of the source, in thousandths.

@@ -50,6 +50,9 @@ int32_t RememberSourceParent(std::vector<std::pair<uint32_t, int32_t>>& parents,
 
 bool IsNode(std::string_view text)
 {
+    // Each form below holds "/Pages": one search spares most objects three.
+    if (!pdf::Contains(text, "/Pages"))
+        return false;
     return pdf::FoundPastStart(text, "Type /Pages") || pdf::FoundPastStart(text, "Type/Pages") ||
            pdf::HasWideTypeEntry(text, "/Pages");
 }
@@ -303,11 +306,13 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
         if (!IsProcessRunning())
             break;
         const std::string_view text = ObjectText(span);
-        if (pdf::Contains(text, "Type /Pages") || pdf::Contains(text, "Type/Pages") ||
-            pdf::HasWideTypeEntry(text, "/Pages"))
+        // Every form of either type below holds "/Page".
+        const bool namesPage = pdf::Contains(text, "/Page");
+        if (namesPage && (pdf::Contains(text, "Type /Pages") || pdf::Contains(text, "Type/Pages") ||
+                          pdf::HasWideTypeEntry(text, "/Pages")))
             continue;
-        const bool typed = pdf::FoundPastStart(text, "Type/Page") || pdf::FoundPastStart(text, "Type /Page") ||
-                           pdf::HasWideTypeEntry(text, "/Page");
+        const bool typed = namesPage && (pdf::FoundPastStart(text, "Type/Page") ||
+                                         pdf::FoundPastStart(text, "Type /Page") || pdf::HasWideTypeEntry(text, "/Page"));
         if (!typed && !listedKids.contains(span.number))
             continue;
         // Read before the Parent entry is rewritten, and kept for later writes.

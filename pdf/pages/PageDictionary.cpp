@@ -13,8 +13,7 @@ bool HasPageEntries(const Dictionary& dictionary)
 
 bool MayHavePageEntries(std::string_view text)
 {
-    return text.find("/Contents") != std::string_view::npos || text.find("/MediaBox") != std::string_view::npos ||
-           text.find("/Resources") != std::string_view::npos;
+    return ContainsAnySlashed(text, {"/Contents", "/MediaBox", "/Resources"});
 }
 
 std::optional<std::string> WithPageType(std::string_view objectText)

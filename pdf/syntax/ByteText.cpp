@@ -42,6 +42,10 @@ std::string_view CutAtNul(std::string_view bytes)
 
 std::string_view CutAtNulOutsideStrings(std::string_view bytes)
 {
+    // Without a NUL every way below keeps all the bytes; one fast search
+    // spares most objects the walk.
+    if (bytes.empty() || std::memchr(bytes.data(), '\0', bytes.size()) == nullptr)
+        return bytes;
     int depth = 0;   // nesting of "(" in a literal string
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -77,6 +81,18 @@ bool FoundPastStart(std::string_view text, std::string_view needle)
 bool Contains(std::string_view text, std::string_view needle)
 {
     return FindBytes(text, needle) != std::string_view::npos;
+}
+
+bool ContainsAnySlashed(std::string_view text, std::initializer_list<std::string_view> keys)
+{
+    for (size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+        const std::string_view rest = text.substr(at);
+        // Most names differ from every key in their first letter: no call then.
+        for (const std::string_view key : keys)
+            if (rest.size() >= key.size() && (key.size() < 2 || rest[1] == key[1]) && rest.starts_with(key))
+                return true;
+    }
+    return false;
 }
 
 std::string_view SafeSub(std::string_view text, size_t from, size_t count)

@@ -2,6 +2,7 @@
 // Plain byte-string helpers shared by the scanner, the page-tree plan and the
 // writers. The engine never parses PDF syntax; it only looks for substrings.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ std::string_view CutAtNulOutsideStrings(std::string_view bytes);
 bool FoundPastStart(std::string_view text, std::string_view needle);
 
 bool Contains(std::string_view text, std::string_view needle);
+
+// True when one of `keys`, each beginning with "/", stands in `text`: one
+// pass over its slashes instead of a search per key.
+bool ContainsAnySlashed(std::string_view text, std::initializer_list<std::string_view> keys);
 
 // text.substr(from, count) that yields an empty view when from is past the end.
 std::string_view SafeSub(std::string_view text, size_t from, size_t count = std::string_view::npos);

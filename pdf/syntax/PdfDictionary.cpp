@@ -76,11 +76,12 @@ public:
             return kNotRead;
         const size_t end = RegularRunEnd(m_text, at);
         const std::string_view token = m_text.substr(at, end - at);
+        // Numbers first: they are most values, and no number is a keyword.
+        if (IsNumber(token))
+            return IsPdfDigits(token) ? ReferenceEndOr(end) : end;
         if (token == "true" || token == "false" || token == "null")
             return end;
-        if (!IsNumber(token))
-            return kNotRead;
-        return IsPdfDigits(token) ? ReferenceEndOr(end) : end;
+        return kNotRead;
     }
 
     // Reads the entries of the dictionary at `at` into `out` (when given);
@@ -92,7 +93,7 @@ public:
             p = SkipWhite(m_text, p);
             if (p == kNotRead || p >= m_text.size())
                 return kNotRead;
-            if (m_text.substr(p, 2) == ">>") {
+            if (ClosesDictionary(p)) {
                 if (out != nullptr)
                     out->complete = true;
                 return p + 2;
@@ -113,7 +114,7 @@ public:
             // Only the next key or the end proves the value was read whole:
             // "5 0" cut from "5 0 R", or a number cut at the end, is refused.
             const size_t next = SkipWhite(m_text, valueEnd);
-            if (next == kNotRead || next >= m_text.size() || (m_text[next] != '/' && m_text.substr(next, 2) != ">>"))
+            if (next == kNotRead || next >= m_text.size() || (m_text[next] != '/' && !ClosesDictionary(next)))
                 return kNotRead;
             if (out != nullptr)
                 out->entries.push_back({m_text.substr(p, keyEnd - p), m_text.substr(valueAt, valueEnd - valueAt), entryHoldsString});
@@ -122,6 +123,11 @@ public:
     }
 
 private:
+    bool ClosesDictionary(size_t at) const
+    {
+        return at + 1 < m_text.size() && m_text[at] == '>' && m_text[at + 1] == '>';
+    }
+
     size_t LiteralStringEnd(size_t at)
     {
         holdsString = true;

@@ -57,6 +57,27 @@ TEST(CrossReference, DefinitionsApplyInCallOrder)
     }
 }
 
+TEST(CrossReference, LateDefinitionsTakeTheirPlaces)
+{
+    // After a body of 100 the late calls are few (merged in); after one of
+    // 4 they are as many as the body (the whole log sorted).
+    for (const int body : {100, 4}) {
+        CrossReference xref;
+        for (int number = 1; number <= body; ++number)
+            xref.Define(number, 1000 + static_cast<uint64_t>(number));
+        xref.Define(2, 9);
+        xref.DefineIfAbsent(3, 8);
+        xref.Define(body + 1, 5);
+        xref.Define(1, 7);
+        EXPECT_EQ(OffsetListed(xref, 1), "0000000007") << body;
+        EXPECT_EQ(OffsetListed(xref, 2), "0000000009") << body;
+        EXPECT_EQ(OffsetListed(xref, 3), "0000001003") << body;
+        EXPECT_EQ(OffsetListed(xref, 4), "0000001004") << body;
+        EXPECT_EQ(OffsetListed(xref, body + 1), "0000000005") << body;
+        EXPECT_EQ(xref.Size(), body + 2) << body;
+    }
+}
+
 TEST(CrossReference, FreeEntriesChainThroughEveryGap)
 {
     CrossReference xref;

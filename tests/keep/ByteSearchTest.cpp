@@ -43,6 +43,8 @@ TEST(ByteSearch, MatchesTheStandardSearches)
         {large, "/Encryp"}, {large, "/Encrypt"}, {large, "x/E"}, {large, "absent"}, {"", "a"}, {"a", ""},
         {"abcabc", "abc"}, {"ab", "abc"}, {"aaaa", "aa"}, {nearMisses, "abcd"}, {nearMisses, "d"},
         {large, std::string(40, 'x')},
+        // Texts shorter than one block of sixteen places, with near misses.
+        {"abXdabcd", "abcd"}, {"/Parent/Pag/Page", "/Page"}, {"/Pages", "/Pages"}, {"/Pagex", "/Pages"},
     };
     for (const Case& c : cases) {
         const std::string_view text(c.text);
@@ -52,6 +54,17 @@ TEST(ByteSearch, MatchesTheStandardSearches)
             EXPECT_EQ(pdf::FindLastBytes(text, c.needle, from), text.rfind(c.needle, from)) << c.needle << " " << from;
         }
         EXPECT_EQ(pdf::FindLastBytes(text, c.needle), text.rfind(c.needle)) << c.needle;
+    }
+}
+
+TEST(ByteSearch, SlashPassFindsWhatASearchPerKeyFinds)
+{
+    const std::initializer_list<std::string_view> keys = {"/D ", "/D[", "/Dest", "/Fit"};
+    for (const std::string_view text : {"", "/", "/D", "<</D [1 0 R]>>", "<</D[1 0 R]>>", "<</Dx 1/Des 2>>",
+                                        "<</Type/Action/S/GoTo/Dest 4 0 R>>", "/FitH", "x/Fi", "/Kind/Small/Value 10"}) {
+        const bool any = std::any_of(keys.begin(), keys.end(),
+                                     [text](std::string_view key) { return text.find(key) != std::string_view::npos; });
+        EXPECT_EQ(pdf::ContainsAnySlashed(text, keys), any) << text;
     }
 }
 
