@@ -250,7 +250,11 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
     SetStage(view, reach, PreviewReach::Stage::Repairing, kRepairingStatus);
 
     const fs::path picture = folder / kThumbnailSourceName;
-    if (engine->Run(source, repaired) == 1) {
+    const bool written = engine->Run(source, repaired) == 1;
+    // What the engine holds of the source is not needed to list what the
+    // repaired file holds, which takes memory of its own.
+    engine.reset();
+    if (written) {
         page.m_strPreviewFile = KeepPreviewCopy(repaired, folder);
         view.SetProgressPos(id::kProgress, 1000);
         if (IsProcessRunning()) {
@@ -273,7 +277,6 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
             page.m_strFailure = ScanFailureReason(source);
         }
     }
-    engine.reset();
 }
 
 bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture, PreviewReach* reach)
