@@ -222,7 +222,7 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& 
     }
     // The fallback works on what the scan left; a source without any PDF
     // object has nothing it could use.
-    if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0) {
+    if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0 && !reach.openRefusedForMemory) {
         const fs::path fallback = MakeTempPdfName(folder);
         if (engine->WriteFallbackPdf(fallback, source) && IsProcessRunning())
             FillImageList(view, fallback, picture, &reach);
@@ -262,7 +262,7 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
             RemoveQuietly(repaired);
         }
     }
-    if (IsProcessRunning() && view.GetImageCount() == 0) {
+    if (IsProcessRunning() && view.GetImageCount() == 0 && !reach.openRefusedForMemory) {
         const fs::path fallback = MakeTempPdfName(folder);
         auto standard = std::make_unique<CVarkelAdvanceModeRecCls>();
         standard->m_pNotifyWnd = &view;
@@ -289,6 +289,10 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture,
     document.SetPassword(TheRecoveryJob().m_strPassword);
     document.SetFastPng(true);
     if (!document.OpenDocument(pdf)) {
+        if (document.FailedForMemory() && !reached.openRefusedForMemory) {
+            reached.openRefusedForMemory = true;
+            view.ShowMessage("The repaired file could not be opened: " + MemoryLimitReason() + ".");
+        }
         document.CloseDocument();
         return false;
     }

@@ -13,12 +13,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Why the repaired file could not be opened: the password it keeps from
-// the source, when that is the cause.
-std::string OpenFailure(const fs::path& repaired)
+// the source, or the library's memory allowance, when that is the cause.
+std::string OpenFailure(const fs::path& repaired, bool forMemory)
 {
     if (const auto locked = PasswordShortfall(repaired, TheRecoveryJob().m_strPassword))
         return *locked;
-    return "the repaired file could not be opened";
+    return forMemory ? "the repaired file could not be opened: " + MemoryLimitReason()
+                     : "the repaired file could not be opened";
 }
 
 // The repaired file itself may carry an extra's name ("img-0004.png"); it is
@@ -44,8 +45,8 @@ CPDFMgmtcls* ExtrasSource::Document(std::string& failure)
         // The repaired file keeps the source's encryption, and so its password.
         m_document->SetPassword(TheRecoveryJob().m_strPassword);
         if (!m_document->OpenDocument(m_repaired)) {
+            m_failure = OpenFailure(m_repaired, m_document->FailedForMemory());
             m_document.reset();
-            m_failure = OpenFailure(m_repaired);
         }
     }
     failure = m_failure;
