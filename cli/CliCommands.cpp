@@ -94,12 +94,12 @@ std::string SavePng(const CliPageView::Thumbnail& thumbnail, const fs::path& fil
 
 // Why a preview showed nothing: the source gone or unreadable since the
 // start, or that it holds no page or image. Nothing when the run has said
-// it already (the password the file needs).
-std::optional<std::string> NothingRecoveredReason(const fs::path& source)
+// it already (the password the file needs, or its own messages).
+std::optional<std::string> NothingRecoveredReason(const fs::path& source, bool runSaidWhy)
 {
     if (const auto problem = SourceProblem(source))
         return "nothing could be recovered: " + *problem;
-    if (PasswordShortfall(source, TheRecoveryJob().m_strPassword))
+    if (runSaidWhy || PasswordShortfall(source, TheRecoveryJob().m_strPassword))
         return std::nullopt;
     return "nothing could be recovered: no page or image was found";
 }
@@ -430,7 +430,7 @@ int RunPreviewCommand(const CliRequest& request, CliOutput& out)
     if (failed > 0)
         return kExitNotRepaired;
     if (written == 0) {
-        if (const auto reason = NothingRecoveredReason(input))
+        if (const auto reason = NothingRecoveredReason(input, !view.Messages().empty()))
             Error(input, *reason);
         return kExitNotRepaired;
     }

@@ -1,6 +1,7 @@
 #include "jobs/PageThumbnails.h"
 
 #include "extract/CPDFMgmtcls.h"
+#include "extract/MemoryLimit.h"
 #include "jobs/Thumbnail.h"
 #include "runstate/RecoveryJob.h"
 #include "runstate/WorkerThread.h"
@@ -145,14 +146,30 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// One worker per processor the process may use, at most 8 (each keeps a
-// document and a store of its own), and never more than there are pages.
-unsigned WorkerCount(int pages)
-{
-    return std::min({UsableProcessors(), 8u, static_cast<unsigned>(pages)});
-}
+// Objects whose table entries take about as long to read as a thumbnail
+// takes to draw (a microsecond or more each against some milliseconds).
+constexpr int64_t kObjectsReadWhileAPageIsDrawn = 5000;
+// Each session keeps a document and a store of its own.
+constexpr unsigned kMostSessions = 8;
 
 }  // namespace
+
+unsigned ThumbnailSessions(unsigned processors, int pages, int objects, size_t perSession, size_t inUse,
+                           size_t limit)
+{
+    if (pages <= 0)
+        return 0;
+    unsigned sessions = std::min({std::max(processors, 1u), kMostSessions, static_cast<unsigned>(pages)});
+    // A session pays for its opening when the pages it takes cost more to
+    // draw than the table costs to read.
+    if (objects > 0) {
+        const int64_t paid = int64_t{pages} * kObjectsReadWhileAPageIsDrawn / objects;
+        sessions = static_cast<unsigned>(std::clamp<int64_t>(paid, 1, sessions));
+    }
+    const size_t room = limit / 2 > inUse ? limit / 2 - inUse : 0;
+    const size_t affordable = perSession > 0 ? room / perSession : sessions;
+    return std::min<size_t>(sessions, 1 + affordable);
+}
 
 void MakePageThumbnails(CPDFMgmtcls& session, const fs::path& pdf, const fs::path& thumbnails,
                         const std::function<void(const PageThumbnail&)>& deliver)
@@ -163,7 +180,11 @@ void MakePageThumbnails(CPDFMgmtcls& session, const fs::path& pdf, const fs::pat
     // The other sessions are opened here, before any worker uses the first;
     // one that cannot be opened (memory) just means one worker fewer.
     std::vector<std::unique_ptr<CPDFMgmtcls>> beside;
-    for (unsigned i = 1; i < WorkerCount(pages); ++i) {
+    // What the library holds now is mostly the first session's table.
+    const size_t inUse = extract::LibraryMemoryInUse();
+    const unsigned sessions = ThumbnailSessions(UsableProcessors(), pages, session.GetObjectCount(), inUse, inUse,
+                                                extract::LibraryMemoryLimit());
+    for (unsigned i = 1; i < sessions; ++i) {
         auto other = std::make_unique<CPDFMgmtcls>();
         if (other->OpenDocumentBeside(session, pdf) && other->GetPageCount() == pages)
             beside.push_back(std::move(other));

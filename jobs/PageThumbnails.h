@@ -7,6 +7,7 @@
 // caller, so memory does not grow with the document.
 #include <QImage>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 
@@ -29,3 +30,12 @@ struct PageThumbnail {
 void MakePageThumbnails(CPDFMgmtcls& session, const std::filesystem::path& pdf,
                         const std::filesystem::path& thumbnails,
                         const std::function<void(const PageThumbnail&)>& deliver);
+
+// How many sessions draw a document of `pages` pages and `objects` objects
+// on `processors` processors (at most 8): each one beside the first reads
+// the document's table again before it draws, so there are no more than
+// the pages pay for, and each would hold as much library memory as the
+// first (`perSession`), so no more than leave what the library holds
+// (`inUse`, the first included) within half its allowance (`limit`).
+unsigned ThumbnailSessions(unsigned processors, int pages, int objects, size_t perSession, size_t inUse,
+                           size_t limit);

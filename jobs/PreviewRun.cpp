@@ -224,7 +224,7 @@ void RunStandardPreview(PreviewPageState& page, PageView& view, const fs::path& 
         page.m_strFailure = kSourceChangedReason;
     // The fallback works on what the scan left; a source without any PDF
     // object has nothing it could use.
-    if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0) {
+    if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0 && !reach.openRefusedForMemory) {
         const fs::path fallback = MakeTempPdfName(folder);
         if (engine->WriteFallbackPdf(fallback, source) && IsProcessRunning())
             FillImageList(view, fallback, picture, &reach);
@@ -252,17 +252,22 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
     SetStage(view, reach, PreviewReach::Stage::Repairing, kRepairingStatus);
 
     const fs::path picture = folder / kThumbnailSourceName;
-    if (engine->Run(source, repaired) == 1) {
+    const bool written = engine->Run(source, repaired) == 1;
+    const bool sourceChanged = engine->SourceChanged();
+    // What the engine holds of the source is not needed to list what the
+    // repaired file holds, which takes memory of its own.
+    engine.reset();
+    if (written) {
         page.m_strPreviewFile = KeepPreviewCopy(repaired, folder);
         view.SetProgressPos(id::kProgress, 1000);
         if (IsProcessRunning()) {
             FillImageList(view, repaired, picture, &reach);
             RemoveQuietly(repaired);
         }
-    } else if (engine->SourceChanged()) {
+    } else if (sourceChanged) {
         page.m_strFailure = kSourceChangedReason;
     }
-    if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0) {
+    if (IsProcessRunning() && page.m_strFailure.empty() && view.GetImageCount() == 0 && !reach.openRefusedForMemory) {
         const fs::path fallback = MakeTempPdfName(folder);
         auto standard = std::make_unique<CVarkelAdvanceModeRecCls>();
         standard->m_pNotifyWnd = &view;
@@ -277,7 +282,6 @@ void RunAdvancedPreview(PreviewPageState& page, PageView& view, const fs::path& 
             page.m_strFailure = ScanFailureReason(source);
         }
     }
-    engine.reset();
 }
 
 bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture, PreviewReach* reach)
@@ -290,6 +294,10 @@ bool FillImageList(PageView& view, const fs::path& pdf, const fs::path& picture,
     document.SetPassword(TheRecoveryJob().m_strPassword);
     document.SetFastPng(true);
     if (!document.OpenDocument(pdf)) {
+        if (document.FailedForMemory() && !reached.openRefusedForMemory) {
+            reached.openRefusedForMemory = true;
+            view.ShowMessage("The repaired file could not be opened: " + MemoryLimitReason() + ".");
+        }
         document.CloseDocument();
         return false;
     }

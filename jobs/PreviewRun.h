@@ -33,6 +33,10 @@ struct PreviewReach {
     // The listing went through every page and object: a stop that comes
     // after this stopped nothing.
     bool listedWhole = false;
+    // The library's memory allowance did not hold the repaired file's
+    // table (said once): a fallback file of the same objects would not
+    // open either.
+    bool openRefusedForMemory = false;
 };
 
 // The status line of a stopped run: the stage and how far it got.

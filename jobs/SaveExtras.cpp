@@ -12,21 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Open(CPDFMgmtcls& document, const fs::path& pdf)
-{
-    document.SetLibraryMessages(RunLibraryMessages());
-    // The repaired file keeps the source's encryption, and so its password.
-    document.SetPassword(TheRecoveryJob().m_strPassword);
-    return document.OpenDocument(pdf);
-}
-
 // Why the repaired file could not be opened: the password it keeps from
-// the source, when that is the cause.
-std::string OpenFailure(const fs::path& repaired)
+// the source, or the library's memory allowance, when that is the cause.
+std::string OpenFailure(const fs::path& repaired, bool forMemory)
 {
     if (const auto locked = PasswordShortfall(repaired, TheRecoveryJob().m_strPassword))
         return *locked;
-    return "the repaired file could not be opened";
+    return forMemory ? "the repaired file could not be opened: " + MemoryLimitReason()
+                     : "the repaired file could not be opened";
 }
 
 // The repaired file itself may carry an extra's name ("img-0004.png"); it is
@@ -39,14 +32,35 @@ bool IsTaken(const fs::path& file)
 
 }  // namespace
 
-std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const fs::path& folder,
+ExtrasSource::ExtrasSource(fs::path repaired) : m_repaired(std::move(repaired)) {}
+
+ExtrasSource::~ExtrasSource() = default;
+
+CPDFMgmtcls* ExtrasSource::Document(std::string& failure)
+{
+    if (!m_opened) {
+        m_opened = true;
+        m_document = std::make_unique<CPDFMgmtcls>();
+        m_document->SetLibraryMessages(RunLibraryMessages());
+        // The repaired file keeps the source's encryption, and so its password.
+        m_document->SetPassword(TheRecoveryJob().m_strPassword);
+        if (!m_document->OpenDocument(m_repaired)) {
+            m_failure = OpenFailure(m_repaired, m_document->FailedForMemory());
+            m_document.reset();
+        }
+    }
+    failure = m_failure;
+    return m_document.get();
+}
+
+std::optional<std::string> SaveExtractedImages(ExtrasSource& source, const fs::path& folder,
                                                const ExtrasProgress& progress)
 {
-    CPDFMgmtcls document;
-    if (!Open(document, repaired)) {
-        document.CloseDocument();
-        return "the images could not be extracted: " + OpenFailure(repaired);
-    }
+    std::string openFailure;
+    CPDFMgmtcls* opened = source.Document(openFailure);
+    if (!opened)
+        return "the images could not be extracted: " + openFailure;
+    CPDFMgmtcls& document = *opened;
     int found = 0;
     int failed = 0;
     int writeError = 0;   // the first refused write: every later one has the same cause
@@ -69,7 +83,6 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
     }
     if (progress)
         progress(i, objects);
-    document.CloseDocument();
     if (i < objects)
         return "stopped before every image was extracted";
     if (failed == 0)
@@ -83,21 +96,17 @@ std::optional<std::string> SaveExtractedImages(const fs::path& repaired, const f
            (why.empty() ? "" : " (" + why + ")");
 }
 
-std::optional<std::string> SaveExtractedText(const fs::path& repaired, const fs::path& textFile)
+std::optional<std::string> SaveExtractedText(ExtrasSource& source, const fs::path& textFile)
 {
-    CPDFMgmtcls document;
-    if (!Open(document, repaired)) {
-        document.CloseDocument();
-        return "the text could not be extracted: " + OpenFailure(repaired);
-    }
-    if (IsTaken(textFile)) {
-        document.CloseDocument();
+    std::string openFailure;
+    CPDFMgmtcls* document = source.Document(openFailure);
+    if (!document)
+        return "the text could not be extracted: " + openFailure;
+    if (IsTaken(textFile))
         return "the text could not be written: the repaired file is named " + textFile.filename().string();
-    }
-    const bool written = document.ExtractText(textFile);
-    const int writeError = document.WriteError();
-    const bool forMemory = document.FailedForMemory();
-    document.CloseDocument();
+    const bool written = document->ExtractText(textFile);
+    const int writeError = document->WriteError();
+    const bool forMemory = document->FailedForMemory();
     if (written)
         return std::nullopt;
     // Which stopped the text: the disk, or the library's memory allowance.

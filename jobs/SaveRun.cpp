@@ -210,11 +210,13 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
         return;
     }
 
-    // Extras come from the file written, under the folder it is in.
+    // Extras come from the file written, under the folder it is in, opened
+    // once for all of them and closed before the folder takes its name.
     auto note = [&result](const std::optional<std::string>& problem) {
         if (problem)
             result.leftOut.push_back(*problem);
     };
+    auto extras = std::make_unique<ExtrasSource>(result.outputFile);
     // Each stage has its status and takes the bar from the start again.
     if (view.IsChecked(id::kImages)) {
         if (IsProcessRunning()) {
@@ -222,7 +224,7 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
             view.SetProgressRange(id::kProgress, 0, 1000);
             view.SetProgressPos(id::kProgress, 0);
             int shown = 0;
-            note(SaveExtractedImages(result.outputFile, folder, [&view, &shown](int done, int total) {
+            note(SaveExtractedImages(*extras, folder, [&view, &shown](int done, int total) {
                 // Only a new permille crosses to the page.
                 const int permille = total > 0 ? static_cast<int>(int64_t{done} * 1000 / total) : 1000;
                 if (permille != shown)
@@ -237,7 +239,7 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
             view.SetControlText(id::kStatus, kTextStatus);
             // One call for the whole text: the bar shows work going on.
             view.SetProgressRange(id::kProgress, 0, 0);
-            note(SaveExtractedText(result.outputFile, folder / TextFileName(name)));
+            note(SaveExtractedText(*extras, folder / TextFileName(name)));
             view.SetProgressRange(id::kProgress, 0, 1000);
             view.SetProgressPos(id::kProgress, 1000);
         } else {
@@ -245,6 +247,7 @@ void SaveOneSource(const SavePageState& page, PageView& view, const StampClock& 
         }
     }
 
+    extras.reset();
     const Placement placed = PlaceFolderWithoutReplacing(work.path, destination, stamp, name);
     if (placed.path.empty()) {
         result.outcome = SaveOutcome::Failed;

@@ -68,7 +68,8 @@ TEST(LibraryLimits, SavedImagesSkipTheOneRefusedAndSayWhy)
     fs::create_directory(dir / "images");
     fixture::RunningScope running;
 
-    const auto leftOut = SaveExtractedImages(dir / "hostile.pdf", dir / "images");
+    ExtrasSource source(dir / "hostile.pdf");
+    const auto leftOut = SaveExtractedImages(source, dir / "images");
     ASSERT_TRUE(leftOut);
     EXPECT_TRUE(Contains(*leftOut, "1 of 4 images could not be extracted")) << *leftOut;
     EXPECT_TRUE(Contains(*leftOut, kMemoryReason)) << *leftOut;

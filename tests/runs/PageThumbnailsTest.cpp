@@ -151,3 +151,35 @@ TEST_F(PageThumbnailsTest, ImagePluginsBelongToTheCallerNotToAnEndedWorker)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// Sessions beside the first read the whole table again and hold it again:
+// no more than the pages pay for or the allowance leaves room for.
+TEST(ThumbnailSessionsTest, AsManyAsThePagesPayForAndTheAllowanceHolds)
+{
+    constexpr size_t MB = size_t{1} << 20;
+    struct Case {
+        const char* what;
+        unsigned processors;
+        int pages;
+        int objects;
+        size_t perSession;
+        size_t limit;
+        unsigned sessions;
+    };
+    const Case cases[] = {
+        {"an ordinary document: one a processor", 4, 100, 2000, 2 * MB, 6000 * MB, 4},
+        {"at most eight", 32, 100, 2000, 2 * MB, 6000 * MB, 8},
+        {"no more than pages", 8, 3, 50, MB, 6000 * MB, 3},
+        {"one page", 8, 1, 50, MB, 6000 * MB, 1},
+        {"no page", 8, 0, 50, MB, 6000 * MB, 0},
+        {"no processor counted", 0, 10, 50, MB, 6000 * MB, 1},
+        {"10 million objects on 100 pages", 8, 100, 10000000, 400 * MB, 6000 * MB, 1},
+        {"a million objects on 1000 pages", 8, 1000, 1000000, 40 * MB, 6000 * MB, 5},
+        {"most pages and objects there can be", 8, 2147483647, 2147483647, MB, 6000 * MB, 8},
+        {"the allowance holds three", 8, 100, 2000, 100 * MB, 600 * MB, 3},
+        {"the first already past half", 8, 100, 2000, 400 * MB, 600 * MB, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThumbnailSessions(c.processors, c.pages, c.objects, c.perSession, c.perSession, c.limit), c.sessions)
+            << c.what;
+}
