@@ -261,21 +261,28 @@ bool CVarkelAdvanceModeRecCls::HoldsStream(const MarkerRecord& header, const Mar
 // pages keep the order the file first gave them.
 void CVarkelAdvanceModeRecCls::KeepChosenDefinitions(const pdf::SurvivingTable& table)
 {
-    std::vector<std::pair<int32_t, pdf::Definition>> definitions;
-    definitions.reserve(m_objectsInFileOrder.size());
-    for (const auto& [ordinal, span] : m_objectsInFileOrder)
-        if (span.number != kTrailerNumber)
-            definitions.push_back({span.number, {span.offset, pdf::HeaderGeneration(SpanBytes(span))}});
+    // Each span by its place among them; its definition read only when its
+    // number is defined more than once.
+    const auto spans = m_objectsInFileOrder.begin();
+    std::vector<uint64_t> keys;
+    keys.reserve(m_objectsInFileOrder.size());
+    for (auto entry = spans; entry != m_objectsInFileOrder.end(); ++entry)
+        if (entry->span.number != kTrailerNumber)
+            keys.push_back(pdf::DefinitionKey(entry->span.number, static_cast<uint32_t>(entry - spans)));
+    const auto definitionOf = [this, spans](uint32_t index) {
+        const ObjectSpan& span = spans[index].span;
+        return pdf::Definition{span.offset, pdf::HeaderGeneration(SpanBytes(span))};
+    };
     std::unordered_map<int32_t, uint32_t> chosenOffsets;
     pdf::ChooseDefinitions(
-        definitions, table,
+        keys, definitionOf, table,
         [this](const std::function<void(std::string_view)>& visit) {
             for (const auto& [ordinal, span] : m_objectsInFileOrder)
                 if (span.number != kTrailerNumber && IsProcessRunning())
                     visit(ObjectText(span));
         },
-        [&chosenOffsets, &definitions](std::span<const uint32_t>, size_t chosen) {
-            chosenOffsets.emplace(definitions[chosen].first, static_cast<uint32_t>(definitions[chosen].second.offset));
+        [&chosenOffsets, spans](std::span<const uint32_t>, uint32_t chosen) {
+            chosenOffsets.emplace(spans[chosen].span.number, spans[chosen].span.offset);
         });
     m_objectsInFileOrder.KeepOneDefinitionInFirstPlace(kTrailerNumber, chosenOffsets);
 }
