@@ -132,7 +132,8 @@ StreamBodies::StreamBodies(std::string_view bytes) : m_bytes(bytes), m_searchAll
 
 void StreamBodies::NoteHeader(int32_t number, uint64_t offset)
 {
-    m_headers.Set(number, offset);
+    if (IsObjectNumber(number))
+        m_headers.Set(number, offset);
 }
 
 std::optional<uint64_t> StreamBodies::MeasuredDataEnd(uint64_t objectBegin, uint64_t lineEnd)
