@@ -405,10 +405,7 @@ void CAdvancedRebuildCls::NoteDefinition(int32_t number, std::string_view text, 
 
 void CAdvancedRebuildCls::KeepChosenDefinitions()
 {
-    std::vector<uint64_t> keys;
-    keys.reserve(m_definitions.size());
-    for (size_t i = 0; i < m_definitions.size(); ++i)
-        keys.push_back(pdf::DefinitionKey(m_definitions[i].number, static_cast<uint32_t>(i)));
+    const auto numberOf = [this](uint32_t index) { return std::optional(m_definitions[index].number); };
     const auto definitionOf = [this](uint32_t index) {
         return pdf::Definition{m_definitions[index].sourceOffset, m_definitions[index].generation};
     };
@@ -418,7 +415,7 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
     // The generation of each number defined more than once: the chosen one's.
     std::unordered_map<int32_t, int32_t> chosenGenerations;
     pdf::ChooseDefinitions(
-        keys, definitionOf, m_survivingTable,
+        m_definitions.size(), numberOf, definitionOf, m_survivingTable,
         [this](const std::function<void(std::string_view)>& visit) {
             for (const ScannedDefinition& definition : m_definitions)
                 if (IsProcessRunning())
@@ -439,7 +436,6 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
             }
             chosenGenerations.emplace(m_definitions[chosen].number, m_definitions[chosen].generation);
         });
-    keys = {};
     for (const ScannedDefinition& definition : m_definitions)
         if (definition.number != 0 && definition.generation != 0 && !chosenGenerations.contains(definition.number))
             m_generations[definition.number] = definition.generation;

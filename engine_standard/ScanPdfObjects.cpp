@@ -276,18 +276,17 @@ void CVarkelAdvanceModeRecCls::KeepChosenDefinitions(const pdf::SurvivingTable& 
     // Each span by its place among them; its definition read only when its
     // number is defined more than once.
     const auto spans = m_objectsInFileOrder.begin();
-    std::vector<uint64_t> keys;
-    keys.reserve(m_objectsInFileOrder.size());
-    for (auto entry = spans; entry != m_objectsInFileOrder.end(); ++entry)
-        if (entry->span.number != kTrailerNumber)
-            keys.push_back(pdf::DefinitionKey(entry->span.number, static_cast<uint32_t>(entry - spans)));
+    const auto numberOf = [spans](uint32_t index) -> std::optional<int32_t> {
+        const int32_t number = spans[index].span.number;
+        return number == kTrailerNumber ? std::nullopt : std::optional(number);
+    };
     const auto definitionOf = [this, spans](uint32_t index) {
         const ObjectSpan& span = spans[index].span;
         return pdf::Definition{span.offset, pdf::HeaderGeneration(SpanBytes(span))};
     };
     std::unordered_map<int32_t, uint32_t> chosenOffsets;
     pdf::ChooseDefinitions(
-        keys, definitionOf, table,
+        m_objectsInFileOrder.size(), numberOf, definitionOf, table,
         [this](const std::function<void(std::string_view)>& visit) {
             for (const auto& [ordinal, span] : m_objectsInFileOrder)
                 if (span.number != kTrailerNumber && IsProcessRunning())

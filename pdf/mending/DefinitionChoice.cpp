@@ -2,6 +2,7 @@
 
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/NumberTable.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/syntax/PdfCharacters.h"
 #include "pdf/syntax/PdfDictionary.h"
@@ -157,28 +158,44 @@ size_t ChosenDefinition(std::span<const uint32_t> indexes, const std::function<D
     return indexes.size() - 1;
 }
 
-uint64_t DefinitionKey(int32_t number, uint32_t index)
-{
-    // The sign bit turned over: negative numbers sort first, as numbers do.
-    return (uint64_t{static_cast<uint32_t>(number) ^ 0x80000000u} << 32) | index;
-}
-
-void ChooseDefinitions(std::vector<uint64_t>& keys, const std::function<Definition(uint32_t)>& definitionOf,
+void ChooseDefinitions(size_t count, const std::function<std::optional<int32_t>(uint32_t)>& numberOf,
+                       const std::function<Definition(uint32_t)>& definitionOf,
                        const SurvivingTable& table,
                        const std::function<void(const std::function<void(std::string_view)>&)>& texts,
                        const std::function<void(std::span<const uint32_t> indexes, uint32_t chosen)>& choose)
 {
-    const auto numberOf = [](uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u); };
+    // How often each number is defined, up to twice: only the numbers
+    // defined more than once are sorted.
+    NumberTable<uint8_t> defined;
+    bool repeated = false;
+    for (size_t i = 0; i < count; ++i) {
+        const auto number = numberOf(static_cast<uint32_t>(i));
+        if (!number)
+            continue;
+        const uint8_t seen = defined.Get(*number);
+        if (seen < 2)
+            defined.Set(*number, static_cast<uint8_t>(seen + 1));
+        repeated = repeated || seen > 0;
+    }
+    if (!repeated)
+        return;
+    // Number (its sign bit turned over, so that negative numbers sort
+    // first) and index: by number, and within a number in file order.
+    std::vector<uint64_t> keys;
+    for (size_t i = 0; i < count; ++i)
+        if (const auto number = numberOf(static_cast<uint32_t>(i)); number && defined.Get(*number) > 1)
+            keys.push_back((uint64_t{static_cast<uint32_t>(*number) ^ 0x80000000u} << 32) | i);
+    defined.Clear();
+    const auto numberIn = [](uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u); };
     const auto indexOf = [](uint64_t key) { return static_cast<uint32_t>(key); };
-    // By number, and within a number in file order.
     std::sort(keys.begin(), keys.end());
     // Runs of one number, and whether any run mixes generations.
     std::vector<std::pair<size_t, size_t>> runs;
     std::unordered_set<int32_t> mixed;
     for (size_t first = 0; first < keys.size();) {
         size_t end = first + 1;
-        const int32_t number = numberOf(keys[first]);
-        while (end < keys.size() && numberOf(keys[end]) == number)
+        const int32_t number = numberIn(keys[first]);
+        while (end < keys.size() && numberIn(keys[end]) == number)
             ++end;
         if (end - first > 1) {
             runs.emplace_back(first, end);
@@ -203,7 +220,7 @@ void ChooseDefinitions(std::vector<uint64_t>& keys, const std::function<Definiti
     for (const auto& [first, end] : runs) {
         if (!IsProcessRunning())
             return;
-        const int32_t number = numberOf(keys[first]);
+        const int32_t number = numberIn(keys[first]);
         indexes.clear();
         for (size_t i = first; i < end; ++i)
             indexes.push_back(indexOf(keys[i]));

@@ -7,6 +7,7 @@
 // generation, the one the references name is.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -41,17 +42,17 @@ using NamedGenerations = std::unordered_map<int32_t, std::unordered_set<int32_t>
 size_t ChosenDefinition(std::span<const uint32_t> indexes, const std::function<Definition(uint32_t)>& definitionOf,
                         const Definition* listed, const std::unordered_set<int32_t>* named);
 
-// What ChooseDefinitions sorts: a definition's number and the caller's own
-// index for it (ascending in file order), 8 bytes a definition.
-uint64_t DefinitionKey(int32_t number, uint32_t index);
-
-// Runs `choose` on every number that `keys` hold more than once, with its
-// definitions' indexes in file order and the index of the one that counts;
-// `definitionOf` gives a definition by its index, and is asked only for the
-// numbers defined more than once; `texts(visit)` hands every object's text to
-// `visit`, and is called only when generations differ, to read which ones
-// references name. `keys` is sorted in place.
-void ChooseDefinitions(std::vector<uint64_t>& keys, const std::function<Definition(uint32_t)>& definitionOf,
+// Runs `choose` on every number that the `count` definitions (indexes 0 to
+// count - 1 in file order; `numberOf` gives each one's number, nullopt for
+// an index that is no definition) hold more than
+// once, with its definitions' indexes in file order and the index of the one
+// that counts; `definitionOf` gives a definition by its index, and is asked
+// only for the numbers defined more than once; `texts(visit)` hands every
+// object's text to `visit`, and is called only when generations differ, to
+// read which ones references name. What it holds besides is a byte a number
+// and 8 bytes a definition of a number defined more than once.
+void ChooseDefinitions(size_t count, const std::function<std::optional<int32_t>(uint32_t)>& numberOf,
+                       const std::function<Definition(uint32_t)>& definitionOf,
                        const SurvivingTable& table,
                        const std::function<void(const std::function<void(std::string_view)>&)>& texts,
                        const std::function<void(std::span<const uint32_t> indexes, uint32_t chosen)>& choose);
