@@ -21,6 +21,7 @@
 #include "runstate/RepairFacts.h"
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -218,7 +219,8 @@ private:
     // Scan results.
     int32_t m_highestObjectNumber = 0;   // H
     pdf::SurvivingTable m_survivingTable;   // read before the expansion, without what it moved
-    std::vector<ScannedDefinition> m_definitions;
+    // Blocks, not one array: no copy while it grows.
+    std::deque<ScannedDefinition> m_definitions;
     // Of the ordinary objects numbered 0 that name no object, noted since the
     // last other definition numbered 0: the latest of each generation, by
     // its index in m_definitions. The ones it replaced change no choice.

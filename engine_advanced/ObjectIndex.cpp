@@ -402,21 +402,23 @@ void CAdvancedRebuildCls::NoteDefinition(int32_t number, std::string_view text, 
 
 void CAdvancedRebuildCls::KeepChosenDefinitions()
 {
-    std::vector<std::pair<int32_t, pdf::Definition>> definitions;
-    definitions.reserve(m_definitions.size());
-    for (const ScannedDefinition& definition : m_definitions)
-        definitions.push_back({definition.number, {definition.sourceOffset, definition.generation}});
+    const auto numberOf = [this](uint32_t index) { return std::optional(m_definitions[index].number); };
+    const auto definitionOf = [this](uint32_t index) {
+        return pdf::Definition{m_definitions[index].sourceOffset, m_definitions[index].generation};
+    };
     std::vector<bool> dropped(m_specialRecords.size());
     std::vector<bool> droppedCandidates(m_pageCandidates.size());
     bool anyDropped = false;
+    // The generation of each number defined more than once: the chosen one's.
+    std::unordered_map<int32_t, int32_t> chosenGenerations;
     pdf::ChooseDefinitions(
-        definitions, m_survivingTable,
+        m_definitions.size(), numberOf, definitionOf, m_survivingTable,
         [this](const std::function<void(std::string_view)>& visit) {
             for (const ScannedDefinition& definition : m_definitions)
                 if (IsProcessRunning())
                     visit(m_fileBuffer.view().substr(definition.sourceOffset, definition.length));
         },
-        [&](std::span<const uint32_t> indexes, size_t chosen) {
+        [&](std::span<const uint32_t> indexes, uint32_t chosen) {
             for (const size_t index : indexes) {
                 const ScannedDefinition& definition = m_definitions[index];
                 const DefinitionPlace place = definition.Place();
@@ -429,15 +431,14 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
                 if (index != chosen && place.candidate >= 0)
                     droppedCandidates[static_cast<size_t>(place.candidate)] = true;
             }
-            // The chosen one's generation is the number's.
-            definitions[indexes.front()].second.generation = m_definitions[chosen].generation;
-            for (const size_t index : indexes)
-                if (index != indexes.front())
-                    definitions[index].first = 0;
+            chosenGenerations.emplace(m_definitions[chosen].number, m_definitions[chosen].generation);
         });
-    for (const auto& [number, definition] : definitions)
-        if (number != 0 && definition.generation != 0)
-            m_generations[number] = definition.generation;
+    for (const ScannedDefinition& definition : m_definitions)
+        if (definition.number != 0 && definition.generation != 0 && !chosenGenerations.contains(definition.number))
+            m_generations[definition.number] = definition.generation;
+    for (const auto& [number, generation] : chosenGenerations)
+        if (number != 0 && generation != 0)
+            m_generations[number] = generation;
     size_t candidates = 0;
     for (size_t i = 0; i < m_pageCandidates.size(); ++i)
         if (!droppedCandidates[i])

@@ -127,6 +127,11 @@ private:
     void WalkLines();
     // The markers of the line [start, end).
     void AddLineMarkers(standard::LineKeywords& keywords, uint64_t start, uint64_t end);
+    // Appends a marker, first dropping the last one where the pairing could
+    // never use it: a header numbered 0 begins an object only at an "endobj"
+    // (after end-of-file markers) and ends one only after a header of
+    // another number, so between two such headers it is neither.
+    void AddMarker(const MarkerRecord& marker);
     void PairMarkers(const pdf::SurvivingTable& table);
     // Whether the bytes from `header` to the `next` header hold a stream.
     bool HoldsStream(const MarkerRecord& header, const MarkerRecord& next) const;

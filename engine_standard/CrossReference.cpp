@@ -86,12 +86,12 @@ void ReadEncrypt(std::string_view trailer, TrailerCarryOver& out)
 
 }  // namespace
 
-// Walks the numbers a table lists, section by section, knowing which of
-// them are defined; every step moves forward only.
+// Walks the numbers a table lists, section by section; every step moves
+// forward only.
 class CrossReference::ListedNumbers {
 public:
-    ListedNumbers(const std::vector<pdf::TableSection>& sections, const std::vector<Entry>& entries)
-        : m_sections(sections), m_entries(entries), m_number(sections.empty() ? 0 : sections.front().first)
+    ListedNumbers(const std::vector<pdf::TableSection>& sections, const pdf::NumberTable<uint64_t>& places)
+        : m_sections(sections), m_places(places), m_number(sections.empty() ? 0 : sections.front().first)
     {
     }
 
@@ -99,14 +99,8 @@ public:
     int32_t Number() const { return static_cast<int32_t>(m_number); }
     bool AtSectionStart() const { return m_number == m_sections[m_section].first; }
     int64_t SectionCount() const { return m_sections[m_section].count; }
-
-    const Entry* Defined()
-    {
-        while (m_defined < m_entries.size() && m_entries[m_defined].number < m_number)
-            ++m_defined;
-        return m_defined < m_entries.size() && m_entries[m_defined].number == m_number ? &m_entries[m_defined]
-                                                                                       : nullptr;
-    }
+    // The place of the number, or kNone when it is not defined.
+    uint64_t Defined() const { return m_places.Get(Number()); }
 
     void Advance()
     {
@@ -120,106 +114,61 @@ public:
 
 private:
     const std::vector<pdf::TableSection>& m_sections;
-    const std::vector<Entry>& m_entries;
+    const pdf::NumberTable<uint64_t>& m_places;
     size_t m_section = 0;
     int64_t m_number = 0;   // 64-bit: the step past the highest number never overflows
-    size_t m_defined = 0;
 };
+
+uint64_t CrossReference::Place(uint64_t offset, int32_t generation)
+{
+    return (offset & ((uint64_t{1} << kGenerationShift) - 1)) |
+           (static_cast<uint64_t>(generation & 0xFFFF) << kGenerationShift);
+}
 
 void CrossReference::Define(int32_t number, uint64_t offset, int32_t generation)
 {
-    Log(number, offset, generation, 0);
+    if (number <= 0)
+        return;
+    m_places.Set(number, Place(offset, generation));
+    m_highest = std::max(m_highest, number);
 }
 
 void CrossReference::DefineIfAbsent(int32_t number, uint64_t offset)
 {
-    Log(number, offset, 0, kIfAbsent);
-}
-
-void CrossReference::Log(int32_t number, uint64_t offset, int32_t generation, uint32_t kind)
-{
-    if (number <= 0)
-        return;
-    const uint64_t place = (offset & ((uint64_t{1} << kGenerationShift) - 1)) |
-                           (static_cast<uint64_t>(generation & 0xFFFF) << kGenerationShift);
-    m_entries.push_back({number, m_nextSequence++ | kind, place});
-    m_settled = false;
-}
-
-void CrossReference::Settle() const
-{
-    if (m_settled)
-        return;
-    const auto before = [](const Entry& a, const Entry& b) {
-        return a.number != b.number ? a.number < b.number : (a.sequence & ~kIfAbsent) < (b.sequence & ~kIfAbsent);
-    };
-    // Objects mostly come in ascending numbers: a log in order needs no sort,
-    // and one whose last few came late (nodes and the catalog, numbered low,
-    // are written after the body) needs only those sorted and merged in (a
-    // buffer the size of the few). Call order makes the order total, so any
-    // way of sorting gives one result.
-    const auto sortedUntil = std::is_sorted_until(m_entries.begin(), m_entries.end(), before);
-    const auto late = m_entries.end() - sortedUntil;
-    if (late > 0 && static_cast<size_t>(late) <= m_entries.size() / 16) {
-        std::sort(sortedUntil, m_entries.end(), before);
-        std::inplace_merge(m_entries.begin(), sortedUntil, m_entries.end(), before);
-    } else if (late > 0) {
-        std::sort(m_entries.begin(), m_entries.end(), before);
-    }
-    size_t kept = 0;
-    for (size_t i = 0; i < m_entries.size();) {
-        const int32_t number = m_entries[i].number;
-        Entry settled = m_entries[i++];
-        for (; i < m_entries.size() && m_entries[i].number == number; ++i)
-            if ((m_entries[i].sequence & kIfAbsent) == 0)
-                settled = m_entries[i];
-        settled.sequence &= ~kIfAbsent;   // what stands now stands as defined
-        m_entries[kept++] = settled;
-    }
-    m_entries.resize(kept);
-    m_settled = true;
-}
-
-const CrossReference::Entry* CrossReference::Find(int32_t number) const
-{
-    Settle();
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), number,
-                                     [](const Entry& entry, int32_t key) { return entry.number < key; });
-    return at != m_entries.end() && at->number == number ? &*at : nullptr;
+    if (number > 0 && !m_places.Contains(number))
+        Define(number, offset, 0);
 }
 
 bool CrossReference::IsDefined(int32_t number) const
 {
-    return Find(number) != nullptr;
+    return number > 0 && m_places.Contains(number);
 }
 
 int32_t CrossReference::Generation(int32_t number) const
 {
-    const Entry* entry = Find(number);
-    return entry == nullptr ? 0 : static_cast<int32_t>(entry->place >> kGenerationShift);
+    const uint64_t place = number > 0 ? m_places.Get(number) : kNone;
+    return place == kNone ? 0 : static_cast<int32_t>(place >> kGenerationShift);
 }
 
 int64_t CrossReference::Size() const
 {
-    Settle();
-    return m_entries.empty() ? 1 : int64_t{m_entries.back().number} + 1;
+    return int64_t{m_highest} + 1;
 }
 
 int64_t CrossReference::Count(int32_t highest) const
 {
-    Settle();
-    const auto end = std::upper_bound(m_entries.begin(), m_entries.end(), highest,
-                                      [](int32_t key, const Entry& entry) { return key < entry.number; });
-    return end - m_entries.begin();
+    if (highest >= m_highest)
+        return static_cast<int64_t>(m_places.Count());
+    int64_t count = 0;
+    m_places.ForEach([&count, highest](int32_t number, uint64_t) { count += number <= highest; });
+    return count;
 }
 
 void CrossReference::WriteTable(const std::function<void(std::string_view)>& write) const
 {
-    Settle();
     std::vector<int32_t> numbers;
-    numbers.reserve(m_entries.size());
-    for (const Entry& entry : m_entries)
-        numbers.push_back(entry.number);
+    numbers.reserve(m_places.Count());
+    m_places.ForEach([&numbers](int32_t number, uint64_t) { numbers.push_back(number); });
     const std::vector<pdf::TableSection> sections =
         pdf::TableSections(numbers, numbers.empty() ? 0 : numbers.back());
     numbers = {};
@@ -228,8 +177,8 @@ void CrossReference::WriteTable(const std::function<void(std::string_view)>& wri
     piece.reserve(kTablePiece + 64);
     // Free entries form a chain from entry 0 through every listed unused
     // number: `next` runs ahead of the walk to the following one.
-    ListedNumbers walk(sections, m_entries);
-    ListedNumbers next(sections, m_entries);
+    ListedNumbers walk(sections, m_places);
+    ListedNumbers next(sections, m_places);
     for (; !walk.Done(); walk.Advance()) {
         if (piece.size() >= kTablePiece) {
             write(piece);
@@ -237,12 +186,12 @@ void CrossReference::WriteTable(const std::function<void(std::string_view)>& wri
         }
         if (walk.AtSectionStart())
             piece += std::to_string(walk.Number()) + " " + std::to_string(walk.SectionCount()) + "\r\n";
-        if (const Entry* defined = walk.Defined()) {
-            pdf::AppendTableEntry(piece, static_cast<int64_t>(defined->place & ((uint64_t{1} << kGenerationShift) - 1)),
-                                  static_cast<int64_t>(defined->place >> kGenerationShift), 'n', "\r\n");
+        if (const uint64_t defined = walk.Defined(); defined != kNone) {
+            pdf::AppendTableEntry(piece, static_cast<int64_t>(defined & ((uint64_t{1} << kGenerationShift) - 1)),
+                                  static_cast<int64_t>(defined >> kGenerationShift), 'n', "\r\n");
             continue;
         }
-        while (!next.Done() && (next.Number() <= walk.Number() || next.Defined() != nullptr))
+        while (!next.Done() && (next.Number() <= walk.Number() || next.Defined() != kNone))
             next.Advance();
         const int32_t following = next.Done() ? 0 : next.Number();
         pdf::AppendTableEntry(piece, following, walk.Number() == 0 ? 65535 : 0, 'f', "\r\n");

@@ -2,6 +2,8 @@
 // The cross-reference table and trailer that close every file the engine
 // writes: true offsets, a true /Size and startxref, and only the entries of
 // the source's trailer that still make sense in the new file.
+#include "pdf/syntax/NumberTable.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,8 +14,6 @@ namespace standard {
 
 class CrossReference {
 public:
-    // Room for `count` definitions without regrowth.
-    void Reserve(size_t count) { m_entries.reserve(count); }
     // Records where object `number` (of `generation`) starts; a later
     // definition replaces an earlier one. Numbers below 1 are never listed.
     void Define(int32_t number, uint64_t offset, int32_t generation = 0);
@@ -32,25 +32,15 @@ public:
     void WriteTable(const std::function<void(std::string_view)>& write) const;
 
 private:
-    // Definitions are logged as they come (16 bytes each, against a tree
-    // node several times that) and settled when a query needs them: sorted
-    // by number, one entry per number, the rules above applied in call order.
-    struct Entry {
-        int32_t number;
-        uint32_t sequence;   // call order; the top bit marks DefineIfAbsent
-        uint64_t place;      // the offset, and the generation in the top 16 bits
-    };
-    static constexpr uint32_t kIfAbsent = 0x80000000u;
+    // Each number's place, 8 bytes a number (a file of millions of objects
+    // lists them all): the offset, and the generation in the top 16 bits.
     static constexpr int kGenerationShift = 48;
-
-    void Log(int32_t number, uint64_t offset, int32_t generation, uint32_t kind);
-    const Entry* Find(int32_t number) const;
-    void Settle() const;
+    static constexpr uint64_t kNone = UINT64_MAX;
+    static uint64_t Place(uint64_t offset, int32_t generation);
     class ListedNumbers;
 
-    mutable std::vector<Entry> m_entries;
-    mutable bool m_settled = true;
-    uint32_t m_nextSequence = 0;
+    pdf::NumberTable<uint64_t> m_places{kNone};
+    int32_t m_highest = 0;
 };
 
 // What the new trailer carries over from the source's trailers.

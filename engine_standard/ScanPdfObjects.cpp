@@ -141,7 +141,7 @@ void CVarkelAdvanceModeRecCls::AddLineMarkers(LineKeywords& keywords, uint64_t s
 {
     const auto at = [](uint64_t offset) { return static_cast<uint32_t>(offset); };
     if (const uint64_t t = keywords.trailer.Next(start, end); t < end)
-        m_markers.push_back({'T', at(t), kTrailerNumber});
+        AddMarker({'T', at(t), kTrailerNumber});
     const std::string_view line(m_fileBuffer.data() + start, static_cast<size_t>(end - start));
     for (uint64_t s = keywords.header.Next(start, end); s < end; s = keywords.header.Next(s + 1, end)) {
         const size_t gap = pdf::HeaderGapAt(line, static_cast<size_t>(s - start));
@@ -149,13 +149,25 @@ void CVarkelAdvanceModeRecCls::AddLineMarkers(LineKeywords& keywords, uint64_t s
             continue;
         const int32_t number = pdf::LeadingNumber(line.substr(0, gap));
         if (pdf::IsHeaderNumber(number))
-            m_markers.push_back({'S', at(start), number});
+            AddMarker({'S', at(start), number});
         break;
     }
     if (const uint64_t e = keywords.end.Next(start, end); e < end)
-        m_markers.push_back({'E', at(e), 0});
+        AddMarker({'E', at(e), 0});
     if (keywords.eof.Next(start, end) < end)
-        m_markers.push_back({'D', at(start), 0});
+        AddMarker({'D', at(start), 0});
+}
+
+void CVarkelAdvanceModeRecCls::AddMarker(const MarkerRecord& marker)
+{
+    // 1 GiB of "0 0 obj" lines held 134 million markers of 12 bytes.
+    const size_t count = m_markers.size();
+    const bool lastIsZeroHeader = count > 0 && m_markers.back().kind == 'S' && m_markers.back().value == 0;
+    const bool endsNothing = count < 2 || m_markers[count - 2].kind != 'S' || m_markers[count - 2].value == 0;
+    if (lastIsZeroHeader && endsNothing && marker.kind != 'E' && marker.kind != 'D')
+        m_markers.back() = marker;
+    else
+        m_markers.push_back(marker);
 }
 
 void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
@@ -242,21 +254,27 @@ bool CVarkelAdvanceModeRecCls::HoldsStream(const MarkerRecord& header, const Mar
 // pages keep the order the file first gave them.
 void CVarkelAdvanceModeRecCls::KeepChosenDefinitions(const pdf::SurvivingTable& table)
 {
-    std::vector<std::pair<int32_t, pdf::Definition>> definitions;
-    definitions.reserve(m_objectsInFileOrder.size());
-    for (const auto& [ordinal, span] : m_objectsInFileOrder)
-        if (span.number != kTrailerNumber)
-            definitions.push_back({span.number, {span.offset, pdf::HeaderGeneration(SpanBytes(span))}});
+    // Each span by its place among them; its definition read only when its
+    // number is defined more than once.
+    const auto spans = m_objectsInFileOrder.begin();
+    const auto numberOf = [spans](uint32_t index) -> std::optional<int32_t> {
+        const int32_t number = spans[index].span.number;
+        return number == kTrailerNumber ? std::nullopt : std::optional(number);
+    };
+    const auto definitionOf = [this, spans](uint32_t index) {
+        const ObjectSpan& span = spans[index].span;
+        return pdf::Definition{span.offset, pdf::HeaderGeneration(SpanBytes(span))};
+    };
     std::unordered_map<int32_t, uint32_t> chosenOffsets;
     pdf::ChooseDefinitions(
-        definitions, table,
+        m_objectsInFileOrder.size(), numberOf, definitionOf, table,
         [this](const std::function<void(std::string_view)>& visit) {
             for (const auto& [ordinal, span] : m_objectsInFileOrder)
                 if (span.number != kTrailerNumber && IsProcessRunning())
                     visit(ObjectText(span));
         },
-        [&chosenOffsets, &definitions](std::span<const uint32_t>, size_t chosen) {
-            chosenOffsets.emplace(definitions[chosen].first, static_cast<uint32_t>(definitions[chosen].second.offset));
+        [&chosenOffsets, spans](std::span<const uint32_t>, uint32_t chosen) {
+            chosenOffsets.emplace(spans[chosen].span.number, spans[chosen].span.offset);
         });
     m_objectsInFileOrder.KeepOneDefinitionInFirstPlace(kTrailerNumber, chosenOffsets);
 }

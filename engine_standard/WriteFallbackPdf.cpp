@@ -67,7 +67,6 @@ bool CVarkelAdvanceModeRecCls::WriteFallbackFile(const std::filesystem::path& ou
         return false;
     const NewObjects placed = WriteHeaderCatalogAndNode(rootText, nodeText, std::to_string(objectCounter), "1 0 R", "");
     CrossReference xref;
-    xref.Reserve(m_objectsInFileOrder.size() + 2);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;

@@ -75,7 +75,6 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
         return false;
 
     CrossReference xref;
-    xref.Reserve(m_objectsInFileOrder.size() + m_extGStateNumbers.size() + 2);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;

@@ -2,6 +2,7 @@
 
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
+#include "pdf/syntax/NumberTable.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/syntax/PdfCharacters.h"
 #include "pdf/syntax/PdfDictionary.h"
@@ -133,20 +134,20 @@ void KeepEntriesBeforeChanges(SurvivingTable& table, std::string_view source, st
     std::erase_if(table, [unchanged](const auto& entry) { return entry.second.offset >= unchanged; });
 }
 
-size_t ChosenDefinition(const std::vector<std::pair<int32_t, Definition>>& definitions,
-                        std::span<const uint32_t> indexes, const Definition* listed,
-                        const std::unordered_set<int32_t>* named)
+size_t ChosenDefinition(std::span<const uint32_t> indexes, const std::function<Definition(uint32_t)>& definitionOf,
+                        const Definition* listed, const std::unordered_set<int32_t>* named)
 {
-    const auto at = [&](size_t i) -> const Definition& { return definitions[indexes[i]].second; };
     if (listed != nullptr)
-        for (size_t i = indexes.size(); i-- > 0;)
-            if (at(i).offset == listed->offset && at(i).generation == listed->generation)
+        for (size_t i = indexes.size(); i-- > 0;) {
+            const Definition definition = definitionOf(indexes[i]);
+            if (definition.offset == listed->offset && definition.generation == listed->generation)
                 return i;
+        }
     if (named != nullptr) {
         size_t last = indexes.size();
         bool unnamed = false;
         for (size_t i = 0; i < indexes.size(); ++i) {
-            if (named->contains(at(i).generation))
+            if (named->contains(definitionOf(indexes[i]).generation))
                 last = i;
             else
                 unnamed = true;
@@ -157,32 +158,52 @@ size_t ChosenDefinition(const std::vector<std::pair<int32_t, Definition>>& defin
     return indexes.size() - 1;
 }
 
-void ChooseDefinitions(const std::vector<std::pair<int32_t, Definition>>& definitions, const SurvivingTable& table,
+void ChooseDefinitions(size_t count, const std::function<std::optional<int32_t>(uint32_t)>& numberOf,
+                       const std::function<Definition(uint32_t)>& definitionOf,
+                       const SurvivingTable& table,
                        const std::function<void(const std::function<void(std::string_view)>&)>& texts,
-                       const std::function<void(std::span<const uint32_t> indexes, size_t chosen)>& choose)
+                       const std::function<void(std::span<const uint32_t> indexes, uint32_t chosen)>& choose)
 {
-    // Indexes in file order within each number; 32 bits hold them, as the
-    // sources are smaller than 4 GiB. Sorted by (number, index): as stable
-    // as a stable sort, without its buffer.
-    std::vector<uint32_t> byNumber(definitions.size());
-    for (size_t i = 0; i < byNumber.size(); ++i)
-        byNumber[i] = static_cast<uint32_t>(i);
-    std::sort(byNumber.begin(), byNumber.end(), [&definitions](uint32_t a, uint32_t b) {
-        return definitions[a].first != definitions[b].first ? definitions[a].first < definitions[b].first : a < b;
-    });
+    // How often each number is defined, up to twice: only the numbers
+    // defined more than once are sorted.
+    NumberTable<uint8_t> defined;
+    bool repeated = false;
+    for (size_t i = 0; i < count; ++i) {
+        const auto number = numberOf(static_cast<uint32_t>(i));
+        if (!number)
+            continue;
+        const uint8_t seen = defined.Get(*number);
+        if (seen < 2)
+            defined.Set(*number, static_cast<uint8_t>(seen + 1));
+        repeated = repeated || seen > 0;
+    }
+    if (!repeated)
+        return;
+    // Number (its sign bit turned over, so that negative numbers sort
+    // first) and index: by number, and within a number in file order.
+    std::vector<uint64_t> keys;
+    for (size_t i = 0; i < count; ++i)
+        if (const auto number = numberOf(static_cast<uint32_t>(i)); number && defined.Get(*number) > 1)
+            keys.push_back((uint64_t{static_cast<uint32_t>(*number) ^ 0x80000000u} << 32) | i);
+    defined.Clear();
+    const auto numberIn = [](uint64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u); };
+    const auto indexOf = [](uint64_t key) { return static_cast<uint32_t>(key); };
+    std::sort(keys.begin(), keys.end());
     // Runs of one number, and whether any run mixes generations.
     std::vector<std::pair<size_t, size_t>> runs;
     std::unordered_set<int32_t> mixed;
-    for (size_t first = 0; first < byNumber.size();) {
+    for (size_t first = 0; first < keys.size();) {
         size_t end = first + 1;
-        const int32_t number = definitions[byNumber[first]].first;
-        while (end < byNumber.size() && definitions[byNumber[end]].first == number) {
-            if (definitions[byNumber[end]].second.generation != definitions[byNumber[first]].second.generation)
-                mixed.insert(number);
+        const int32_t number = numberIn(keys[first]);
+        while (end < keys.size() && numberIn(keys[end]) == number)
             ++end;
-        }
-        if (end - first > 1)
+        if (end - first > 1) {
             runs.emplace_back(first, end);
+            const int32_t generation = definitionOf(indexOf(keys[first])).generation;
+            for (size_t i = first + 1; i < end && !mixed.contains(number); ++i)
+                if (definitionOf(indexOf(keys[i])).generation != generation)
+                    mixed.insert(number);
+        }
         first = end;
     }
     if (runs.empty())
@@ -195,14 +216,17 @@ void ChooseDefinitions(const std::vector<std::pair<int32_t, Definition>>& defini
                     named[number].insert(generation);
             });
         });
+    std::vector<uint32_t> indexes;
     for (const auto& [first, end] : runs) {
         if (!IsProcessRunning())
             return;
-        const int32_t number = definitions[byNumber[first]].first;
-        const std::span<const uint32_t> indexes(byNumber.data() + first, end - first);
+        const int32_t number = numberIn(keys[first]);
+        indexes.clear();
+        for (size_t i = first; i < end; ++i)
+            indexes.push_back(indexOf(keys[i]));
         const auto listed = table.find(number);
         const auto names = named.find(number);
-        choose(indexes, indexes[ChosenDefinition(definitions, indexes,
+        choose(indexes, indexes[ChosenDefinition(indexes, definitionOf,
                                                  listed == table.end() ? nullptr : &listed->second,
                                                  names == named.end() ? nullptr : &names->second)]);
     }

@@ -7,6 +7,7 @@
 // generation, the one the references name is.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -33,22 +34,27 @@ void KeepEntriesBeforeChanges(SurvivingTable& table, std::string_view source, st
 // The generations that references name, by number, for the numbers asked.
 using NamedGenerations = std::unordered_map<int32_t, std::unordered_set<int32_t>>;
 
-// Of `indexes` into `definitions` (number, definition; at least one, in file
-// order), the position of the one that counts: the one `listed` (the table's
-// entry for the number, or null) names by offset; else, where references name
-// some of the definitions' generations but not all, the last of those; else
-// the last.
-size_t ChosenDefinition(const std::vector<std::pair<int32_t, Definition>>& definitions,
-                        std::span<const uint32_t> indexes, const Definition* listed,
-                        const std::unordered_set<int32_t>* named);
+// Of a number's definitions (at least one, in file order, as `definitionOf`
+// gives each of `indexes`), the position of the one that counts: the one
+// `listed` (the table's entry for the number, or null) names by offset; else,
+// where references name some of the definitions' generations but not all,
+// the last of those; else the last.
+size_t ChosenDefinition(std::span<const uint32_t> indexes, const std::function<Definition(uint32_t)>& definitionOf,
+                        const Definition* listed, const std::unordered_set<int32_t>* named);
 
-// Runs `choose` on every number that `definitions` (number, definition, in
-// file order) hold more than once, with its definitions' indexes into
-// `definitions` and the index of the one that counts; `texts(visit)` hands
-// every object's text to `visit`, and is called only when generations
-// differ, to read which ones references name.
-void ChooseDefinitions(const std::vector<std::pair<int32_t, Definition>>& definitions, const SurvivingTable& table,
+// Runs `choose` on every number that the `count` definitions (indexes 0 to
+// count - 1 in file order; `numberOf` gives each one's number, nullopt for
+// an index that is no definition) hold more than
+// once, with its definitions' indexes in file order and the index of the one
+// that counts; `definitionOf` gives a definition by its index, and is asked
+// only for the numbers defined more than once; `texts(visit)` hands every
+// object's text to `visit`, and is called only when generations differ, to
+// read which ones references name. What it holds besides is a byte a number
+// and 8 bytes a definition of a number defined more than once.
+void ChooseDefinitions(size_t count, const std::function<std::optional<int32_t>(uint32_t)>& numberOf,
+                       const std::function<Definition(uint32_t)>& definitionOf,
+                       const SurvivingTable& table,
                        const std::function<void(const std::function<void(std::string_view)>&)>& texts,
-                       const std::function<void(std::span<const uint32_t> indexes, size_t chosen)>& choose);
+                       const std::function<void(std::span<const uint32_t> indexes, uint32_t chosen)>& choose);
 
 }  // namespace pdf

@@ -97,7 +97,7 @@ double BoxLongerSide(std::string_view box)
 
 class Planner {
 public:
-    Planner(const std::vector<pdf::StandIns::Noted>& noted, const std::vector<std::pair<int32_t, std::string>>& nodes,
+    Planner(const std::deque<pdf::StandIns::Noted>& noted, const std::vector<std::pair<int32_t, std::string>>& nodes,
             int32_t firstFree)
         : m_noted(noted), m_next(firstFree)
     {
@@ -171,7 +171,7 @@ private:
 
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    const std::vector<pdf::StandIns::Noted>& m_noted;
+    const std::deque<pdf::StandIns::Noted>& m_noted;
     pdf::NumberTable<uint32_t> m_byNumber{kNone};   // the last one noted, by number
     std::unordered_map<int32_t, std::string_view> m_nodes;   // as the output writes them
     std::unordered_map<int32_t, std::string_view> m_inheritedBelow;   // by the node a page names

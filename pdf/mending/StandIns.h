@@ -91,7 +91,7 @@ private:
     void Add(int32_t number, std::string_view text);
 
     std::string_view m_source;
-    std::vector<Noted> m_objects;   // in the order noted
+    std::deque<Noted> m_objects;   // in the order noted; blocks, so no copy while it grows
     std::deque<std::string> m_rewritten;                            // what m_objects views that is no source text
     std::vector<std::pair<int32_t, std::string>> m_nodes;
 };

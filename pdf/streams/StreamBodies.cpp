@@ -132,7 +132,22 @@ StreamBodies::StreamBodies(std::string_view bytes) : m_bytes(bytes), m_searchAll
 
 void StreamBodies::NoteHeader(int32_t number, uint64_t offset)
 {
-    m_headers.Set(number, offset);
+    if (!IsObjectNumber(number))
+        return;
+    const bool far = offset >= UINT32_MAX;
+    m_headers.Set(number, far ? UINT32_MAX : static_cast<uint32_t>(offset));
+    if (far)
+        m_farHeaders.insert_or_assign(number, offset);
+    else if (!m_farHeaders.empty())
+        m_farHeaders.erase(number);
+}
+
+std::optional<uint64_t> StreamBodies::LastHeader(int32_t number) const
+{
+    if (const uint32_t near = m_headers.Get(number); near != UINT32_MAX)
+        return near;
+    const auto far = m_farHeaders.find(number);
+    return far == m_farHeaders.end() ? std::nullopt : std::optional<uint64_t>(far->second);
 }
 
 std::optional<uint64_t> StreamBodies::MeasuredDataEnd(uint64_t objectBegin, uint64_t lineEnd)
@@ -182,8 +197,8 @@ std::optional<uint64_t> StreamBodies::FirstLengthThat(uint64_t objectBegin, uint
     if (length->lengthObject == 0)
         return accepts(length->value) ? std::optional<uint64_t>(length->value) : std::nullopt;
 
-    if (const uint64_t seen = m_headers.Get(length->lengthObject); seen != UINT64_MAX)
-        if (const auto value = LengthObjectValue(seen); value && accepts(*value))
+    if (const auto seen = LastHeader(length->lengthObject))
+        if (const auto value = LengthObjectValue(*seen); value && accepts(*value))
             return value;
     for (auto header = FindHeaderAhead(length->lengthObject, lineEnd); header;
          header = FindHeaderAhead(length->lengthObject, *header + 1))

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <unordered_set>
 
@@ -69,8 +70,11 @@ private:
 
     std::string_view m_bytes;
     // The last header seen, by number: a file of millions of objects notes
-    // every one.
-    NumberTable<uint64_t> m_headers{UINT64_MAX};
+    // every one, so 4 bytes each; the offsets 32 bits cannot hold (none in
+    // a source under 4 GiB) aside.
+    NumberTable<uint32_t> m_headers{UINT32_MAX};
+    std::unordered_map<int32_t, uint64_t> m_farHeaders;
+    std::optional<uint64_t> LastHeader(int32_t number) const;
     std::unordered_set<int32_t> m_absentAhead;          // numbers a search ahead did not find
     uint64_t m_searchAllowance = 0;
 };

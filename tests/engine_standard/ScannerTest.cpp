@@ -85,6 +85,11 @@ const std::vector<ScanCase>& ScanCases()
         // "%%EOF" counts from its line start, so the end falls before "trailer".
         {"TrailerAndEofOnOneLine", "xxxxxxxxxx trailer <</Root 3 0 R>> %%EOF\n", true, {{999999999, 11, 0}}, "", 0},
         {"CrLfLines", "1 0 obj\r\n<<>>\r\nendobj\r\n", true, {{1, 0, 22}}, "", 1},
+        // Headers numbered 0 that neither begin nor end an object leave no
+        // marker behind; the ones that do still count.
+        {"ZeroHeadersEndACutAndBeginAnObject", "0 0 obj\n0 0 obj\n5 0 obj\n<<>>\n0 0 obj\n0 0 obj\n0 0 obj 7 endobj\n",
+         true, {{5, 16, 13}, {0, 45, 17}}, "", 5},
+        {"ZeroHeaderBeforeEofAndEndobj", "0 0 obj\n0 0 obj\n%%EOF\nendobj\n", true, {{0, 8, 21}}, "", 0},
     };
     return cases;
 }
