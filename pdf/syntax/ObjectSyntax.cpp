@@ -128,12 +128,17 @@ private:
     // allocates nothing; an object whose open dictionaries hold more keys is
     // no document's and is left alone, as one nested too deep is (comparing
     // only some keys would find other repeats once the first were gone).
+    // Left unset (a reader is made for every object, and clearing 16 KiB
+    // each time was most of the work on files of tiny objects): only the
+    // first m_keyCount are ever read.
     struct KeyEntry {
-        std::string_view key;
-        size_t begin = 0;
-        size_t end = 0;
+        const char* keyData;
+        size_t keySize;
+        size_t begin;
+        size_t end;
+        std::string_view Key() const { return {keyData, keySize}; }
     };
-    std::array<KeyEntry, 512> m_keys{};
+    std::array<KeyEntry, 512> m_keys;
     size_t m_keyCount = 0;
 };
 
@@ -407,7 +412,7 @@ void SyntaxReader::NoteKey(std::string_view key, size_t keysFrom, std::string& i
 {
     const auto first = m_keys.begin() + static_cast<std::ptrdiff_t>(keysFrom);
     const auto last = m_keys.begin() + static_cast<std::ptrdiff_t>(m_keyCount);
-    const auto earlier = std::find_if(first, last, [key](const KeyEntry& entry) { return SameName(entry.key, key); });
+    const auto earlier = std::find_if(first, last, [key](const KeyEntry& entry) { return SameName(entry.Key(), key); });
     if (earlier != last) {
         changed = true;
         const size_t removed = earlier->end - earlier->begin;
@@ -425,7 +430,7 @@ void SyntaxReader::NoteKey(std::string_view key, size_t keysFrom, std::string& i
         tooDeep = true;
         return;
     }
-    m_keys[m_keyCount++] = {key, entryBegin, into.size()};
+    m_keys[m_keyCount++] = {key.data(), key.size(), entryBegin, into.size()};
 }
 
 // An array that meets ">>" or the end was cut: it closes there.
