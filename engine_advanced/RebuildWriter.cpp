@@ -134,6 +134,7 @@ bool CAdvancedRebuildCls::WriteStandIns()
     m_facts.fontsSubstituted = plan.fontsSubstituted;
     m_facts.resourcesRebuilt = plan.resourcesRebuilt;
     m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
+    m_facts.fontsNotRecovered = plan.fontsNotRecovered;
     return true;
 }
 

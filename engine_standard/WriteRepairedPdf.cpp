@@ -203,6 +203,7 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xre
     m_facts.fontsSubstituted = plan.fontsSubstituted;
     m_facts.resourcesRebuilt = plan.resourcesRebuilt;
     m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
+    m_facts.fontsNotRecovered = plan.fontsNotRecovered;
     return nulls;
 }
 

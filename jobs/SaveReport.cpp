@@ -22,6 +22,7 @@ std::string FactsOf(const RepairFacts& facts)
     add(facts.fontsSubstituted, " font stood in for", " fonts stood in for");
     add(facts.resourcesRebuilt, " resource dictionary rebuilt", " resource dictionaries rebuilt");
     add(facts.pagesFromOrphanedContent, " page made from orphaned content", " pages made from orphaned content");
+    add(facts.fontsNotRecovered, " font not recovered", " fonts not recovered");
     if (facts.encrypted)
         text += ", encryption kept";
     return text;

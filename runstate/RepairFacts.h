@@ -16,5 +16,6 @@ struct RepairFacts {
     int64_t fontsSubstituted = 0;           // lost fonts written as stand-ins
     int64_t resourcesRebuilt = 0;           // lost resource dictionaries rebuilt from the content
     int64_t pagesFromOrphanedContent = 0;   // pages made for content streams and page images no page drew
+    int64_t fontsNotRecovered = 0;          // composite fonts whose descendant or CMap is lost, /ToUnicode too
     bool objectStreams = false;             // the source names /ObjStm (what its encryption may hide)
 };

@@ -57,6 +57,9 @@ struct StandInPlan {
     int64_t fontsSubstituted = 0;
     int64_t resourcesRebuilt = 0;
     int64_t pagesFromOrphanedContent = 0;   // content streams and page images
+    // Composite fonts a surviving page uses whose descendant or encoding
+    // CMap is gone with their /ToUnicode: nothing gives their text back.
+    int64_t fontsNotRecovered = 0;
 };
 
 class StandIns {

@@ -61,16 +61,17 @@ std::string FortyLines()
 
 // Three pages that also show a word in a composite font: the font, its
 // descendant, the descendant's descriptor and the /ToUnicode, in that order
-// among the file's extras.
-fixture::PdfSpec CompositeFontPages()
+// among the file's extras, then its encoding CMap when it has one of its own.
+fixture::PdfSpec CompositeFontPages(bool embeddedCMap = false)
 {
     fixture::PdfSpec spec;
     spec.pages = 3;
-    spec.extraObjects.resize(4);
+    spec.extraObjects.resize(embeddedCMap ? 5 : 4);
     const std::vector<int> n = fixture::BuildPdf(spec).extras;
     const auto ref = [&](int i) { return std::to_string(n[i]) + " 0 R"; };
     spec.extraObjects = {
-        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /Encoding /Identity-H /DescendantFonts [" + ref(1) +
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /Encoding " +
+            (embeddedCMap ? ref(4) : std::string("/Identity-H")) + " /DescendantFonts [" + ref(1) +
             "] /ToUnicode " + ref(3) + " >>",
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Arial /CIDSystemInfo << /Registry (Adobe) "
         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " + ref(2) + " /CIDToGIDMap /Identity >>",
@@ -83,6 +84,16 @@ fixture::PdfSpec CompositeFontPages()
         "1 beginbfrange <0001> <0005> [<005A> <0065> <0062> <0072> <0061>] endbfrange\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end\n";
     spec.extraObjects.push_back("<< /Length " + std::to_string(cmap.size()) + " >>stream\n" + cmap + "endstream");
+    if (embeddedCMap) {
+        const std::string identity =
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Identity-H def /CMapType 1 def\n"
+            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+            "1 begincidrange <0000> <FFFF> 0 endcidrange\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+        spec.extraObjects.push_back("<< /Type /CMap /CMapName /Identity-H /CIDSystemInfo << /Registry (Adobe) "
+                                    "/Ordering (Identity) /Supplement 0 >> /Length " +
+                                    std::to_string(identity.size()) + " >>stream\n" + identity + "endstream");
+    }
     spec.fontsExtra = "/F2 " + ref(0);
     spec.pageContent = "BT /F2 24 Tf 72 600 Td <00010002000300040005> Tj ET\n";
     return spec;
@@ -281,33 +292,141 @@ TEST(CutFiles, FontWithAStrayTokenIsNotTakenForLost)
         EXPECT_EQ(fixture::ReadFile(dir / output).find("/BaseFont/Helvetica/Encoding"), std::string::npos) << output;
 }
 
-// A scan whose last two page objects went with the cut: their images come
-// back as pages at the resolution the surviving page's image shows (1754
-// pixels over 792 points, about 159 dpi), so all three pages have one size.
-TEST(CutFiles, PageImagesTakeTheSurvivingScansResolution)
+// A composite font whose descendant or encoding CMap is gone shows its
+// text only through its /ToUnicode (readers draw it with a font of their
+// own); when that is gone too, or cut by the file's end, the report notes
+// the font as not recovered. Nothing stands in for it either way.
+TEST(CutFiles, CompositeFontsThatLostTheirTextAreNotedAsNotRecovered)
+{
+    const auto blank = [](std::vector<int> extras) {
+        return [extras](fixture::PdfFile& f) {
+            for (const int i : extras)
+                fixture::BlankObject(f, f.extras[i]);
+        };
+    };
+    const struct {
+        const char* name;
+        bool embeddedCMap;
+        std::function<void(fixture::PdfFile&)> damage;
+        int64_t notRecovered;
+    } cases[] = {
+        {"descendant lost, /ToUnicode kept", false, blank({1}), 0},
+        {"/ToUnicode lost, descendant kept", false, blank({3}), 0},
+        {"CMap lost, /ToUnicode kept", true, blank({4}), 0},
+        {"descendant and /ToUnicode lost", false, blank({1, 3}), 1},
+        {"CMap and /ToUnicode lost", true, blank({3, 4}), 1},
+        {"descendant lost, /ToUnicode cut by the file's end", false,
+         [](fixture::PdfFile& f) {
+             fixture::BlankObject(f, f.extras[1]);
+             const auto [begin, end] = f.DataRange(f.extras[3]);
+             f.bytes = fixture::Truncate(f.bytes, begin + (end - begin) / 2);
+         },
+         1},
+    };
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::PdfFile file = fixture::BuildPdf(CompositeFontPages(c.embeddedCMap));
+        c.damage(file);
+        const auto source = dir / "composite.pdf";
+        fixture::WriteFile(source, file.bytes);
+        CVarkelAdvanceModeRecCls standard;
+        ASSERT_TRUE(standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source));
+        CAdvancedRebuildCls advanced;
+        ASSERT_EQ(advanced.Run(source, dir / "advanced.pdf"), 1);
+        for (const RepairFacts& facts : {standard.m_facts, advanced.m_facts}) {
+            EXPECT_EQ(facts.fontsNotRecovered, c.notRecovered);
+            EXPECT_EQ(facts.fontsSubstituted, 0);
+            EXPECT_EQ(facts.pages, 3);
+        }
+    }
+}
+
+// Scans whose last two page objects went with the cut: their images come
+// back as pages at the resolution the surviving page's images show, so all
+// three pages have one size. A page of strips (1240 pixels wide, a page's
+// rows in strips of 220, the last often shorter) takes its strips top
+// first, and ends where the surviving page's height or a short strip says.
+TEST(CutFiles, ScannedPagesComeBackAtTheSurvivingScansResolution)
 {
     if (!fixture::ToolInstalled("pdfinfo"))
         GTEST_SKIP() << "pdfinfo not installed";
-    fixture::PdfSpec scan;
-    scan.pages = 3;
-    scan.text = false;
+    const auto strip = [](int rows, int level) {
+        return "<< /Type /XObject /Subtype /Image /Width 1240 /Height " + std::to_string(rows) +
+               " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length " +
+               std::to_string(pdf::Deflate(std::string(size_t{1240} * rows, static_cast<char>(level))).size()) +
+               " >>stream\n" + pdf::Deflate(std::string(size_t{1240} * rows, static_cast<char>(level))) +
+               "\nendstream";
+    };
+    fixture::PdfSpec images;
+    images.pages = 3;
+    images.text = false;
     for (int i = 0; i < 3; ++i)
-        scan.images.push_back(fixture::Image(fixture::ImageKind::Gray, 1240, 1754, true));
-    fixture::PdfFile file = fixture::BuildPdf(scan);
-    for (size_t i = 1; i < file.pages.size(); ++i) {
-        fixture::BlankObject(file, file.pages[i]);
-        fixture::BlankObject(file, file.pages[i] + 1);
+        images.images.push_back(fixture::Image(fixture::ImageKind::Gray, 1240, 1754, true));
+    // One page stands, shown as eight strips; the strips of two more follow
+    // with no page to show them: eight of 220 rows, then seven and a short one.
+    fixture::PdfSpec strips;
+    strips.text = false;
+    for (int i = 0; i < 8; ++i) {
+        fixture::ImageSpec image;
+        image.kind = fixture::ImageKind::Raw;
+        const std::string full = strip(220, 128);
+        image.rawDictionary = full.substr(full.find("/Width"), full.find(" /Length") - full.find("/Width"));
+        image.rawData = pdf::Deflate(std::string(size_t{1240} * 220, '\x80'));
+        strips.images.push_back(image);
     }
+    std::vector<int> levels;
+    for (int i = 0; i < 8; ++i)
+        levels.push_back(20 + 25 * i);
+    for (int page = 0; page < 2; ++page)
+        for (int i = 0; i < 8; ++i)
+            strips.extraObjects.push_back(strip(page == 1 && i == 7 ? 200 : 220, levels[i]));
+
+    const struct {
+        const char* name;
+        fixture::PdfSpec spec;
+        bool pagesLost;   // pages 2 and 3 are blanked, else they never stood
+        std::vector<std::string> sizes;
+        bool stripsInOrder;
+    } cases[] = {
+        // 1754 pixels over 792 points: about 159 dpi.
+        {"page images", images, true, {"Page    2 size:  562 x 794", "Page    3 size:  562 x 794"}, false},
+        // 1760 pixels over 792 points: 160 dpi.
+        {"strips", strips, false, {"Page    2 size:  558 x 792", "Page    3 size:  558 x 783"}, true},
+    };
     fixture::TempDir dir;
     fixture::RunningScope running;
-    const auto source = dir / "scan.pdf";
-    fixture::WriteFile(source, file.bytes);
-    for (const auto& [mode, repair] : fixture::kRepairModes) {
-        SCOPED_TRACE(mode);
-        const auto output = dir / (std::string(mode) + ".pdf");
-        ASSERT_TRUE(repair(source, output));
-        const fixture::ToolResult info = fixture::RunTool({"pdfinfo", "-f", "1", "-l", "3", output.string()});
-        for (const char* page : {"Page    2 size:  562 x 794", "Page    3 size:  562 x 794"})
-            EXPECT_NE(info.output.find(page), std::string::npos) << info.output;
+    for (const auto& c : cases) {
+        fixture::PdfFile file = fixture::BuildPdf(c.spec);
+        for (size_t i = 1; c.pagesLost && i < file.pages.size(); ++i) {
+            fixture::BlankObject(file, file.pages[i]);
+            fixture::BlankObject(file, file.pages[i] + 1);
+        }
+        const auto source = dir / (std::string(c.name) + ".pdf");
+        fixture::WriteFile(source, file.bytes);
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
+            SCOPED_TRACE(std::string(c.name) + " / " + mode);
+            const auto pages = fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), c.name);
+            const auto output = dir / (std::string(c.name) + "-" + mode + "-out.pdf");
+            const fixture::ToolResult info = fixture::RunTool({"pdfinfo", "-f", "1", "-l", "9", output.string()});
+            EXPECT_NE(info.output.find("Page    3 size"), std::string::npos) << info.output;
+            EXPECT_EQ(info.output.find("Page    4 size"), std::string::npos) << info.output;
+            for (const std::string& size : c.sizes)
+                EXPECT_NE(info.output.find(size), std::string::npos) << info.output;
+            if (!c.stripsInOrder || pages.size() != 3)
+                continue;
+            // The middle of each strip's rows, down the middle of the page.
+            for (size_t page = 1; page < 3; ++page) {
+                const std::string_view samples = Samples(pages[page]);
+                const size_t width = 186, height = samples.size() / width;
+                ASSERT_EQ(samples.size() % width, 0U) << "page " << page + 1;
+                for (size_t i = 0; i < 8; ++i) {
+                    const size_t row = (i * 220 + 100) * height / (page == 1 ? 1760 : 1740);
+                    const int level = static_cast<unsigned char>(samples[row * width + width / 2]);
+                    EXPECT_NEAR(level, levels[i], 8) << "page " << page + 1 << ", strip " << i + 1;
+                }
+            }
+        }
     }
 }

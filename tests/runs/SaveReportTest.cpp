@@ -71,9 +71,10 @@ TEST(CompletionMessage, DetailsGiveWhatEachRepairFound)
                      .sourceObjects = 7,
                      .fontsSubstituted = 2,
                      .resourcesRebuilt = 1,
-                     .pagesFromOrphanedContent = 1},
+                     .pagesFromOrphanedContent = 1,
+                     .fontsNotRecovered = 1},
          "3 pages, 2 missing objects, 2 fonts stood in for, 1 resource dictionary rebuilt, 1 page made from orphaned "
-         "content"},
+         "content, 1 font not recovered"},
     };
     for (const auto& [facts, text] : cases) {
         report.files.front().facts = facts;
