@@ -4,6 +4,7 @@
 // stream. In both modes each page whose content survives draws again, and a
 // strict reader accepts the output.
 #include "pdf/mending/ContentNames.h"
+#include "pdf/mending/StandIns.h"
 #include "pdf/streams/FlateData.h"
 #include "pdf/streams/StreamMending.h"
 #include "tests/fixtures/Oracles.h"
@@ -107,6 +108,24 @@ fixture::PdfSpec ThreePages()
     return spec;
 }
 
+// Three pages that each draw a form showing a word in the form's own font:
+// the form, then its font, among the file's extras.
+fixture::PdfSpec PagesDrawingAForm()
+{
+    fixture::PdfSpec spec = ThreePages();
+    spec.extraObjects.resize(2);
+    const std::vector<int> n = fixture::BuildPdf(spec).extras;
+    const std::string text = "BT /F9 24 Tf 72 500 Td (Formword) Tj ET\n";
+    spec.extraObjects = {
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F9 " + std::to_string(n[1]) +
+            " 0 R >> >> /Length " + std::to_string(text.size()) + " >>stream\n" + text + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    spec.xobjectsExtra = "/Fm1 " + std::to_string(n[0]) + " 0 R ";
+    spec.pageContent = "/Fm1 Do\n";
+    return spec;
+}
+
 }  // namespace
 
 TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
@@ -162,6 +181,13 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
              f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font));
          },
          3, pageWords, {}, true},
+        // The form's own font went with the cut as well as the pages' font.
+        {"form-font-cut", PagesDrawingAForm(),
+         [](fixture::PdfFile& f) {
+             fixture::BlankObject(f, f.extras[1]);
+             f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font));
+         },
+         3, {"Page 1", "Page 3", "Formword"}, {}, true},
         // The composite font stays while its descendant is gone: MuPDF and
         // poppler draw it with a font of their own and take its word from
         // its /ToUnicode, so nothing may stand in for it.
@@ -290,6 +316,50 @@ TEST(CutFiles, FontWithAStrayTokenIsNotTakenForLost)
     EXPECT_EQ(advanced.m_facts.fontsSubstituted, 0);
     for (const char* output : {"standard.pdf", "advanced.pdf"})
         EXPECT_EQ(fixture::ReadFile(dir / output).find("/BaseFont/Helvetica/Encoding"), std::string::npos) << output;
+}
+
+// An XObject whose name, in every surviving resource dictionary, stands
+// for one object that survives is what the name meant where the dictionary
+// is gone too: a rebuilt dictionary keeps it, and content that draws only
+// it becomes a page. A name that stands for two objects, or for none, is
+// left out.
+TEST(CutFiles, RebuiltResourcesKeepTheXObjectsTheirNamesAlwaysMean)
+{
+    const auto stream = [](int number, const std::string& data) {
+        return std::to_string(number) + " 0 obj\n<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+               "\nendstream\nendobj\n";
+    };
+    const std::string image = " 0 obj\n<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                              "/BitsPerComponent 8 /Length 64 >>\nstream\n" + std::string(64, '\0') + "\nendstream\nendobj\n";
+    const std::vector<std::string> objects = {
+        "1 0 obj\n<< /Type /Page /Resources << /Font << /F1 5 0 R >> /XObject << /Logo 6 0 R /Im1 7 0 R >> >> "
+        "/Contents 3 0 R >>\nendobj\n",
+        "2 0 obj\n<< /Type /Page /Resources << /XObject << /Logo 6 0 R /Im1 8 0 R >> >> /Contents 4 0 R >>\nendobj\n",
+        stream(3, "BT /F1 12 Tf (one) Tj ET"),
+        stream(4, "/Logo Do"),
+        "5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n",
+        "6" + image, "7" + image, "8" + image,
+        // Its page names resources that are gone.
+        "10 0 obj\n<< /Type /Page /Resources 11 0 R /Contents 12 0 R >>\nendobj\n",
+        stream(12, "BT /F1 12 Tf (two) Tj ET /Logo Do /Im1 Do /Gone Do"),
+        // Its page is gone: it draws only the logo.
+        stream(13, "q 100 0 0 100 0 0 cm /Logo Do Q"),
+    };
+    std::string source;
+    for (const std::string& object : objects)
+        source += object;
+    fixture::RunningScope running;
+    pdf::StandIns standIns(source);
+    for (const std::string& object : objects)
+        standIns.Note(std::string_view(source).substr(source.find(object), object.size()));
+    const pdf::StandInPlan plan = standIns.Plan(20);
+    ASSERT_EQ(plan.objects.size(), 1U);
+    EXPECT_EQ(plan.objects[0].number, 11);
+    EXPECT_EQ(plan.objects[0].text,
+              "11 0 obj\n<</Font<</F1 5 0 R>>/XObject<</Logo 6 0 R>>/ProcSet[/PDF/Text/ImageB/ImageC/ImageI]>>\nendobj\n");
+    ASSERT_EQ(plan.pages.size(), 1U);
+    EXPECT_EQ(plan.pages[0].entries,
+              "/Resources<</XObject<</Logo 6 0 R>>/ProcSet[/PDF/Text/ImageB/ImageC/ImageI]>>/Contents 13 0 R");
 }
 
 // A composite font whose descendant or encoding CMap is gone shows its
