@@ -62,6 +62,32 @@ std::string_view StandardFamily(std::string_view name)
     return "/Helvetica";
 }
 
+// True when every glyph of a "[w w ...]" array that has a width has the
+// same one: a fixed-pitch font.
+bool EvenWidths(std::string_view array)
+{
+    const size_t open = array.find('[');
+    const size_t close = open == std::string_view::npos ? open : array.find(']', open);
+    if (close == std::string_view::npos)
+        return false;
+    const std::string numbers(array.substr(open + 1, std::min<size_t>(close - open - 1, 64 << 10)));
+    double first = 0;
+    int count = 0;
+    for (const char* at = numbers.c_str();;) {
+        char* end = nullptr;
+        const double width = std::strtod(at, &end);
+        if (end == at)
+            return count > 1 && *at == '\0';
+        at = end;
+        if (width == 0)
+            continue;
+        if (count++ == 0)
+            first = width;
+        else if (width != first)
+            return false;
+    }
+}
+
 // The width and height of an image that is no mask, in pixels; nothing for
 // any other object.
 std::optional<std::pair<int64_t, int64_t>> ImageSize(const pdf::Dictionary& head)
@@ -324,8 +350,11 @@ std::string Planner::StandInFontText(int32_t number, std::string_view resourceNa
         name = ValueOf(Resolved(ValueOf(old, "/FontDescriptor")), "/FontName");
     if (name.empty())
         name = resourceName;
-    std::string text = std::to_string(number) + " 0 obj\n<</Type/Font/Subtype/Type1/BaseFont" +
-                       std::string(StandardFamily(name));
+    std::string_view widths = ValueOf(old, "/Widths");
+    std::string_view family = StandardFamily(name);
+    if (const auto array = Text(pdf::ReferencedNumber(widths)); family == "/Helvetica")
+        family = EvenWidths(array ? *array : widths) ? "/Courier" : family;
+    std::string text = std::to_string(number) + " 0 obj\n<</Type/Font/Subtype/Type1/BaseFont" + std::string(family);
     const std::string_view encoding = ValueOf(old, "/Encoding");
     const bool encodingSurvives = encoding.starts_with('/') || encoding.starts_with("<<") ||
                                   (pdf::ReferencedNumber(encoding) != 0 && Survives(encoding));
@@ -333,7 +362,6 @@ std::string Planner::StandInFontText(int32_t number, std::string_view resourceNa
     if (const std::string_view toUnicode = ValueOf(old, "/ToUnicode"); Survives(toUnicode))
         text += "/ToUnicode " + std::string(toUnicode);
     const std::string_view first = ValueOf(old, "/FirstChar"), last = ValueOf(old, "/LastChar");
-    const std::string_view widths = ValueOf(old, "/Widths");
     if (!first.empty() && !last.empty() && (widths.starts_with('[') || Survives(widths)))
         text += "/FirstChar " + std::string(first) + "/LastChar " + std::string(last) + "/Widths " +
                 std::string(widths);

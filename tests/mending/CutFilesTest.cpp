@@ -362,6 +362,49 @@ TEST(CutFiles, RebuiltResourcesKeepTheXObjectsTheirNamesAlwaysMean)
               "/Resources<</XObject<</Logo 6 0 R>>/ProcSet[/PDF/Text/ImageB/ImageC/ImageI]>>/Contents 13 0 R");
 }
 
+// What stands in for a font whose object survives only as a fragment (no
+// /Type, /Subtype or /BaseFont left): the family its descriptor's name or
+// its widths tell (all glyphs of one width: fixed pitch), else the resource
+// name's, else Helvetica; its widths are kept.
+TEST(CutFiles, StandInFamilyFromWhatSurvivesOfTheFont)
+{
+    const struct {
+        const char* fragment;   // object 5; object 6 an array, object 7 a descriptor
+        const char* resourceName;
+        const char* family;
+    } cases[] = {
+        {"<< /FirstChar 32 /LastChar 35 /Widths [600 600 0 600] >>", "/F1", "/Courier"},
+        {"<< /FirstChar 32 /LastChar 35 /Widths 6 0 R >>", "/F1", "/Courier"},
+        {"<< /FirstChar 32 /LastChar 35 /Widths [278 600 556 600] >>", "/F1", "/Helvetica"},
+        {"<< /FirstChar 32 /LastChar 35 /Widths [278 600 556 600] >>", "/TT2", "/Courier"},
+        {"<< /FontDescriptor 7 0 R /FirstChar 32 /LastChar 33 /Widths [600 600] >>", "/F1", "/Times-Roman"},
+    };
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        const std::vector<std::string> objects = {
+            std::string("1 0 obj\n<< /Type /Page /Resources << /Font << ") + c.resourceName +
+                " 5 0 R >> >> /Contents 3 0 R >>\nendobj\n",
+            "3 0 obj\n<< /Length 3 >>\nstream\n(x)\nendstream\nendobj\n",
+            std::string("5 0 obj\n") + c.fragment + "\nendobj\n",
+            "6 0 obj\n[600 600 0 600]\nendobj\n",
+            "7 0 obj\n<< /FontName /ABCDEF+TimesNewRoman,Bold >>\nendobj\n",
+        };
+        std::string source;
+        for (const std::string& object : objects)
+            source += object;
+        pdf::StandIns standIns(source);
+        for (const std::string& object : objects)
+            standIns.Note(std::string_view(source).substr(source.find(object), object.size()));
+        const pdf::StandInPlan plan = standIns.Plan(20);
+        ASSERT_EQ(plan.objects.size(), 1U);
+        EXPECT_EQ(plan.fontsSubstituted, 1);
+        EXPECT_NE(plan.objects[0].text.find(std::string("/BaseFont") + c.family + "/"), std::string::npos)
+            << plan.objects[0].text;
+        EXPECT_NE(plan.objects[0].text.find("/Widths "), std::string::npos) << plan.objects[0].text;
+    }
+}
+
 // A composite font whose descendant or encoding CMap is gone shows its
 // text only through its /ToUnicode (readers draw it with a font of their
 // own); when that is gone too, or cut by the file's end, the report notes
