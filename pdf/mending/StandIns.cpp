@@ -161,6 +161,7 @@ private:
 
     void ReadPages();
     void NoteNamedObjects(const pdf::Dictionary& resources);
+    void NoteCompositeFonts();
     bool CompositeFontDraws(const pdf::Dictionary& font) const;
     bool WholeStream(std::string_view value) const;
     std::string StandInFontText(int32_t number, std::string_view resourceName) const;
@@ -197,6 +198,9 @@ private:
     std::vector<std::pair<int32_t, std::string_view>> m_lostFonts;   // number, resource name
     std::unordered_set<int32_t> m_lostFontNumbers;
     std::unordered_set<int32_t> m_fontsChecked;
+    std::vector<int32_t> m_compositeFonts;   // surviving Type0 fonts that surviving resources name
+    std::vector<std::pair<std::string_view, int32_t>> m_descendantFonts;   // surviving CIDFonts: /BaseFont, number
+    std::unordered_set<int32_t> m_descendantsRelinked;   // lost /DescendantFonts arrays written anew
     std::vector<LostResources> m_lostResources;
     std::map<std::string, int32_t> m_fontsByName;   // stand-ins made for names after "Tf"
     // The surviving fonts each resource name stands for in the surviving
@@ -219,6 +223,9 @@ void Planner::ReadPages()
             if (named != number)
                 m_referenced.insert(named);
         const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
+        if (const std::string_view subtype = ValueOf(dictionary, "/Subtype");
+            subtype == "/CIDFontType0" || subtype == "/CIDFontType2")
+            m_descendantFonts.emplace_back(ValueOf(dictionary, "/BaseFont"), number);
         if (ValueOf(dictionary, "/Type") != "/Page") {
             // Forms, appearances, glyph procedures and a form's defaults
             // name fonts too.
@@ -284,6 +291,36 @@ std::string_view Planner::InheritedResources(int32_t parent)
     return {};
 }
 
+// A surviving composite font whose /DescendantFonts array object is gone
+// gets the array back when one surviving descendant that nothing names
+// carries its name (the subset tag makes it that font's own); then each
+// that still cannot show its text is counted.
+void Planner::NoteCompositeFonts()
+{
+    for (const int32_t number : m_compositeFonts) {
+        const pdf::Dictionary font = pdf::ReadObjectDictionary(*Text(number));
+        const int32_t array = pdf::ReferencedNumber(ValueOf(font, "/DescendantFonts"));
+        const std::string_view name = ValueOf(font, "/BaseFont");
+        if (array != 0 && !Text(array) && !name.empty() && !m_descendantsRelinked.contains(array)) {
+            int32_t only = 0, found = 0;
+            for (const auto& [descendantName, descendant] : m_descendantFonts)
+                if (!m_referenced.contains(descendant) &&
+                    (name == descendantName ||
+                     (name.starts_with(descendantName) && name.substr(descendantName.size()).starts_with('-')))) {
+                    only = descendant;
+                    ++found;
+                }
+            if (found == 1) {
+                m_plan.objects.push_back({array, std::to_string(array) + " 0 obj\n[" + std::to_string(only) +
+                                                     " 0 R]\nendobj\n"});
+                m_descendantsRelinked.insert(array);
+            }
+        }
+        if (!CompositeFontDraws(font))
+            ++m_plan.fontsNotRecovered;
+    }
+}
+
 // A composite font readers can still show: its descendant and encoding
 // CMap survive, or its /ToUnicode does (readers then draw it with a font of
 // their own and take its text from there). Any other font: true.
@@ -294,6 +331,8 @@ bool Planner::CompositeFontDraws(const pdf::Dictionary& font) const
     const std::string_view encoding = ValueOf(font, "/Encoding");
     const bool encodingSurvives = encoding.starts_with('/') || WholeStream(encoding);
     std::string_view descendants = ValueOf(font, "/DescendantFonts");
+    if (m_descendantsRelinked.contains(pdf::ReferencedNumber(descendants)))
+        return encodingSurvives;
     if (const auto text = Text(pdf::ReferencedNumber(descendants)))
         descendants = *text;
     const std::vector<int32_t> numbers = pdf::ReferencedNumbers(descendants);
@@ -329,8 +368,8 @@ void Planner::NoteNamedObjects(const pdf::Dictionary& resources)
         if (const pdf::Dictionary dictionary = text ? pdf::ReadObjectDictionary(*text) : pdf::Dictionary{};
             IsFontDictionary(dictionary)) {
             m_survivingFonts[std::string(entry.key)].insert(font);
-            if (m_fontsChecked.insert(font).second && !CompositeFontDraws(dictionary))
-                ++m_plan.fontsNotRecovered;
+            if (m_fontsChecked.insert(font).second && ValueOf(dictionary, "/Subtype") == "/Type0")
+                m_compositeFonts.push_back(font);
             continue;
         }
         m_lostFontNumbers.insert(font);
@@ -526,6 +565,7 @@ void Planner::NoteGoneNumbers()
 pdf::StandInPlan Planner::Make()
 {
     ReadPages();
+    NoteCompositeFonts();
     for (const auto& [number, name] : m_lostFonts) {
         m_plan.objects.push_back({number, StandInFontText(number, name)});
         ++m_plan.fontsSubstituted;

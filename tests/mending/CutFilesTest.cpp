@@ -60,20 +60,26 @@ std::string FortyLines()
     return content;
 }
 
+// What a composite font keeps as an object of its own besides its
+// descendant, descriptor and /ToUnicode.
+enum class CompositeExtra { None, CMap, DescendantsArray };
+
 // Three pages that also show a word in a composite font: the font, its
 // descendant, the descendant's descriptor and the /ToUnicode, in that order
-// among the file's extras, then its encoding CMap when it has one of its own.
-fixture::PdfSpec CompositeFontPages(bool embeddedCMap = false)
+// among the file's extras, then its encoding CMap or its /DescendantFonts
+// array when it has one of its own.
+fixture::PdfSpec CompositeFontPages(CompositeExtra extra = CompositeExtra::None)
 {
     fixture::PdfSpec spec;
     spec.pages = 3;
-    spec.extraObjects.resize(embeddedCMap ? 5 : 4);
+    spec.extraObjects.resize(extra == CompositeExtra::None ? 4 : 5);
     const std::vector<int> n = fixture::BuildPdf(spec).extras;
     const auto ref = [&](int i) { return std::to_string(n[i]) + " 0 R"; };
     spec.extraObjects = {
         "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /Encoding " +
-            (embeddedCMap ? ref(4) : std::string("/Identity-H")) + " /DescendantFonts [" + ref(1) +
-            "] /ToUnicode " + ref(3) + " >>",
+            (extra == CompositeExtra::CMap ? ref(4) : std::string("/Identity-H")) + " /DescendantFonts " +
+            (extra == CompositeExtra::DescendantsArray ? ref(4) : "[" + ref(1) + "]") + " /ToUnicode " + ref(3) +
+            " >>",
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Arial /CIDSystemInfo << /Registry (Adobe) "
         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " + ref(2) + " /CIDToGIDMap /Identity >>",
         "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
@@ -85,7 +91,9 @@ fixture::PdfSpec CompositeFontPages(bool embeddedCMap = false)
         "1 beginbfrange <0001> <0005> [<005A> <0065> <0062> <0072> <0061>] endbfrange\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end\n";
     spec.extraObjects.push_back("<< /Length " + std::to_string(cmap.size()) + " >>stream\n" + cmap + "endstream");
-    if (embeddedCMap) {
+    if (extra == CompositeExtra::DescendantsArray)
+        spec.extraObjects.push_back("[" + ref(1) + "]");
+    if (extra == CompositeExtra::CMap) {
         const std::string identity =
             "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Identity-H def /CMapType 1 def\n"
             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
@@ -408,7 +416,9 @@ TEST(CutFiles, StandInFamilyFromWhatSurvivesOfTheFont)
 // A composite font whose descendant or encoding CMap is gone shows its
 // text only through its /ToUnicode (readers draw it with a font of their
 // own); when that is gone too, or cut by the file's end, the report notes
-// the font as not recovered. Nothing stands in for it either way.
+// the font as not recovered. Nothing stands in for it either way; only a
+// lost /DescendantFonts array is written again for the descendant that
+// survives under the font's name.
 TEST(CutFiles, CompositeFontsThatLostTheirTextAreNotedAsNotRecovered)
 {
     const auto blank = [](std::vector<int> extras) {
@@ -417,30 +427,34 @@ TEST(CutFiles, CompositeFontsThatLostTheirTextAreNotedAsNotRecovered)
                 fixture::BlankObject(f, f.extras[i]);
         };
     };
+    using enum CompositeExtra;
     const struct {
         const char* name;
-        bool embeddedCMap;
+        CompositeExtra extra;
         std::function<void(fixture::PdfFile&)> damage;
         int64_t notRecovered;
+        bool arrayWritten;   // "[descendant 0 R]" under the lost array's number
     } cases[] = {
-        {"descendant lost, /ToUnicode kept", false, blank({1}), 0},
-        {"/ToUnicode lost, descendant kept", false, blank({3}), 0},
-        {"CMap lost, /ToUnicode kept", true, blank({4}), 0},
-        {"descendant and /ToUnicode lost", false, blank({1, 3}), 1},
-        {"CMap and /ToUnicode lost", true, blank({3, 4}), 1},
-        {"descendant lost, /ToUnicode cut by the file's end", false,
+        {"descendant lost, /ToUnicode kept", None, blank({1}), 0, false},
+        {"/ToUnicode lost, descendant kept", None, blank({3}), 0, false},
+        {"CMap lost, /ToUnicode kept", CMap, blank({4}), 0, false},
+        {"descendant and /ToUnicode lost", None, blank({1, 3}), 1, false},
+        {"CMap and /ToUnicode lost", CMap, blank({3, 4}), 1, false},
+        {"descendant lost, /ToUnicode cut by the file's end", None,
          [](fixture::PdfFile& f) {
              fixture::BlankObject(f, f.extras[1]);
              const auto [begin, end] = f.DataRange(f.extras[3]);
              f.bytes = fixture::Truncate(f.bytes, begin + (end - begin) / 2);
          },
-         1},
+         1, false},
+        {"descendants array and /ToUnicode lost", DescendantsArray, blank({3, 4}), 0, true},
+        {"descendants array, descendant and /ToUnicode lost", DescendantsArray, blank({1, 3, 4}), 1, false},
     };
     fixture::TempDir dir;
     fixture::RunningScope running;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture::PdfFile file = fixture::BuildPdf(CompositeFontPages(c.embeddedCMap));
+        fixture::PdfFile file = fixture::BuildPdf(CompositeFontPages(c.extra));
         c.damage(file);
         const auto source = dir / "composite.pdf";
         fixture::WriteFile(source, file.bytes);
@@ -453,6 +467,10 @@ TEST(CutFiles, CompositeFontsThatLostTheirTextAreNotedAsNotRecovered)
             EXPECT_EQ(facts.fontsSubstituted, 0);
             EXPECT_EQ(facts.pages, 3);
         }
+        const std::string array =
+            std::to_string(file.extras.back()) + " 0 obj\n[" + std::to_string(file.extras[1]) + " 0 R]\nendobj";
+        for (const char* output : {"standard.pdf", "advanced.pdf"})
+            EXPECT_EQ(fixture::ReadFile(dir / output).find(array) != std::string::npos, c.arrayWritten) << output;
     }
 }
 
