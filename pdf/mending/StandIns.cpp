@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -297,19 +298,34 @@ std::string_view Planner::InheritedResources(int32_t parent)
 // that still cannot show its text is counted.
 void Planner::NoteCompositeFonts()
 {
+    // How many descendants that nothing names carry each name, and the last.
+    std::unordered_map<std::string_view, std::pair<int, int32_t>> unnamed;
+    for (const auto& [name, number] : m_descendantFonts)
+        if (!m_referenced.contains(number)) {
+            auto& [count, last] = unnamed[name];
+            ++count;
+            last = number;
+        }
     for (const int32_t number : m_compositeFonts) {
+        if (!IsProcessRunning())
+            return;
         const pdf::Dictionary font = pdf::ReadObjectDictionary(*Text(number));
         const int32_t array = pdf::ReferencedNumber(ValueOf(font, "/DescendantFonts"));
         const std::string_view name = ValueOf(font, "/BaseFont");
-        if (array != 0 && !Text(array) && !name.empty() && !m_descendantsRelinked.contains(array)) {
-            int32_t only = 0, found = 0;
-            for (const auto& [descendantName, descendant] : m_descendantFonts)
-                if (!m_referenced.contains(descendant) &&
-                    (name == descendantName ||
-                     (name.starts_with(descendantName) && name.substr(descendantName.size()).starts_with('-')))) {
-                    only = descendant;
-                    ++found;
-                }
+        if (array != 0 && !Text(array) && !name.empty() && !m_descendantsRelinked.contains(array) &&
+            !m_lostFontNumbers.contains(array)) {
+            // The font's own name, else that name without its CMap's ("-Identity-H").
+            const auto named = [&unnamed](std::string_view key) {
+                const auto at = unnamed.find(key);
+                return at == unnamed.end() ? std::pair(0, int32_t{0}) : at->second;
+            };
+            auto [found, only] = named(name);
+            const std::string_view encoding = ValueOf(font, "/Encoding");
+            if (found == 0 && encoding.starts_with('/')) {
+                const std::string cmap = "-" + std::string(encoding.substr(1));
+                if (name.ends_with(cmap))
+                    std::tie(found, only) = named(name.substr(0, name.size() - cmap.size()));
+            }
             if (found == 1) {
                 m_plan.objects.push_back({array, std::to_string(array) + " 0 obj\n[" + std::to_string(only) +
                                                      " 0 R]\nendobj\n"});

@@ -76,7 +76,10 @@ fixture::PdfSpec CompositeFontPages(CompositeExtra extra = CompositeExtra::None)
     const std::vector<int> n = fixture::BuildPdf(spec).extras;
     const auto ref = [&](int i) { return std::to_string(n[i]) + " 0 R"; };
     spec.extraObjects = {
-        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /Encoding " +
+        // With an array of its own, named as some writers name it: the
+        // descendant's name and the CMap's.
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial" +
+            std::string(extra == CompositeExtra::DescendantsArray ? "-Identity-H" : "") + " /Encoding " +
             (extra == CompositeExtra::CMap ? ref(4) : std::string("/Identity-H")) + " /DescendantFonts " +
             (extra == CompositeExtra::DescendantsArray ? ref(4) : "[" + ref(1) + "]") + " /ToUnicode " + ref(3) +
             " >>",
