@@ -14,6 +14,8 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,37 @@ constexpr size_t kTablePiece = size_t{1} << 20;
 std::string PlaceholderText(int32_t number)
 {
     return std::to_string(number) + " 0 obj\n<<RAW DATA>>\nendobj";
+}
+
+// The places, from 1, that the given pages take in the tree under the last
+// node; nothing when the walk does not count the top node's pages (a kid
+// that is a node of the source's own).
+std::vector<int64_t> PlacesOf(const std::vector<PageTreeNode>& nodes, const std::unordered_set<int32_t>& pages)
+{
+    std::unordered_map<int32_t, const PageTreeNode*> byNumber;
+    for (const PageTreeNode& node : nodes)
+        byNumber.emplace(node.number, &node);
+    std::vector<int64_t> places;
+    int64_t place = 0;
+    std::unordered_set<int32_t> seen = {nodes.back().number};
+    std::vector<std::pair<const PageTreeNode*, size_t>> path = {{&nodes.back(), 0}};
+    while (!path.empty() && IsProcessRunning()) {
+        auto& [node, next] = path.back();
+        if (next == node->kids.size()) {
+            path.pop_back();
+            continue;
+        }
+        const int32_t kid = node->kids[next++];
+        if (const auto below = byNumber.find(kid); below != byNumber.end()) {
+            if (seen.insert(kid).second)
+                path.emplace_back(below->second, 0);
+            continue;
+        }
+        ++place;
+        if (pages.contains(kid))
+            places.push_back(place);
+    }
+    return place == nodes.back().count ? places : std::vector<int64_t>{};
 }
 
 }  // namespace
@@ -114,8 +147,12 @@ bool CAdvancedRebuildCls::WriteStandIns()
     }
     // The blank pages that keep lost kids' places show the content first.
     const size_t filled = std::min(m_blankPages.size(), plan.pages.size());
-    for (size_t i = 0; i < filled; ++i)
+    std::unordered_set<int32_t> filledPages;
+    for (size_t i = 0; i < filled; ++i) {
         m_blankPages[i].entries = plan.pages[i].entries;
+        filledPages.insert(m_blankPages[i].number);
+    }
+    std::vector<int64_t> places = filled > 0 ? PlacesOf(m_rebuiltNodes, filledPages) : std::vector<int64_t>{};
     constexpr std::string_view kidsEnd = " ] \r/Count ";
     const size_t at = top.text.find(kidsEnd);
     const size_t countEnd = at == std::string::npos ? at : top.text.find(" \r", at + kidsEnd.size());
@@ -126,6 +163,7 @@ bool CAdvancedRebuildCls::WriteStandIns()
             AppendObject(pdf::StandInPageText(number, top.number, plan.pages[i].mediaBox, plan.pages[i].entries),
                          number);
             kids += " " + std::to_string(number) + " 0 R";
+            places.push_back(int64_t{top.count} + static_cast<int64_t>(i - filled) + 1);
         }
         top.count += static_cast<int32_t>(plan.pages.size() - filled);
         top.text = top.text.substr(0, at) + kids + std::string(kidsEnd) + std::to_string(top.count) +
@@ -135,6 +173,8 @@ bool CAdvancedRebuildCls::WriteStandIns()
     m_facts.resourcesRebuilt = plan.resourcesRebuilt;
     m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
     m_facts.fontsNotRecovered = plan.fontsNotRecovered;
+    if (places.size() == plan.pages.size())
+        m_facts.orphanedContentPages = std::move(places);
     return true;
 }
 

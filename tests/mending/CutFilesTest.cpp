@@ -259,6 +259,50 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
     }
 }
 
+// The report names the places that pages made from orphaned content take:
+// a blank kept for a lost kid in the kid's place, the rest after the pages
+// that survive. Each named page shows its own content.
+TEST(CutFiles, PagesFromOrphanedContentAreNamedByTheirPlace)
+{
+    fixture::PdfSpec packed = ThreePages();
+    packed.objectStreams = true;
+    packed.plainPages = 1;
+    fixture::PdfSpec four = ThreePages();
+    four.pages = 4;
+    const struct {
+        const char* name;
+        fixture::PdfSpec spec;
+        std::function<void(fixture::PdfFile&)> damage;
+        std::vector<int64_t> places;
+    } cases[] = {
+        {"second page object lost", four, [](fixture::PdfFile& f) { fixture::BlankObject(f, f.pages[1]); }, {2}},
+        {"tree and last two pages in a cut object stream", packed,
+         [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.objectStream)); }, {2, 3}},
+    };
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::PdfFile file = fixture::BuildPdf(c.spec);
+        c.damage(file);
+        const auto source = dir / "orphaned.pdf";
+        fixture::WriteFile(source, file.bytes);
+        CVarkelAdvanceModeRecCls standard;
+        ASSERT_TRUE(standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source));
+        CAdvancedRebuildCls advanced;
+        ASSERT_EQ(advanced.Run(source, dir / "advanced.pdf"), 1);
+        for (const auto& [output, facts] : {std::pair("standard.pdf", standard.m_facts), {"advanced.pdf", advanced.m_facts}}) {
+            SCOPED_TRACE(output);
+            EXPECT_EQ(facts.orphanedContentPages, c.places);
+            for (const int64_t place : facts.orphanedContentPages) {
+                const fixture::ToolResult text = fixture::RunTool(
+                    {"pdftotext", "-f", std::to_string(place), "-l", std::to_string(place), (dir / output).string(), "-"});
+                EXPECT_NE(text.output.find("Page " + std::to_string(place)), std::string::npos) << text.output;
+            }
+        }
+    }
+}
+
 // What the end of a file cut inside a stream leaves: page content is kept up
 // to its last whole line, compressed again; a font program's part is no
 // font, and stands as null so that a reader draws as it would without it.
