@@ -29,37 +29,6 @@ std::string PlaceholderText(int32_t number)
     return std::to_string(number) + " 0 obj\n<<RAW DATA>>\nendobj";
 }
 
-// The places, from 1, that the given pages take in the tree under the last
-// node; nothing when the walk does not count the top node's pages (a kid
-// that is a node of the source's own).
-std::vector<int64_t> PlacesOf(const std::vector<PageTreeNode>& nodes, const std::unordered_set<int32_t>& pages)
-{
-    std::unordered_map<int32_t, const PageTreeNode*> byNumber;
-    for (const PageTreeNode& node : nodes)
-        byNumber.emplace(node.number, &node);
-    std::vector<int64_t> places;
-    int64_t place = 0;
-    std::unordered_set<int32_t> seen = {nodes.back().number};
-    std::vector<std::pair<const PageTreeNode*, size_t>> path = {{&nodes.back(), 0}};
-    while (!path.empty() && IsProcessRunning()) {
-        auto& [node, next] = path.back();
-        if (next == node->kids.size()) {
-            path.pop_back();
-            continue;
-        }
-        const int32_t kid = node->kids[next++];
-        if (const auto below = byNumber.find(kid); below != byNumber.end()) {
-            if (seen.insert(kid).second)
-                path.emplace_back(below->second, 0);
-            continue;
-        }
-        ++place;
-        if (pages.contains(kid))
-            places.push_back(place);
-    }
-    return place == nodes.back().count ? places : std::vector<int64_t>{};
-}
-
 }  // namespace
 
 // The new catalog is written without a closing LF.
@@ -152,7 +121,17 @@ bool CAdvancedRebuildCls::WriteStandIns()
         m_blankPages[i].entries = plan.pages[i].entries;
         filledPages.insert(m_blankPages[i].number);
     }
-    std::vector<int64_t> places = filled > 0 ? PlacesOf(m_rebuiltNodes, filledPages) : std::vector<int64_t>{};
+    // Their places; none when the walk does not count the top node's pages.
+    std::vector<int64_t> places;
+    int64_t place = 0;
+    if (filled > 0)
+        ForEachPageInOrder([&](int32_t page) {
+            ++place;
+            if (filledPages.contains(page))
+                places.push_back(place);
+        });
+    if (place != top.count)
+        places.clear();
     constexpr std::string_view kidsEnd = " ] \r/Count ";
     const size_t at = top.text.find(kidsEnd);
     const size_t countEnd = at == std::string::npos ? at : top.text.find(" \r", at + kidsEnd.size());
