@@ -111,6 +111,27 @@ fixture::PdfSpec CompositeFontPages(CompositeExtra extra = CompositeExtra::None)
     return spec;
 }
 
+// The file `spec` makes, with `damage` done to it, repaired in each mode:
+// its facts, by its output "standard.pdf" or "advanced.pdf" in `dir`; empty
+// when a repair fails (a test failure).
+std::vector<std::pair<std::string, RepairFacts>> FactsOfBothModes(const fixture::PdfSpec& spec,
+                                                                  const std::function<void(fixture::PdfFile&)>& damage,
+                                                                  const fixture::TempDir& dir)
+{
+    fixture::PdfFile file = fixture::BuildPdf(spec);
+    damage(file);
+    const auto source = dir / "damaged.pdf";
+    fixture::WriteFile(source, file.bytes);
+    CVarkelAdvanceModeRecCls standard;
+    CAdvancedRebuildCls advanced;
+    const bool repaired = standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source) &&
+                          advanced.Run(source, dir / "advanced.pdf") == 1;
+    EXPECT_TRUE(repaired);
+    if (!repaired)
+        return {};
+    return {{"standard.pdf", standard.m_facts}, {"advanced.pdf", advanced.m_facts}};
+}
+
 fixture::PdfSpec ThreePages()
 {
     fixture::PdfSpec spec;
@@ -283,15 +304,7 @@ TEST(CutFiles, PagesFromOrphanedContentAreNamedByTheirPlace)
     fixture::RunningScope running;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture::PdfFile file = fixture::BuildPdf(c.spec);
-        c.damage(file);
-        const auto source = dir / "orphaned.pdf";
-        fixture::WriteFile(source, file.bytes);
-        CVarkelAdvanceModeRecCls standard;
-        ASSERT_TRUE(standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source));
-        CAdvancedRebuildCls advanced;
-        ASSERT_EQ(advanced.Run(source, dir / "advanced.pdf"), 1);
-        for (const auto& [output, facts] : {std::pair("standard.pdf", standard.m_facts), {"advanced.pdf", advanced.m_facts}}) {
+        for (const auto& [output, facts] : FactsOfBothModes(c.spec, c.damage, dir)) {
             SCOPED_TRACE(output);
             EXPECT_EQ(facts.orphanedContentPages, c.places);
             for (const int64_t place : facts.orphanedContentPages) {
@@ -355,22 +368,19 @@ TEST(CutFiles, FontWithAStrayTokenIsNotTakenForLost)
 {
     fixture::RunningScope running;
     fixture::TempDir dir;
-    fixture::PdfFile file = fixture::BuildPdf(ThreePages());
-    const std::string from = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    const size_t at = file.bytes.find(from);
-    ASSERT_NE(at, std::string::npos);
-    file.bytes.replace(at, from.size(), "<<\n/BaseFont /Arial,Unicode MS\n/Encoding /WinAnsiEncoding\n/Subtype /Type1\n/Type /Font\n>>");
-    const std::filesystem::path source = dir / "stray.pdf";
-    fixture::WriteFile(source, file.bytes);
-
-    CVarkelAdvanceModeRecCls standard;
-    ASSERT_TRUE(standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source));
-    EXPECT_EQ(standard.m_facts.fontsSubstituted, 0);
-    CAdvancedRebuildCls advanced;
-    ASSERT_EQ(advanced.Run(source, dir / "advanced.pdf"), 1);
-    EXPECT_EQ(advanced.m_facts.fontsSubstituted, 0);
-    for (const char* output : {"standard.pdf", "advanced.pdf"})
+    const auto strayToken = [](fixture::PdfFile& file) {
+        const std::string from = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        const size_t at = file.bytes.find(from);
+        ASSERT_NE(at, std::string::npos);
+        file.bytes.replace(at, from.size(),
+                           "<<\n/BaseFont /Arial,Unicode MS\n/Encoding /WinAnsiEncoding\n/Subtype /Type1\n/Type /Font\n>>");
+    };
+    const auto modes = FactsOfBothModes(ThreePages(), strayToken, dir);
+    ASSERT_EQ(modes.size(), 2U);
+    for (const auto& [output, facts] : modes) {
+        EXPECT_EQ(facts.fontsSubstituted, 0) << output;
         EXPECT_EQ(fixture::ReadFile(dir / output).find("/BaseFont/Helvetica/Encoding"), std::string::npos) << output;
+    }
 }
 
 // An XObject whose name, in every surviving resource dictionary, stands
@@ -501,23 +511,16 @@ TEST(CutFiles, CompositeFontsThatLostTheirTextAreNotedAsNotRecovered)
     fixture::RunningScope running;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture::PdfFile file = fixture::BuildPdf(CompositeFontPages(c.extra));
-        c.damage(file);
-        const auto source = dir / "composite.pdf";
-        fixture::WriteFile(source, file.bytes);
-        CVarkelAdvanceModeRecCls standard;
-        ASSERT_TRUE(standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source));
-        CAdvancedRebuildCls advanced;
-        ASSERT_EQ(advanced.Run(source, dir / "advanced.pdf"), 1);
-        for (const RepairFacts& facts : {standard.m_facts, advanced.m_facts}) {
+        const std::vector<int> extras = fixture::BuildPdf(CompositeFontPages(c.extra)).extras;
+        const std::string array =
+            std::to_string(extras.back()) + " 0 obj\n[" + std::to_string(extras[1]) + " 0 R]\nendobj";
+        for (const auto& [output, facts] : FactsOfBothModes(CompositeFontPages(c.extra), c.damage, dir)) {
+            SCOPED_TRACE(output);
             EXPECT_EQ(facts.fontsNotRecovered, c.notRecovered);
             EXPECT_EQ(facts.fontsSubstituted, 0);
             EXPECT_EQ(facts.pages, 3);
+            EXPECT_EQ(fixture::ReadFile(dir / output).find(array) != std::string::npos, c.arrayWritten);
         }
-        const std::string array =
-            std::to_string(file.extras.back()) + " 0 obj\n[" + std::to_string(file.extras[1]) + " 0 R]\nendobj";
-        for (const char* output : {"standard.pdf", "advanced.pdf"})
-            EXPECT_EQ(fixture::ReadFile(dir / output).find(array) != std::string::npos, c.arrayWritten) << output;
     }
 }
 
