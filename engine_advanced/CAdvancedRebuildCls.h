@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,6 +181,7 @@ private:
     void AddListedKid(int32_t number, int32_t kid);
     bool IsAncestor(int32_t candidate, int32_t number) const;
     void PlaceLostKids();
+    void ForEachPageInOrder(const std::function<void(int32_t)>& visit) const;
     void DropTrailingBlanks();
     void CountAndWriteNodes();
     int32_t ParentOrRoot(int32_t number) const;

@@ -429,17 +429,10 @@ void CAdvancedRebuildCls::ListRepeatsApart()
     }
 }
 
-// A blank page keeps the numbers of the pages after it; past the last page
-// of the document (a cut file) it would keep nothing. The document's order
-// is the top node's, depth first.
-void CAdvancedRebuildCls::DropTrailingBlanks()
+// The kids that are no rebuilt node, in the document's order: the top
+// node's, depth first.
+void CAdvancedRebuildCls::ForEachPageInOrder(const std::function<void(int32_t)>& visit) const
 {
-    if (m_blankPages.empty() || m_rebuiltNodes.empty())
-        return;
-    std::unordered_set<int32_t> blanks;
-    for (const BlankPage& blank : m_blankPages)
-        blanks.insert(blank.number);
-    std::unordered_set<int32_t> trailing;
     std::unordered_set<int32_t> entered = {m_rebuiltNodes.back().number};
     std::vector<std::pair<const PageTreeNode*, size_t>> stack = {{&m_rebuiltNodes.back(), 0}};
     while (!stack.empty() && IsProcessRunning()) {
@@ -452,12 +445,28 @@ void CAdvancedRebuildCls::DropTrailingBlanks()
         if (const auto built = m_nodeIndex.find(kid); built != m_nodeIndex.end()) {
             if (entered.insert(kid).second)
                 stack.emplace_back(&m_rebuiltNodes[built->second], 0);   // invalidates `node`
-        } else if (blanks.contains(kid)) {
-            trailing.insert(kid);
         } else {
-            trailing.clear();
+            visit(kid);
         }
     }
+}
+
+// A blank page keeps the numbers of the pages after it; past the last page
+// of the document (a cut file) it would keep nothing.
+void CAdvancedRebuildCls::DropTrailingBlanks()
+{
+    if (m_blankPages.empty() || m_rebuiltNodes.empty())
+        return;
+    std::unordered_set<int32_t> blanks;
+    for (const BlankPage& blank : m_blankPages)
+        blanks.insert(blank.number);
+    std::unordered_set<int32_t> trailing;
+    ForEachPageInOrder([&](int32_t page) {
+        if (blanks.contains(page))
+            trailing.insert(page);
+        else
+            trailing.clear();
+    });
     if (trailing.empty() || !IsProcessRunning())
         return;
     for (PageTreeNode& node : m_rebuiltNodes)

@@ -14,6 +14,8 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -114,8 +116,22 @@ bool CAdvancedRebuildCls::WriteStandIns()
     }
     // The blank pages that keep lost kids' places show the content first.
     const size_t filled = std::min(m_blankPages.size(), plan.pages.size());
-    for (size_t i = 0; i < filled; ++i)
+    std::unordered_set<int32_t> filledPages;
+    for (size_t i = 0; i < filled; ++i) {
         m_blankPages[i].entries = plan.pages[i].entries;
+        filledPages.insert(m_blankPages[i].number);
+    }
+    // Their places; none when the walk does not count the top node's pages.
+    std::vector<int64_t> places;
+    int64_t place = 0;
+    if (filled > 0)
+        ForEachPageInOrder([&](int32_t page) {
+            ++place;
+            if (filledPages.contains(page))
+                places.push_back(place);
+        });
+    if (place != top.count)
+        places.clear();
     constexpr std::string_view kidsEnd = " ] \r/Count ";
     const size_t at = top.text.find(kidsEnd);
     const size_t countEnd = at == std::string::npos ? at : top.text.find(" \r", at + kidsEnd.size());
@@ -126,6 +142,7 @@ bool CAdvancedRebuildCls::WriteStandIns()
             AppendObject(pdf::StandInPageText(number, top.number, plan.pages[i].mediaBox, plan.pages[i].entries),
                          number);
             kids += " " + std::to_string(number) + " 0 R";
+            places.push_back(int64_t{top.count} + static_cast<int64_t>(i - filled) + 1);
         }
         top.count += static_cast<int32_t>(plan.pages.size() - filled);
         top.text = top.text.substr(0, at) + kids + std::string(kidsEnd) + std::to_string(top.count) +
@@ -134,6 +151,9 @@ bool CAdvancedRebuildCls::WriteStandIns()
     m_facts.fontsSubstituted = plan.fontsSubstituted;
     m_facts.resourcesRebuilt = plan.resourcesRebuilt;
     m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
+    m_facts.fontsNotRecovered = plan.fontsNotRecovered;
+    if (places.size() == plan.pages.size())
+        m_facts.orphanedContentPages = std::move(places);
     return true;
 }
 

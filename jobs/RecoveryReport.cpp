@@ -64,6 +64,8 @@ std::string ReportLineJson(const ReportLine& line)
     object["fonts_substituted"] = line.facts.fontsSubstituted;
     object["resources_rebuilt"] = line.facts.resourcesRebuilt;
     object["pages_from_orphaned_content"] = line.facts.pagesFromOrphanedContent;
+    object["orphaned_content_pages"] = line.facts.orphanedContentPages;
+    object["fonts_not_recovered"] = line.facts.fontsNotRecovered;
     object["encrypted"] = line.facts.encrypted;
     object["seconds"] = static_cast<double>(static_cast<int64_t>(line.seconds * 1000 + 0.5)) / 1000;
     return object.dump(-1, ' ', false, Json::error_handler_t::replace);

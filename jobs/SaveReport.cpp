@@ -22,6 +22,15 @@ std::string FactsOf(const RepairFacts& facts)
     add(facts.fontsSubstituted, " font stood in for", " fonts stood in for");
     add(facts.resourcesRebuilt, " resource dictionary rebuilt", " resource dictionaries rebuilt");
     add(facts.pagesFromOrphanedContent, " page made from orphaned content", " pages made from orphaned content");
+    // Where they are, the first few of them.
+    if (const std::vector<int64_t>& places = facts.orphanedContentPages; !places.empty()) {
+        constexpr size_t kPagesNamed = 10;
+        text += places.size() == 1 ? " (page " : " (pages ";
+        for (size_t i = 0; i < places.size() && i < kPagesNamed; ++i)
+            text += (i > 0 ? ", " : "") + std::to_string(places[i]);
+        text += places.size() > kPagesNamed ? ", ...)" : ")";
+    }
+    add(facts.fontsNotRecovered, " font not recovered", " fonts not recovered");
     if (facts.encrypted)
         text += ", encryption kept";
     return text;

@@ -3,6 +3,7 @@
 // that a report never has to read them back out of messages.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 struct RepairFacts {
     int64_t pages = 0;                      // pages in the written file's page tree
@@ -16,5 +17,7 @@ struct RepairFacts {
     int64_t fontsSubstituted = 0;           // lost fonts written as stand-ins
     int64_t resourcesRebuilt = 0;           // lost resource dictionaries rebuilt from the content
     int64_t pagesFromOrphanedContent = 0;   // pages made for content streams and page images no page drew
+    std::vector<int64_t> orphanedContentPages{};   // their places in the written file, from 1, when they can be told
+    int64_t fontsNotRecovered = 0;          // composite fonts whose descendant or CMap is lost, /ToUnicode too
     bool objectStreams = false;             // the source names /ObjStm (what its encryption may hide)
 };

@@ -21,6 +21,11 @@ Scores per (original, recipe, tool):
                 reads it (an object inside an object stream survives when the
                 whole object stream does): ceiling_pages of all pages and
                 ceiling_compared of the compared pages; -1 for other recipes
+  whole         the same, but a page counts only when every object it draws
+                with survives too: its content, what its /Resources (its own
+                or inherited) and /Annots reach (fonts, font programs,
+                /ToUnicode, images, forms, appearances), no other page:
+                whole_pages of all pages; -1 for other recipes
 
 --no-render leaves pages alike out (compared is 0): a run that only needs
 produced, clean and page counts takes a fraction of the time.
@@ -36,6 +41,7 @@ printed as it is scored; --tables-from CSV writes results.md from such rows
 import argparse
 import collections
 import csv
+import json
 import multiprocessing
 import os
 import re
@@ -173,6 +179,68 @@ def page_contents(original):
     return pages
 
 
+REF = re.compile(r"^(\d+) \d+ R$")
+# Keys that lead from what a page draws with back to the document: pages,
+# the tree, outlines, actions, the structure tree.
+NOT_DRAWN = {"/Parent", "/P", "/Dest", "/A", "/AA", "/D", "/Next", "/Prev", "/First", "/Last", "/Kids",
+             "/StructTreeRoot", "/Popup", "/IRT", "/Thumb", "/B", "/Metadata"}
+
+
+def page_needs(original):
+    """Per page, in page order: the objects it draws with (content, what its
+    /Resources, own or inherited, and /Annots reach, no other page)."""
+    result = run(["qpdf", "--json", "--json-key=pages", "--json-key=qpdf", str(original)], 120)
+    if result is None or result.returncode not in (0, 3):
+        return []
+    try:
+        document = json.loads(result.stdout)
+        objects = document["qpdf"][1]
+        pages = [p["object"] for p in document["pages"]]
+    except (ValueError, KeyError, IndexError, TypeError):
+        return []
+
+    def value(number):
+        entry = objects.get(f"obj:{number} 0 R") or {}
+        return entry["stream"]["dict"] if "stream" in entry else entry.get("value")
+
+    def walk(item, needed):
+        if isinstance(item, str):
+            match = REF.match(item)
+            if match and int(match.group(1)) not in needed:
+                number = int(match.group(1))
+                target = value(number)
+                if isinstance(target, dict) and target.get("/Type") in ("/Page", "/Pages"):
+                    return
+                needed.add(number)
+                walk(target, needed)
+        elif isinstance(item, list):
+            for member in item:
+                walk(member, needed)
+        elif isinstance(item, dict):
+            for key, member in item.items():
+                if key not in NOT_DRAWN:
+                    walk(member, needed)
+
+    needs = []
+    for page in pages:
+        number = int(page.split()[0])
+        dictionary = value(number) or {}
+        needed = set()
+        for key in ("/Contents", "/Resources", "/Annots"):
+            walk(dictionary.get(key), needed)
+        node, seen = dictionary, set()
+        while "/Resources" not in node and isinstance(node.get("/Parent"), str) and node["/Parent"] not in seen:
+            seen.add(node["/Parent"])
+            parent = int(node["/Parent"].split()[0])
+            node = value(parent) or {}
+            if "/Resources" in node:
+                if not REF.match(str(node["/Resources"])):
+                    needed.add(parent)
+                walk(node["/Resources"], needed)
+        needs.append(needed)
+    return needs
+
+
 def lost_range(data, damaged):
     """The bytes [begin, end) of the original that the damage took."""
     begin = 0
@@ -187,17 +255,22 @@ def lost_range(data, damaged):
     return begin, end
 
 
+def object_survives(structure, lost, number):
+    """Whether the object (its object stream, when packed) lies wholly outside `lost`."""
+    plain, packed, _ = structure
+    span = plain.get(packed.get(number, number))
+    return span is not None and (span[1] <= lost[0] or span[0] >= lost[1])
+
+
 def surviving_pages(structure, lost):
     """Per page: whether every content stream lies wholly outside `lost`."""
-    plain, packed, pages = structure
+    return [all(object_survives(structure, lost, n) for n in contents) for contents in structure[2]]
 
-    def survives(number):
-        if number in packed:
-            number = packed[number]
-        span = plain.get(number)
-        return span is not None and (span[1] <= lost[0] or span[0] >= lost[1])
 
-    return [all(survives(n) for n in contents) for contents in pages]
+def whole_pages(structure, needs, lost):
+    """Per page: whether its content and every object it draws with lie wholly outside `lost`."""
+    return [kept and n < len(needs) and all(object_survives(structure, lost, m) for m in needs[n])
+            for n, kept in enumerate(surviving_pages(structure, lost))]
 
 
 def make_fixture_originals(pw_fixture, folder):
@@ -269,20 +342,22 @@ def evaluate_original(case):
         case_file = work / "cases" / f"{original.stem}.{recipe}.pdf"
         case_file.parent.mkdir(parents=True, exist_ok=True)
         case_file.write_bytes(damaged)
-        ceiling = None
+        ceiling = whole = None
         if recipe.startswith(("truncate-", "zero-")):
             if structure is None:
                 structure = (*object_spans(original, data), page_contents(original))
+                needs = page_needs(original)
             ceiling = surviving_pages(structure, lost_range(data, damaged))
+            whole = whole_pages(structure, needs, lost_range(data, damaged))
         for tool in tools:
             rows.append(score(original, recipe, tool, commands[tool], case_file, expected, reference,
-                              original_words, ceiling, work, args))
+                              original_words, ceiling, whole, work, args))
             print(",".join(str(v) for v in rows[-1].values()), flush=True)
         case_file.unlink()
     return rows
 
 
-def score(original, recipe, tool, command, case, expected, reference, original_words, ceiling, work, args):
+def score(original, recipe, tool, command, case, expected, reference, original_words, ceiling, whole, work, args):
     output = work / "out" / f"{case.stem}.{tool}.pdf"
     output.parent.mkdir(parents=True, exist_ok=True)
     if output.exists():
@@ -298,7 +373,8 @@ def score(original, recipe, tool, command, case, expected, reference, original_w
            "ink_compared": sum(1 for image in reference.values() if ink(image) > 0), "pages_with_ink": 0, "inked": 0,
            "ceiling_pages": -1 if ceiling is None else sum(ceiling),
            "ceiling_compared": -1 if ceiling is None else sum(
-               1 for n, image in reference.items() if ink(image) > 0 and n <= len(ceiling) and ceiling[n - 1])}
+               1 for n, image in reference.items() if ink(image) > 0 and n <= len(ceiling) and ceiling[n - 1]),
+           "whole_pages": -1 if whole is None else sum(whole)}
     if produced:
         row["check_clean"] = int(check_clean(output))
         row["pages"] = min(page_count(output), expected)
@@ -375,8 +451,10 @@ def readability(rows, tools, recipes):
     lines = ["", "## Words recalled / pages with ink (ceiling: all pages / compared pages), per recipe", "",
              "Means over cases of per-case shares. The ceiling is the share of the original's pages whose content "
              "streams survive the damage.", "",
-             "| recipe | tool | cases | words recalled | pages with ink | ceiling | ceiling, compared |",
-             "|---|---|---|---|---|---|---|"]
+             "Whole pages: the share of pages whose every object they draw with (fonts, images, forms, "
+             "appearances) survives too.", "",
+             "| recipe | tool | cases | words recalled | pages with ink | ceiling | ceiling, compared | whole pages |",
+             "|---|---|---|---|---|---|---|---|"]
     for recipe in recipes:
         for tool in tools:
             subset = [r for r in rows if r["tool"] == tool and r["recipe"] == recipe]
@@ -387,14 +465,18 @@ def readability(rows, tools, recipes):
             bounded = [r for r in subset if r["ceiling_pages"] >= 0]
             ceiling = mean(r["ceiling_pages"] / r["pages_expected"] for r in bounded)
             ceiling_compared = mean(r["ceiling_compared"] / r["ink_compared"] for r in bounded if r["ink_compared"])
+            whole = [r for r in bounded if r.get("whole_pages", -1) >= 0]
+            whole_share = mean(r["whole_pages"] / r["pages_expected"] for r in whole)
             lines.append(f"| {recipe} | {tool} | {len(subset)} | {recalled:.3f} | {with_ink:.3f} | "
-                         + (f"{ceiling:.3f} | {ceiling_compared:.3f} |" if bounded else "- | - |"))
+                         + (f"{ceiling:.3f} | {ceiling_compared:.3f} |" if bounded else "- | - |")
+                         + (f" {whole_share:.3f} |" if whole else " - |"))
     return lines
 
 
 def tables_from(csv_path, out):
     numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared", "words_expected",
-               "words_found", "ink_compared", "pages_with_ink", "inked", "ceiling_pages", "ceiling_compared"}
+               "words_found", "ink_compared", "pages_with_ink", "inked", "ceiling_pages", "ceiling_compared",
+               "whole_pages"}
     with open(csv_path, newline="") as f:
         rows = [{k: (int(v) if k in numeric else float(v) if k == "seconds" else v) for k, v in row.items()}
                 for row in csv.DictReader(f)]

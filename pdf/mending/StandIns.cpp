@@ -4,6 +4,7 @@
 #include "pdf/syntax/NumberTable.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/mending/ContentNames.h"
+#include "pdf/mending/PageImages.h"
 #include "pdf/syntax/PdfDictionary.h"
 #include "pdf/syntax/References.h"
 #include "pdf/streams/StreamBodies.h"
@@ -18,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -26,11 +28,6 @@ namespace {
 constexpr uint64_t kMaxDecodedContent = uint64_t{64} << 20;
 constexpr std::string_view kLetter = "[0 0 612 792]";
 constexpr std::string_view kProcSet = "/ProcSet[/PDF/Text/ImageB/ImageC/ImageI]";
-// A scanned page: this many pixels on its longer side at least, and a page's
-// shape (Letter 1.29, A4 1.41, Legal 1.65).
-constexpr int64_t kPageImageSide = 1000;
-constexpr double kPageShapeLow = 1.2;
-constexpr double kPageShapeHigh = 1.7;
 constexpr double kScanDpi = 300.0;
 constexpr long kLowestScanDpi = 50;
 constexpr long kHighestScanDpi = 1200;
@@ -67,16 +64,41 @@ std::string_view StandardFamily(std::string_view name)
     return "/Helvetica";
 }
 
-// The longer side of a page-sized image that is no mask, in pixels; 0 for
-// any other image.
-int64_t PageImageSide(const pdf::Dictionary& head)
+// True when every glyph of a "[w w ...]" array that has a width has the
+// same one: a fixed-pitch font.
+bool EvenWidths(std::string_view array)
+{
+    const size_t open = array.find('[');
+    const size_t close = open == std::string_view::npos ? open : array.find(']', open);
+    if (close == std::string_view::npos)
+        return false;
+    const std::string numbers(array.substr(open + 1, std::min<size_t>(close - open - 1, 64 << 10)));
+    double first = 0;
+    int count = 0;
+    for (const char* at = numbers.c_str();;) {
+        char* end = nullptr;
+        const double width = std::strtod(at, &end);
+        if (end == at)
+            return count > 1 && *at == '\0';
+        at = end;
+        if (width == 0)
+            continue;
+        if (count++ == 0)
+            first = width;
+        else if (width != first)
+            return false;
+    }
+}
+
+// The width and height of an image that is no mask, in pixels; nothing for
+// any other object.
+std::optional<std::pair<int64_t, int64_t>> ImageSize(const pdf::Dictionary& head)
 {
     const int64_t width = pdf::LeadingNumber(ValueOf(head, "/Width"));
     const int64_t height = pdf::LeadingNumber(ValueOf(head, "/Height"));
-    if (width <= 0 || height <= 0 || std::max(width, height) < kPageImageSide || head.Find("/ImageMask"))
-        return 0;
-    const double shape = static_cast<double>(std::max(width, height)) / static_cast<double>(std::min(width, height));
-    return shape < kPageShapeLow || shape > kPageShapeHigh ? 0 : std::max(width, height);
+    if (ValueOf(head, "/Subtype") != "/Image" || width <= 0 || height <= 0 || head.Find("/ImageMask"))
+        return std::nullopt;
+    return std::pair(width, height);
 }
 
 // The longer side of a "[x0 y0 x1 y1]" box in points; 0 when it does not read.
@@ -155,14 +177,24 @@ private:
     }
 
     void ReadPages();
-    void NoteLostFonts(const pdf::Dictionary& resources);
+    void NoteNamedObjects(const pdf::Dictionary& resources);
+    void NoteCompositeFonts();
+    bool CompositeFontDraws(const pdf::Dictionary& font) const;
+    bool WholeStream(std::string_view value) const;
     std::string StandInFontText(int32_t number, std::string_view resourceName) const;
     int32_t StandInFontFor(const std::string& resourceName);
     std::string ResourcesFor(const pdf::ContentUse& use);
+    using ByName = std::map<std::string, std::set<int32_t>, std::less<>>;
+    // The one surviving object a resource name stands for; 0 when none or several.
+    static int32_t OnlyOne(const ByName& byName, const std::string& name)
+    {
+        const auto found = byName.find(name);
+        return found != byName.end() && found->second.size() == 1 ? *found->second.begin() : 0;
+    }
     void AddPage(std::string_view mediaBox, const std::string& resources, int32_t contents);
     void AddOrphanedContent(int32_t number, std::string_view text, const pdf::Dictionary& head);
-    void AddPageImage(int32_t number, const pdf::Dictionary& head);
-    int64_t OnePageImageSide(const pdf::Dictionary& resources) const;
+    void AddScannedPages(const std::vector<pdf::ScannedPage>& pages);
+    int64_t OnePageImageSide(const pdf::Dictionary& resources);
     void NoteScanResolution(int64_t pixels, std::string_view mediaBox);
     double ScanResolution() const;
     pdf::ContentUse UseOf(const std::vector<int32_t>& contents) const;
@@ -186,14 +218,20 @@ private:
     std::unordered_map<std::string_view, int64_t> m_pageImageSides;   // OnePageImageSide, by the /Resources text
     std::vector<std::pair<int32_t, std::string_view>> m_lostFonts;   // number, resource name
     std::unordered_set<int32_t> m_lostFontNumbers;
+    std::unordered_set<int32_t> m_fontsChecked;
+    std::vector<int32_t> m_compositeFonts;   // surviving Type0 fonts that surviving resources name
+    std::vector<std::pair<std::string_view, int32_t>> m_descendantFonts;   // surviving CIDFonts: /BaseFont, number
+    std::unordered_set<int32_t> m_descendantsRelinked;   // lost /DescendantFonts arrays written anew
     std::vector<LostResources> m_lostResources;
     std::map<std::string, int32_t> m_fontsByName;   // stand-ins made for names after "Tf"
     // The surviving fonts each resource name stands for in the surviving
     // resource dictionaries: a name that always means one font means it
     // in content whose dictionary is gone too.
-    std::map<std::string, std::set<int32_t>, std::less<>> m_survivingFonts;
+    ByName m_survivingFonts;
+    ByName m_survivingXObjects;   // the same for XObjects
     std::string m_mediaBox;
     std::map<long, int> m_scanResolutions;   // dpi of the one page image a surviving page shows: pages
+    pdf::ScannedPages m_scannedPages;
 };
 
 void Planner::ReadPages()
@@ -204,12 +242,22 @@ void Planner::ReadPages()
         for (const int32_t named : pdf::ReferencedNumbers(head))
             if (named != number)
                 m_referenced.Set(named, true);
-        // A page's /Type value holds these bytes: most objects need no reading.
-        if (head.find("/Page") == std::string_view::npos)
+        // Only pages, descendant fonts and what carries resources are read
+        // as dictionaries: most objects hold none of these bytes.
+        if (!pdf::ContainsAnySlashed(head, {"/Page", "/CIDFontType", "/Resources", "/DR"}))
             return;
         const pdf::Dictionary dictionary = pdf::ReadObjectDictionary(head);
-        if (ValueOf(dictionary, "/Type") != "/Page")
+        if (const std::string_view subtype = ValueOf(dictionary, "/Subtype");
+            subtype == "/CIDFontType0" || subtype == "/CIDFontType2")
+            m_descendantFonts.emplace_back(ValueOf(dictionary, "/BaseFont"), number);
+        if (ValueOf(dictionary, "/Type") != "/Page") {
+            // Forms, appearances, glyph procedures and a form's defaults
+            // name fonts too.
+            for (const std::string_view key : {"/Resources", "/DR"})
+                if (const std::string_view resources = ValueOf(dictionary, key); !resources.empty())
+                    NoteNamedObjects(Resolved(resources));
             return;
+        }
         const std::vector<int32_t> contents = pdf::ReferencedNumbers(ValueOf(dictionary, "/Contents"));
         m_pageContents.insert(contents.begin(), contents.end());
         if (const std::string_view box = ValueOf(dictionary, "/MediaBox"); box.starts_with('[')) {
@@ -248,7 +296,7 @@ void Planner::ReadPages()
         }
         // Noting the same resources again would note nothing new.
         if (firstWithThese)
-            NoteLostFonts(*resolved);
+            NoteNamedObjects(*resolved);
     });
     if (!whole)
         return;
@@ -283,15 +331,100 @@ std::string_view Planner::InheritedResources(int32_t parent)
     return {};
 }
 
-void Planner::NoteLostFonts(const pdf::Dictionary& resources)
+// A surviving composite font whose /DescendantFonts array object is gone
+// gets the array back when one surviving descendant that nothing names
+// carries its name (the subset tag makes it that font's own); then each
+// that still cannot show its text is counted.
+void Planner::NoteCompositeFonts()
 {
+    // How many descendants that nothing names carry each name, and the last.
+    std::unordered_map<std::string_view, std::pair<int, int32_t>> unnamed;
+    for (const auto& [name, number] : m_descendantFonts)
+        if (!m_referenced.Contains(number)) {
+            auto& [count, last] = unnamed[name];
+            ++count;
+            last = number;
+        }
+    for (const int32_t number : m_compositeFonts) {
+        if (!IsProcessRunning())
+            return;
+        const pdf::Dictionary font = pdf::ReadObjectDictionary(*Text(number));
+        const int32_t array = pdf::ReferencedNumber(ValueOf(font, "/DescendantFonts"));
+        const std::string_view name = ValueOf(font, "/BaseFont");
+        if (array != 0 && !Text(array) && !name.empty() && !m_descendantsRelinked.contains(array) &&
+            !m_lostFontNumbers.contains(array)) {
+            // The font's own name, else that name without its CMap's ("-Identity-H").
+            const auto named = [&unnamed](std::string_view key) {
+                const auto at = unnamed.find(key);
+                return at == unnamed.end() ? std::pair(0, int32_t{0}) : at->second;
+            };
+            auto [found, only] = named(name);
+            const std::string_view encoding = ValueOf(font, "/Encoding");
+            if (found == 0 && encoding.starts_with('/')) {
+                const std::string cmap = "-" + std::string(encoding.substr(1));
+                if (name.ends_with(cmap))
+                    std::tie(found, only) = named(name.substr(0, name.size() - cmap.size()));
+            }
+            if (found == 1) {
+                m_plan.objects.push_back({array, std::to_string(array) + " 0 obj\n[" + std::to_string(only) +
+                                                     " 0 R]\nendobj\n"});
+                m_descendantsRelinked.insert(array);
+            }
+        }
+        if (!CompositeFontDraws(font))
+            ++m_plan.fontsNotRecovered;
+    }
+}
+
+// A composite font readers can still show: its descendant and encoding
+// CMap survive, or its /ToUnicode does (readers then draw it with a font of
+// their own and take its text from there). Any other font: true.
+bool Planner::CompositeFontDraws(const pdf::Dictionary& font) const
+{
+    if (ValueOf(font, "/Subtype") != "/Type0" || WholeStream(ValueOf(font, "/ToUnicode")))
+        return true;
+    const std::string_view encoding = ValueOf(font, "/Encoding");
+    const bool encodingSurvives = encoding.starts_with('/') || WholeStream(encoding);
+    std::string_view descendants = ValueOf(font, "/DescendantFonts");
+    if (m_descendantsRelinked.contains(pdf::ReferencedNumber(descendants)))
+        return encodingSurvives;
+    if (const auto text = Text(pdf::ReferencedNumber(descendants)))
+        descendants = *text;
+    const std::vector<int32_t> numbers = pdf::ReferencedNumbers(descendants);
+    const auto descendant = numbers.empty() ? std::nullopt : Text(numbers.front());
+    const bool descendantSurvives = descendants.find("<<") != std::string_view::npos ||
+                                    (descendant && IsFontDictionary(pdf::ReadObjectDictionary(*descendant)));
+    return encodingSurvives && descendantSurvives;
+}
+
+// A stream object the value names that survives whole: one the file's end
+// cut is written as null.
+bool Planner::WholeStream(std::string_view value) const
+{
+    const auto text = Text(pdf::ReferencedNumber(value));
+    if (!text)
+        return false;
+    const size_t data = pdf::TextBeforeStreamData(*text).size();
+    return data != text->size() && text->find("endstream", data) != std::string_view::npos;
+}
+
+// What a surviving resource dictionary names: the fonts that are gone, and
+// the fonts and XObjects that survive, by name.
+void Planner::NoteNamedObjects(const pdf::Dictionary& resources)
+{
+    for (const pdf::DictionaryEntry& entry : Resolved(ValueOf(resources, "/XObject")).entries)
+        if (const int32_t xobject = pdf::ReferencedNumber(entry.value); xobject != 0 && Text(xobject))
+            m_survivingXObjects[std::string(entry.key)].insert(xobject);
     for (const pdf::DictionaryEntry& entry : Resolved(ValueOf(resources, "/Font")).entries) {
         const int32_t font = pdf::ReferencedNumber(entry.value);
         if (font == 0 || m_lostFontNumbers.contains(font))
             continue;
         const auto text = Text(font);
-        if (text && IsFontDictionary(pdf::ReadObjectDictionary(*text))) {
+        if (const pdf::Dictionary dictionary = text ? pdf::ReadObjectDictionary(*text) : pdf::Dictionary{};
+            IsFontDictionary(dictionary)) {
             m_survivingFonts[std::string(entry.key)].insert(font);
+            if (m_fontsChecked.insert(font).second && ValueOf(dictionary, "/Subtype") == "/Type0")
+                m_compositeFonts.push_back(font);
             continue;
         }
         m_lostFontNumbers.insert(font);
@@ -311,8 +444,11 @@ std::string Planner::StandInFontText(int32_t number, std::string_view resourceNa
         name = ValueOf(Resolved(ValueOf(old, "/FontDescriptor")), "/FontName");
     if (name.empty())
         name = resourceName;
-    std::string text = std::to_string(number) + " 0 obj\n<</Type/Font/Subtype/Type1/BaseFont" +
-                       std::string(StandardFamily(name));
+    std::string_view widths = ValueOf(old, "/Widths");
+    std::string_view family = StandardFamily(name);
+    if (const auto array = Text(pdf::ReferencedNumber(widths)); family == "/Helvetica")
+        family = EvenWidths(array ? *array : widths) ? "/Courier" : family;
+    std::string text = std::to_string(number) + " 0 obj\n<</Type/Font/Subtype/Type1/BaseFont" + std::string(family);
     const std::string_view encoding = ValueOf(old, "/Encoding");
     const bool encodingSurvives = encoding.starts_with('/') || encoding.starts_with("<<") ||
                                   (pdf::ReferencedNumber(encoding) != 0 && Survives(encoding));
@@ -320,7 +456,6 @@ std::string Planner::StandInFontText(int32_t number, std::string_view resourceNa
     if (const std::string_view toUnicode = ValueOf(old, "/ToUnicode"); Survives(toUnicode))
         text += "/ToUnicode " + std::string(toUnicode);
     const std::string_view first = ValueOf(old, "/FirstChar"), last = ValueOf(old, "/LastChar");
-    const std::string_view widths = ValueOf(old, "/Widths");
     if (!first.empty() && !last.empty() && (widths.starts_with('[') || Survives(widths)))
         text += "/FirstChar " + std::string(first) + "/LastChar " + std::string(last) + "/Widths " +
                 std::string(widths);
@@ -340,18 +475,21 @@ int32_t Planner::StandInFontFor(const std::string& resourceName)
 
 // A resource dictionary for what the content uses: for every font it
 // selects, the surviving font its name always stands for, else a stand-in;
-// the XObjects it draws are gone with the dictionary.
+// of the XObjects it draws, those whose names always stand for one that
+// survives (the rest are gone with the dictionary).
 std::string Planner::ResourcesFor(const pdf::ContentUse& use)
 {
     std::string fonts;
     for (const std::string& name : use.fonts) {
-        const auto surviving = m_survivingFonts.find(name);
-        const int32_t font = surviving != m_survivingFonts.end() && surviving->second.size() == 1
-                                 ? *surviving->second.begin()
-                                 : StandInFontFor(name);
-        fonts += name + " " + std::to_string(font) + " 0 R";
+        const int32_t surviving = OnlyOne(m_survivingFonts, name);
+        fonts += name + " " + std::to_string(surviving != 0 ? surviving : StandInFontFor(name)) + " 0 R";
     }
-    return "<<" + (fonts.empty() ? std::string() : "/Font<<" + fonts + ">>") + std::string(kProcSet) + ">>";
+    std::string xobjects;
+    for (const std::string& name : use.xobjects)
+        if (const int32_t surviving = OnlyOne(m_survivingXObjects, name); surviving != 0)
+            xobjects += name + " " + std::to_string(surviving) + " 0 R";
+    return "<<" + (fonts.empty() ? std::string() : "/Font<<" + fonts + ">>") +
+           (xobjects.empty() ? std::string() : "/XObject<<" + xobjects + ">>") + std::string(kProcSet) + ">>";
 }
 
 pdf::ContentUse Planner::UseOf(const std::vector<int32_t>& contents) const
@@ -402,25 +540,38 @@ void Planner::AddOrphanedContent(int32_t number, std::string_view text, const pd
             return;
         }
     }
-    // Content that only drew XObjects would show nothing without them.
-    if (use.marks)
+    // Content that only drew XObjects shows nothing without them.
+    if (use.marks || std::any_of(use.xobjects.begin(), use.xobjects.end(),
+                                 [&](const std::string& n) { return OnlyOne(m_survivingXObjects, n) != 0; }))
         AddPage(m_mediaBox, ResourcesFor(use), number);
 }
 
 // The longer side, in pixels, of the one page-sized image a page's
-// resources draw; 0 when they draw none or several.
-int64_t Planner::OnePageImageSide(const pdf::Dictionary& resources) const
+// resources draw, or of strips of one width that stack to one; 0 when they
+// draw none or several.
+int64_t Planner::OnePageImageSide(const pdf::Dictionary& resources)
 {
     int64_t pixels = 0;
     int images = 0;
+    std::vector<std::pair<int64_t, int64_t>> sizes;
     for (const pdf::DictionaryEntry& entry : Resolved(ValueOf(resources, "/XObject")).entries)
         if (const auto text = Text(pdf::ReferencedNumber(entry.value))) {
-            const pdf::Dictionary head = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(*text));
-            if (const int64_t side = ValueOf(head, "/Subtype") == "/Image" ? PageImageSide(head) : 0; side > 0) {
+            const auto size = ImageSize(pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(*text)));
+            if (!size)
+                continue;
+            sizes.push_back(*size);
+            if (const int64_t side = pdf::PageImageSide(size->first, size->second); side > 0) {
                 pixels = side;
                 ++images;
             }
         }
+    int64_t stacked = 0;
+    for (const auto& [width, height] : sizes)
+        stacked = width == sizes.front().first && stacked >= 0 ? stacked + height : -1;
+    if (images == 0 && sizes.size() > 1 && stacked > 0 && pdf::PageImageSide(sizes.front().first, stacked) > 0) {
+        m_scannedPages.NotePageHeight(sizes.front().first, stacked);
+        return pdf::PageImageSide(sizes.front().first, stacked);
+    }
     return images == 1 ? pixels : 0;
 }
 
@@ -449,24 +600,18 @@ double Planner::ScanResolution() const
     return most > 0 ? static_cast<double>(best) : kScanDpi;
 }
 
-// A scanned page's image whose page is gone: a page that shows it whole,
+// A scanned page whose page object is gone: a page that shows it whole,
 // sized from its pixels at the resolution of the surviving scanned pages.
-void Planner::AddPageImage(int32_t number, const pdf::Dictionary& head)
+void Planner::AddScannedPages(const std::vector<pdf::ScannedPage>& pages)
 {
-    if (PageImageSide(head) == 0)
-        return;
-    const int64_t width = pdf::LeadingNumber(ValueOf(head, "/Width"));
-    const int64_t height = pdf::LeadingNumber(ValueOf(head, "/Height"));
-    const double dpi = ScanResolution();
-    const auto points = [dpi](int64_t pixels) { return std::to_string(std::lround(pixels * 72.0 / dpi)); };
-    const std::string w = points(width), h = points(height);
-    const int32_t contents = Fresh();
-    const std::string data = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
-    m_plan.objects.push_back({contents, std::to_string(contents) + " 0 obj\n<</Length " +
-                                            std::to_string(data.size()) + ">>\nstream\n" + data +
-                                            "endstream\nendobj\n"});
-    AddPage("[0 0 " + w + " " + h + "]",
-            "<</XObject<</Im0 " + std::to_string(number) + " 0 R>>/ProcSet[/PDF/ImageB/ImageC/ImageI]>>", contents);
+    for (const pdf::ScannedPage& page : pages) {
+        const pdf::ScannedPageText text = pdf::ScannedPageTextOf(page, ScanResolution());
+        const int32_t contents = Fresh();
+        m_plan.objects.push_back({contents, std::to_string(contents) + " 0 obj\n<</Length " +
+                                                std::to_string(text.content.size()) + ">>\nstream\n" +
+                                                text.content + "endstream\nendobj\n"});
+        AddPage(text.mediaBox, text.resources, contents);
+    }
 }
 
 void Planner::NoteGoneNumbers()
@@ -484,6 +629,7 @@ void Planner::NoteGoneNumbers()
 pdf::StandInPlan Planner::Make()
 {
     ReadPages();
+    NoteCompositeFonts();
     for (const auto& [number, name] : m_lostFonts) {
         m_plan.objects.push_back({number, StandInFontText(number, name)});
         ++m_plan.fontsSubstituted;
@@ -504,13 +650,14 @@ pdf::StandInPlan Planner::Make()
         if (!IsStream(text) || m_referenced.Contains(number) || m_pageContents.contains(number))
             return;
         const pdf::Dictionary head = pdf::ReadObjectDictionary(pdf::TextBeforeStreamData(text));
-        if (ValueOf(head, "/Subtype") == "/Image")
-            AddPageImage(number, head);
-        else
+        if (ValueOf(head, "/Subtype") != "/Image")
             AddOrphanedContent(number, text, head);
+        else if (const auto size = ImageSize(head))
+            AddScannedPages(m_scannedPages.Add(number, size->first, size->second));
     });
     if (!whole)
         return {};
+    AddScannedPages(m_scannedPages.Finish());
     NoteGoneNumbers();
     return std::move(m_plan);
 }

@@ -10,11 +10,13 @@
 //    /ToUnicode and widths;
 //  - a resource dictionary that a surviving page names but that is gone is
 //    rebuilt from the fonts its pages' content selects ("Tf"), each a
-//    stand-in; XObjects it drew are left out;
-//    the same for a page whose node handed it resources and is gone;
-//  - a content stream or a page-sized image that no surviving object names
-//    (its page went with the cut) becomes a page of its own, after the
-//    surviving pages.
+//    stand-in, and the XObjects it drew whose names always mean one that
+//    survives; the same for a page whose node handed it resources and is gone;
+//  - a content stream or a scanned page (one image, or strips of one
+//    width) that no surviving object names (its page went with the cut)
+//    becomes a page of its own, after the surviving pages;
+//  - a composite font that lost its descendant or CMap and its /ToUnicode
+//    is counted as not recovered.
 // Nothing that survives is ever changed: only numbers that are gone, or
 // hold no font where a font is named, are written, besides new numbers.
 #include <cstdint>
@@ -57,6 +59,9 @@ struct StandInPlan {
     int64_t fontsSubstituted = 0;
     int64_t resourcesRebuilt = 0;
     int64_t pagesFromOrphanedContent = 0;   // content streams and page images
+    // Composite fonts a surviving page uses whose descendant or encoding
+    // CMap is gone with their /ToUnicode: nothing gives their text back.
+    int64_t fontsNotRecovered = 0;
 };
 
 class StandIns {

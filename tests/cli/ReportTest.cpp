@@ -36,8 +36,12 @@ void ExpectShape(const Json& line)
     EXPECT_TRUE(line["reason"].is_string() || line["reason"].is_null()) << line;
     EXPECT_TRUE(line["pages_declared"].is_number_integer() || line["pages_declared"].is_null()) << line;
     for (const char* count : {"pages", "objects", "missing_objects", "streams_mended", "content_streams_mended",
-                              "fonts_substituted", "resources_rebuilt", "pages_from_orphaned_content"})
+                              "fonts_substituted", "resources_rebuilt", "pages_from_orphaned_content",
+                              "fonts_not_recovered"})
         EXPECT_TRUE(line[count].is_number_integer() && line[count].get<int64_t>() >= 0) << count << line;
+    EXPECT_TRUE(line["orphaned_content_pages"].is_array()) << line;
+    for (const Json& place : line["orphaned_content_pages"])
+        EXPECT_TRUE(place.is_number_integer() && place.get<int64_t>() >= 1) << line;
     EXPECT_TRUE(line["encrypted"].is_boolean()) << line;
     EXPECT_TRUE(line["seconds"].is_number() && line["seconds"].get<double>() >= 0) << line;
 }

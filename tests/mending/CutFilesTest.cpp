@@ -4,6 +4,7 @@
 // stream. In both modes each page whose content survives draws again, and a
 // strict reader accepts the output.
 #include "pdf/mending/ContentNames.h"
+#include "pdf/mending/StandIns.h"
 #include "pdf/streams/FlateData.h"
 #include "pdf/streams/StreamMending.h"
 #include "tests/fixtures/Oracles.h"
@@ -59,19 +60,29 @@ std::string FortyLines()
     return content;
 }
 
+// What a composite font keeps as an object of its own besides its
+// descendant, descriptor and /ToUnicode.
+enum class CompositeExtra { None, CMap, DescendantsArray };
+
 // Three pages that also show a word in a composite font: the font, its
 // descendant, the descendant's descriptor and the /ToUnicode, in that order
-// among the file's extras.
-fixture::PdfSpec CompositeFontPages()
+// among the file's extras, then its encoding CMap or its /DescendantFonts
+// array when it has one of its own.
+fixture::PdfSpec CompositeFontPages(CompositeExtra extra = CompositeExtra::None)
 {
     fixture::PdfSpec spec;
     spec.pages = 3;
-    spec.extraObjects.resize(4);
+    spec.extraObjects.resize(extra == CompositeExtra::None ? 4 : 5);
     const std::vector<int> n = fixture::BuildPdf(spec).extras;
     const auto ref = [&](int i) { return std::to_string(n[i]) + " 0 R"; };
     spec.extraObjects = {
-        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /Encoding /Identity-H /DescendantFonts [" + ref(1) +
-            "] /ToUnicode " + ref(3) + " >>",
+        // With an array of its own, named as some writers name it: the
+        // descendant's name and the CMap's.
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial" +
+            std::string(extra == CompositeExtra::DescendantsArray ? "-Identity-H" : "") + " /Encoding " +
+            (extra == CompositeExtra::CMap ? ref(4) : std::string("/Identity-H")) + " /DescendantFonts " +
+            (extra == CompositeExtra::DescendantsArray ? ref(4) : "[" + ref(1) + "]") + " /ToUnicode " + ref(3) +
+            " >>",
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Arial /CIDSystemInfo << /Registry (Adobe) "
         "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " + ref(2) + " /CIDToGIDMap /Identity >>",
         "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
@@ -83,9 +94,42 @@ fixture::PdfSpec CompositeFontPages()
         "1 beginbfrange <0001> <0005> [<005A> <0065> <0062> <0072> <0061>] endbfrange\n"
         "endcmap CMapName currentdict /CMap defineresource pop end end\n";
     spec.extraObjects.push_back("<< /Length " + std::to_string(cmap.size()) + " >>stream\n" + cmap + "endstream");
+    if (extra == CompositeExtra::DescendantsArray)
+        spec.extraObjects.push_back("[" + ref(1) + "]");
+    if (extra == CompositeExtra::CMap) {
+        const std::string identity =
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Identity-H def /CMapType 1 def\n"
+            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+            "1 begincidrange <0000> <FFFF> 0 endcidrange\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+        spec.extraObjects.push_back("<< /Type /CMap /CMapName /Identity-H /CIDSystemInfo << /Registry (Adobe) "
+                                    "/Ordering (Identity) /Supplement 0 >> /Length " +
+                                    std::to_string(identity.size()) + " >>stream\n" + identity + "endstream");
+    }
     spec.fontsExtra = "/F2 " + ref(0);
     spec.pageContent = "BT /F2 24 Tf 72 600 Td <00010002000300040005> Tj ET\n";
     return spec;
+}
+
+// The file `spec` makes, with `damage` done to it, repaired in each mode:
+// its facts, by its output "standard.pdf" or "advanced.pdf" in `dir`; empty
+// when a repair fails (a test failure).
+std::vector<std::pair<std::string, RepairFacts>> FactsOfBothModes(const fixture::PdfSpec& spec,
+                                                                  const std::function<void(fixture::PdfFile&)>& damage,
+                                                                  const fixture::TempDir& dir)
+{
+    fixture::PdfFile file = fixture::BuildPdf(spec);
+    damage(file);
+    const auto source = dir / "damaged.pdf";
+    fixture::WriteFile(source, file.bytes);
+    CVarkelAdvanceModeRecCls standard;
+    CAdvancedRebuildCls advanced;
+    const bool repaired = standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source) &&
+                          advanced.Run(source, dir / "advanced.pdf") == 1;
+    EXPECT_TRUE(repaired);
+    if (!repaired)
+        return {};
+    return {{"standard.pdf", standard.m_facts}, {"advanced.pdf", advanced.m_facts}};
 }
 
 fixture::PdfSpec ThreePages()
@@ -93,6 +137,24 @@ fixture::PdfSpec ThreePages()
     fixture::PdfSpec spec;
     spec.pages = 3;
     spec.resourcesLast = true;
+    return spec;
+}
+
+// Three pages that each draw a form showing a word in the form's own font:
+// the form, then its font, among the file's extras.
+fixture::PdfSpec PagesDrawingAForm()
+{
+    fixture::PdfSpec spec = ThreePages();
+    spec.extraObjects.resize(2);
+    const std::vector<int> n = fixture::BuildPdf(spec).extras;
+    const std::string text = "BT /F9 24 Tf 72 500 Td (Formword) Tj ET\n";
+    spec.extraObjects = {
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F9 " + std::to_string(n[1]) +
+            " 0 R >> >> /Length " + std::to_string(text.size()) + " >>stream\n" + text + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    spec.xobjectsExtra = "/Fm1 " + std::to_string(n[0]) + " 0 R ";
+    spec.pageContent = "/Fm1 Do\n";
     return spec;
 }
 
@@ -151,6 +213,13 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
              f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font));
          },
          3, pageWords, {}, true},
+        // The form's own font went with the cut as well as the pages' font.
+        {"form-font-cut", PagesDrawingAForm(),
+         [](fixture::PdfFile& f) {
+             fixture::BlankObject(f, f.extras[1]);
+             f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.font));
+         },
+         3, {"Page 1", "Page 3", "Formword"}, {}, true},
         // The composite font stays while its descendant is gone: MuPDF and
         // poppler draw it with a font of their own and take its word from
         // its /ToUnicode, so nothing may stand in for it.
@@ -211,6 +280,42 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
     }
 }
 
+// The report names the places that pages made from orphaned content take:
+// a blank kept for a lost kid in the kid's place, the rest after the pages
+// that survive. Each named page shows its own content.
+TEST(CutFiles, PagesFromOrphanedContentAreNamedByTheirPlace)
+{
+    fixture::PdfSpec packed = ThreePages();
+    packed.objectStreams = true;
+    packed.plainPages = 1;
+    fixture::PdfSpec four = ThreePages();
+    four.pages = 4;
+    const struct {
+        const char* name;
+        fixture::PdfSpec spec;
+        std::function<void(fixture::PdfFile&)> damage;
+        std::vector<int64_t> places;
+    } cases[] = {
+        {"second page object lost", four, [](fixture::PdfFile& f) { fixture::BlankObject(f, f.pages[1]); }, {2}},
+        {"tree and last two pages in a cut object stream", packed,
+         [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.objectStream)); }, {2, 3}},
+    };
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [output, facts] : FactsOfBothModes(c.spec, c.damage, dir)) {
+            SCOPED_TRACE(output);
+            EXPECT_EQ(facts.orphanedContentPages, c.places);
+            for (const int64_t place : facts.orphanedContentPages) {
+                const fixture::ToolResult text = fixture::RunTool(
+                    {"pdftotext", "-f", std::to_string(place), "-l", std::to_string(place), (dir / output).string(), "-"});
+                EXPECT_NE(text.output.find("Page " + std::to_string(place)), std::string::npos) << text.output;
+            }
+        }
+    }
+}
+
 // What the end of a file cut inside a stream leaves: page content is kept up
 // to its last whole line, compressed again; a font program's part is no
 // font, and stands as null so that a reader draws as it would without it.
@@ -263,51 +368,246 @@ TEST(CutFiles, FontWithAStrayTokenIsNotTakenForLost)
 {
     fixture::RunningScope running;
     fixture::TempDir dir;
-    fixture::PdfFile file = fixture::BuildPdf(ThreePages());
-    const std::string from = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    const size_t at = file.bytes.find(from);
-    ASSERT_NE(at, std::string::npos);
-    file.bytes.replace(at, from.size(), "<<\n/BaseFont /Arial,Unicode MS\n/Encoding /WinAnsiEncoding\n/Subtype /Type1\n/Type /Font\n>>");
-    const std::filesystem::path source = dir / "stray.pdf";
-    fixture::WriteFile(source, file.bytes);
-
-    CVarkelAdvanceModeRecCls standard;
-    ASSERT_TRUE(standard.ScanPdfObjects(source) && standard.WriteRepairedPdf(dir / "standard.pdf", source));
-    EXPECT_EQ(standard.m_facts.fontsSubstituted, 0);
-    CAdvancedRebuildCls advanced;
-    ASSERT_EQ(advanced.Run(source, dir / "advanced.pdf"), 1);
-    EXPECT_EQ(advanced.m_facts.fontsSubstituted, 0);
-    for (const char* output : {"standard.pdf", "advanced.pdf"})
+    const auto strayToken = [](fixture::PdfFile& file) {
+        const std::string from = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        const size_t at = file.bytes.find(from);
+        ASSERT_NE(at, std::string::npos);
+        file.bytes.replace(at, from.size(),
+                           "<<\n/BaseFont /Arial,Unicode MS\n/Encoding /WinAnsiEncoding\n/Subtype /Type1\n/Type /Font\n>>");
+    };
+    const auto modes = FactsOfBothModes(ThreePages(), strayToken, dir);
+    ASSERT_EQ(modes.size(), 2U);
+    for (const auto& [output, facts] : modes) {
+        EXPECT_EQ(facts.fontsSubstituted, 0) << output;
         EXPECT_EQ(fixture::ReadFile(dir / output).find("/BaseFont/Helvetica/Encoding"), std::string::npos) << output;
+    }
 }
 
-// A scan whose last two page objects went with the cut: their images come
-// back as pages at the resolution the surviving page's image shows (1754
-// pixels over 792 points, about 159 dpi), so all three pages have one size.
-TEST(CutFiles, PageImagesTakeTheSurvivingScansResolution)
+// An XObject whose name, in every surviving resource dictionary, stands
+// for one object that survives is what the name meant where the dictionary
+// is gone too: a rebuilt dictionary keeps it, and content that draws only
+// it becomes a page. A name that stands for two objects, or for none, is
+// left out.
+TEST(CutFiles, RebuiltResourcesKeepTheXObjectsTheirNamesAlwaysMean)
+{
+    const auto stream = [](int number, const std::string& data) {
+        return std::to_string(number) + " 0 obj\n<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+               "\nendstream\nendobj\n";
+    };
+    const std::string image = " 0 obj\n<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                              "/BitsPerComponent 8 /Length 64 >>\nstream\n" + std::string(64, '\0') + "\nendstream\nendobj\n";
+    const std::vector<std::string> objects = {
+        "1 0 obj\n<< /Type /Page /Resources << /Font << /F1 5 0 R >> /XObject << /Logo 6 0 R /Im1 7 0 R >> >> "
+        "/Contents 3 0 R >>\nendobj\n",
+        "2 0 obj\n<< /Type /Page /Resources << /XObject << /Logo 6 0 R /Im1 8 0 R >> >> /Contents 4 0 R >>\nendobj\n",
+        stream(3, "BT /F1 12 Tf (one) Tj ET"),
+        stream(4, "/Logo Do"),
+        "5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n",
+        "6" + image, "7" + image, "8" + image,
+        // Its page names resources that are gone.
+        "10 0 obj\n<< /Type /Page /Resources 11 0 R /Contents 12 0 R >>\nendobj\n",
+        stream(12, "BT /F1 12 Tf (two) Tj ET /Logo Do /Im1 Do /Gone Do"),
+        // Its page is gone: it draws only the logo.
+        stream(13, "q 100 0 0 100 0 0 cm /Logo Do Q"),
+    };
+    std::string source;
+    for (const std::string& object : objects)
+        source += object;
+    fixture::RunningScope running;
+    pdf::StandIns standIns(source);
+    for (const std::string& object : objects)
+        standIns.Note(std::string_view(source).substr(source.find(object), object.size()));
+    const pdf::StandInPlan plan = standIns.Plan(20);
+    ASSERT_EQ(plan.objects.size(), 1U);
+    EXPECT_EQ(plan.objects[0].number, 11);
+    EXPECT_EQ(plan.objects[0].text,
+              "11 0 obj\n<</Font<</F1 5 0 R>>/XObject<</Logo 6 0 R>>/ProcSet[/PDF/Text/ImageB/ImageC/ImageI]>>\nendobj\n");
+    ASSERT_EQ(plan.pages.size(), 1U);
+    EXPECT_EQ(plan.pages[0].entries,
+              "/Resources<</XObject<</Logo 6 0 R>>/ProcSet[/PDF/Text/ImageB/ImageC/ImageI]>>/Contents 13 0 R");
+}
+
+// What stands in for a font whose object survives only as a fragment (no
+// /Type, /Subtype or /BaseFont left): the family its descriptor's name or
+// its widths tell (all glyphs of one width: fixed pitch), else the resource
+// name's, else Helvetica; its widths are kept.
+TEST(CutFiles, StandInFamilyFromWhatSurvivesOfTheFont)
+{
+    const struct {
+        const char* fragment;   // object 5; object 6 an array, object 7 a descriptor
+        const char* resourceName;
+        const char* family;
+    } cases[] = {
+        {"<< /FirstChar 32 /LastChar 35 /Widths [600 600 0 600] >>", "/F1", "/Courier"},
+        {"<< /FirstChar 32 /LastChar 35 /Widths 6 0 R >>", "/F1", "/Courier"},
+        {"<< /FirstChar 32 /LastChar 35 /Widths [278 600 556 600] >>", "/F1", "/Helvetica"},
+        {"<< /FirstChar 32 /LastChar 35 /Widths [278 600 556 600] >>", "/TT2", "/Courier"},
+        {"<< /FontDescriptor 7 0 R /FirstChar 32 /LastChar 33 /Widths [600 600] >>", "/F1", "/Times-Roman"},
+    };
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        const std::vector<std::string> objects = {
+            std::string("1 0 obj\n<< /Type /Page /Resources << /Font << ") + c.resourceName +
+                " 5 0 R >> >> /Contents 3 0 R >>\nendobj\n",
+            "3 0 obj\n<< /Length 3 >>\nstream\n(x)\nendstream\nendobj\n",
+            std::string("5 0 obj\n") + c.fragment + "\nendobj\n",
+            "6 0 obj\n[600 600 0 600]\nendobj\n",
+            "7 0 obj\n<< /FontName /ABCDEF+TimesNewRoman,Bold >>\nendobj\n",
+        };
+        std::string source;
+        for (const std::string& object : objects)
+            source += object;
+        pdf::StandIns standIns(source);
+        for (const std::string& object : objects)
+            standIns.Note(std::string_view(source).substr(source.find(object), object.size()));
+        const pdf::StandInPlan plan = standIns.Plan(20);
+        ASSERT_EQ(plan.objects.size(), 1U);
+        EXPECT_EQ(plan.fontsSubstituted, 1);
+        EXPECT_NE(plan.objects[0].text.find(std::string("/BaseFont") + c.family + "/"), std::string::npos)
+            << plan.objects[0].text;
+        EXPECT_NE(plan.objects[0].text.find("/Widths "), std::string::npos) << plan.objects[0].text;
+    }
+}
+
+// A composite font whose descendant or encoding CMap is gone shows its
+// text only through its /ToUnicode (readers draw it with a font of their
+// own); when that is gone too, or cut by the file's end, the report notes
+// the font as not recovered. Nothing stands in for it either way; only a
+// lost /DescendantFonts array is written again for the descendant that
+// survives under the font's name.
+TEST(CutFiles, CompositeFontsThatLostTheirTextAreNotedAsNotRecovered)
+{
+    const auto blank = [](std::vector<int> extras) {
+        return [extras](fixture::PdfFile& f) {
+            for (const int i : extras)
+                fixture::BlankObject(f, f.extras[i]);
+        };
+    };
+    using enum CompositeExtra;
+    const struct {
+        const char* name;
+        CompositeExtra extra;
+        std::function<void(fixture::PdfFile&)> damage;
+        int64_t notRecovered;
+        bool arrayWritten;   // "[descendant 0 R]" under the lost array's number
+    } cases[] = {
+        {"descendant lost, /ToUnicode kept", None, blank({1}), 0, false},
+        {"/ToUnicode lost, descendant kept", None, blank({3}), 0, false},
+        {"CMap lost, /ToUnicode kept", CMap, blank({4}), 0, false},
+        {"descendant and /ToUnicode lost", None, blank({1, 3}), 1, false},
+        {"CMap and /ToUnicode lost", CMap, blank({3, 4}), 1, false},
+        {"descendant lost, /ToUnicode cut by the file's end", None,
+         [](fixture::PdfFile& f) {
+             fixture::BlankObject(f, f.extras[1]);
+             const auto [begin, end] = f.DataRange(f.extras[3]);
+             f.bytes = fixture::Truncate(f.bytes, begin + (end - begin) / 2);
+         },
+         1, false},
+        {"descendants array and /ToUnicode lost", DescendantsArray, blank({3, 4}), 0, true},
+        {"descendants array, descendant and /ToUnicode lost", DescendantsArray, blank({1, 3, 4}), 1, false},
+    };
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> extras = fixture::BuildPdf(CompositeFontPages(c.extra)).extras;
+        const std::string array =
+            std::to_string(extras.back()) + " 0 obj\n[" + std::to_string(extras[1]) + " 0 R]\nendobj";
+        for (const auto& [output, facts] : FactsOfBothModes(CompositeFontPages(c.extra), c.damage, dir)) {
+            SCOPED_TRACE(output);
+            EXPECT_EQ(facts.fontsNotRecovered, c.notRecovered);
+            EXPECT_EQ(facts.fontsSubstituted, 0);
+            EXPECT_EQ(facts.pages, 3);
+            EXPECT_EQ(fixture::ReadFile(dir / output).find(array) != std::string::npos, c.arrayWritten);
+        }
+    }
+}
+
+// Scans whose last two page objects went with the cut: their images come
+// back as pages at the resolution the surviving page's images show, so all
+// three pages have one size. A page of strips (1240 pixels wide, a page's
+// rows in strips of 220, the last often shorter) takes its strips top
+// first, and ends where the surviving page's height or a short strip says.
+TEST(CutFiles, ScannedPagesComeBackAtTheSurvivingScansResolution)
 {
     if (!fixture::ToolInstalled("pdfinfo"))
         GTEST_SKIP() << "pdfinfo not installed";
-    fixture::PdfSpec scan;
-    scan.pages = 3;
-    scan.text = false;
+    const auto strip = [](int rows, int level) {
+        return "<< /Type /XObject /Subtype /Image /Width 1240 /Height " + std::to_string(rows) +
+               " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length " +
+               std::to_string(pdf::Deflate(std::string(size_t{1240} * rows, static_cast<char>(level))).size()) +
+               " >>stream\n" + pdf::Deflate(std::string(size_t{1240} * rows, static_cast<char>(level))) +
+               "\nendstream";
+    };
+    fixture::PdfSpec images;
+    images.pages = 3;
+    images.text = false;
     for (int i = 0; i < 3; ++i)
-        scan.images.push_back(fixture::Image(fixture::ImageKind::Gray, 1240, 1754, true));
-    fixture::PdfFile file = fixture::BuildPdf(scan);
-    for (size_t i = 1; i < file.pages.size(); ++i) {
-        fixture::BlankObject(file, file.pages[i]);
-        fixture::BlankObject(file, file.pages[i] + 1);
+        images.images.push_back(fixture::Image(fixture::ImageKind::Gray, 1240, 1754, true));
+    // One page stands, shown as eight strips; the strips of two more follow
+    // with no page to show them: eight of 220 rows, then seven and a short one.
+    fixture::PdfSpec strips;
+    strips.text = false;
+    for (int i = 0; i < 8; ++i) {
+        fixture::ImageSpec image;
+        image.kind = fixture::ImageKind::Raw;
+        const std::string full = strip(220, 128);
+        image.rawDictionary = full.substr(full.find("/Width"), full.find(" /Length") - full.find("/Width"));
+        image.rawData = pdf::Deflate(std::string(size_t{1240} * 220, '\x80'));
+        strips.images.push_back(image);
     }
+    std::vector<int> levels;
+    for (int i = 0; i < 8; ++i)
+        levels.push_back(20 + 25 * i);
+    for (int page = 0; page < 2; ++page)
+        for (int i = 0; i < 8; ++i)
+            strips.extraObjects.push_back(strip(page == 1 && i == 7 ? 200 : 220, levels[i]));
+
+    const struct {
+        const char* name;
+        fixture::PdfSpec spec;
+        bool pagesLost;   // pages 2 and 3 are blanked, else they never stood
+        std::vector<std::string> sizes;
+        bool stripsInOrder;
+    } cases[] = {
+        // 1754 pixels over 792 points: about 159 dpi.
+        {"page images", images, true, {"Page    2 size:  562 x 794", "Page    3 size:  562 x 794"}, false},
+        // 1760 pixels over 792 points: 160 dpi.
+        {"strips", strips, false, {"Page    2 size:  558 x 792", "Page    3 size:  558 x 783"}, true},
+    };
     fixture::TempDir dir;
     fixture::RunningScope running;
-    const auto source = dir / "scan.pdf";
-    fixture::WriteFile(source, file.bytes);
-    for (const auto& [mode, repair] : fixture::kRepairModes) {
-        SCOPED_TRACE(mode);
-        const auto output = dir / (std::string(mode) + ".pdf");
-        ASSERT_TRUE(repair(source, output));
-        const fixture::ToolResult info = fixture::RunTool({"pdfinfo", "-f", "1", "-l", "3", output.string()});
-        for (const char* page : {"Page    2 size:  562 x 794", "Page    3 size:  562 x 794"})
-            EXPECT_NE(info.output.find(page), std::string::npos) << info.output;
+    for (const auto& c : cases) {
+        fixture::PdfFile file = fixture::BuildPdf(c.spec);
+        for (size_t i = 1; c.pagesLost && i < file.pages.size(); ++i) {
+            fixture::BlankObject(file, file.pages[i]);
+            fixture::BlankObject(file, file.pages[i] + 1);
+        }
+        const auto source = dir / (std::string(c.name) + ".pdf");
+        fixture::WriteFile(source, file.bytes);
+        for (const auto& [mode, repair] : fixture::kRepairModes) {
+            SCOPED_TRACE(std::string(c.name) + " / " + mode);
+            const auto pages = fixture::RepairedCleanAndRendered(mode, repair, source, dir.path(), c.name);
+            const auto output = dir / (std::string(c.name) + "-" + mode + "-out.pdf");
+            const fixture::ToolResult info = fixture::RunTool({"pdfinfo", "-f", "1", "-l", "9", output.string()});
+            EXPECT_NE(info.output.find("Page    3 size"), std::string::npos) << info.output;
+            EXPECT_EQ(info.output.find("Page    4 size"), std::string::npos) << info.output;
+            for (const std::string& size : c.sizes)
+                EXPECT_NE(info.output.find(size), std::string::npos) << info.output;
+            if (!c.stripsInOrder || pages.size() != 3)
+                continue;
+            // The middle of each strip's rows, down the middle of the page.
+            for (size_t page = 1; page < 3; ++page) {
+                const std::string_view samples = Samples(pages[page]);
+                const size_t width = 186, height = samples.size() / width;
+                ASSERT_EQ(samples.size() % width, 0U) << "page " << page + 1;
+                for (size_t i = 0; i < 8; ++i) {
+                    const size_t row = (i * 220 + 100) * height / (page == 1 ? 1760 : 1740);
+                    const int level = static_cast<unsigned char>(samples[row * width + width / 2]);
+                    EXPECT_NEAR(level, levels[i], 8) << "page " << page + 1 << ", strip " << i + 1;
+                }
+            }
+        }
     }
 }

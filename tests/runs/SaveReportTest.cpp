@@ -71,9 +71,16 @@ TEST(CompletionMessage, DetailsGiveWhatEachRepairFound)
                      .sourceObjects = 7,
                      .fontsSubstituted = 2,
                      .resourcesRebuilt = 1,
-                     .pagesFromOrphanedContent = 1},
+                     .pagesFromOrphanedContent = 1,
+                     .orphanedContentPages = {3},
+                     .fontsNotRecovered = 1},
          "3 pages, 2 missing objects, 2 fonts stood in for, 1 resource dictionary rebuilt, 1 page made from orphaned "
-         "content"},
+         "content (page 3), 1 font not recovered"},
+        {RepairFacts{.pages = 14,
+                     .pagesDeclared = 14,
+                     .pagesFromOrphanedContent = 12,
+                     .orphanedContentPages = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+         "14 pages, 12 pages made from orphaned content (pages 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, ...)"},
     };
     for (const auto& [facts, text] : cases) {
         report.files.front().facts = facts;
