@@ -152,8 +152,7 @@ bool CAdvancedRebuildCls::WriteStandIns()
     m_facts.resourcesRebuilt = plan.resourcesRebuilt;
     m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
     m_facts.fontsNotRecovered = plan.fontsNotRecovered;
-    if (places.size() == plan.pages.size())
-        m_facts.orphanedContentPages = std::move(places);
+    m_facts.orphanedContentPages = places.size() == plan.pages.size() ? std::move(places) : std::vector<int64_t>{};
     return true;
 }
 

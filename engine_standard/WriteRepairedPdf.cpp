@@ -205,6 +205,7 @@ std::vector<int32_t> CVarkelAdvanceModeRecCls::WriteStandIns(CrossReference& xre
     m_facts.pagesFromOrphanedContent = plan.pagesFromOrphanedContent;
     m_facts.fontsNotRecovered = plan.fontsNotRecovered;
     // The flat node lists every page: a blank's place among its kids is its page.
+    m_facts.orphanedContentPages.clear();
     for (size_t i = 0; i < plan.pages.size(); ++i)
         m_facts.orphanedContentPages.push_back(i < filled ? static_cast<int64_t>(pages.blanks[i].first) + 1
                                                           : pageCount + static_cast<int64_t>(i - filled) + 1);
