@@ -202,7 +202,9 @@ bool CAdvancedRebuildCls::WriteCrossReference()
     m_tableCount = lastSection.first + lastSection.count;
 
     std::string piece = "xref\r";
-    piece.reserve(kTablePiece + 64);
+    // As much room as the table takes, up to a piece: a million-entry
+    // table is written in pieces, a ten-entry one needs no mebibyte.
+    piece.reserve(std::min<size_t>(kTablePiece, 20 * static_cast<size_t>(pdf::ListedEntries(m_tableSections))) + 64);
     auto placeholder = m_placeholderEntries.begin();
     for (const pdf::TableSection& section : m_tableSections) {
         piece += std::to_string(section.first) + " " + std::to_string(section.count) + " \r";

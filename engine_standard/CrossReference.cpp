@@ -174,7 +174,9 @@ void CrossReference::WriteTable(const std::function<void(std::string_view)>& wri
     numbers = {};
 
     std::string piece = "xref\r\n";
-    piece.reserve(kTablePiece + 64);
+    // As much room as the table takes, up to a piece: a million-entry
+    // table is written in pieces, a ten-entry one needs no mebibyte.
+    piece.reserve(std::min<size_t>(kTablePiece, 20 * static_cast<size_t>(pdf::ListedEntries(sections))) + 64);
     // Free entries form a chain from entry 0 through every listed unused
     // number: `next` runs ahead of the walk to the following one.
     ListedNumbers walk(sections, m_places);

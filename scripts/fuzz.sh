@@ -31,12 +31,17 @@ build-fuzz/tests/fuzz/pw-fuzz-seeds "$seeds"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# libFuzzer keeps every feature seen fewer than 255 times as "rare" and
+# looks each one up in that list for every feature of every input: on a
+# grown corpus that took most of the time. Counting as rare only what was
+# seen fewer than 8 times keeps the list short and the schedule entropic.
+entropic=-entropic_feature_frequency_threshold=8
 status=0
 for target in standard advanced session object_syntax content_syntax; do
   corpus=build-fuzz/corpus-$target
   mkdir -p "$corpus"
   echo "fuzz_$target: ${seconds}s" >&2
-  if ! build-fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+  if ! build-fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=65536 -timeout=20 "$entropic" \
       -dict=tests/fuzz/pdf.dict -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="build-fuzz/crashes/$target-" \
       "$corpus" "$seeds" > /dev/null 2> "build-fuzz/fuzz_$target.log"; then
     tail -n 40 "build-fuzz/fuzz_$target.log" >&2

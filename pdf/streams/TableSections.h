@@ -5,6 +5,7 @@
 // left out, each starting a new subsection, so that a stray large number
 // costs a few lines instead of millions of free entries.
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace pdf {
@@ -25,5 +26,12 @@ struct TableSection {
 // at 0 and reaching up to `last` (at least the highest number) unless the
 // run of missing numbers before it is left out.
 std::vector<TableSection> TableSections(const std::vector<int32_t>& numbers, int32_t last);
+
+// The entries the sections list, 20 bytes each in the table.
+inline int64_t ListedEntries(const std::vector<TableSection>& sections)
+{
+    return std::accumulate(sections.begin(), sections.end(), int64_t{0},
+                           [](int64_t sum, const TableSection& section) { return sum + section.count; });
+}
 
 }  // namespace pdf
