@@ -221,6 +221,9 @@ void ContentReader::Stray(size_t width)
     for (size_t at = m_operandsOut; at < out.size(); ++at)
         if (out[at] != '\r' && out[at] != '\n')
             out[at] = ' ';
+    // What is blank now needs no blanking again: a run of strays with no
+    // operator between them would otherwise go over it once for each.
+    m_operandsOut = out.size();
 }
 
 // The operands before an operator are its own: a stray bracket after it

@@ -32,6 +32,7 @@ const ContentCase kContentCases[] = {
     // not know, which takes the operands before it along.
     {"stray closing parenthesis", "BT (Hello) ) Tj ET", "BT           Tj ET"},
     {"stray closing bracket", "q 1 0 0 1 5 5 cm [(a)] ]\n(b) Tj", "q 1 0 0 1 5 5 cm        \n(b) Tj"},
+    {"strays one after another, each taking what stands before it", "1 2 ) 3 ]\n4 Tj", "         \n4 Tj"},
     {"stray brackets inside an array or dictionary", "[1 > 2 >> { 3 } )] TJ <</A ) 1>> BDC",
      "[1   2      3    ] TJ <</A   1>> BDC"},
     {"string cut by the end", "BT (cut (off\\", "BT (cut (off))"},
