@@ -102,7 +102,7 @@ public:
 
     bool changed = false;
     bool tooDeep = false;
-    // The outermost dictionary's first /Length, when a direct integer.
+    // The outermost dictionary's last /Length, when a direct integer.
     std::optional<uint64_t> length;
 
 private:
@@ -385,7 +385,8 @@ void SyntaxReader::Entries(std::string& into, int depth, bool outermost, size_t 
             const Token first = Next();
             Unread(first);
             if (Value(value, depth) == Read::Value) {
-                if (outermost && token.text == "/Length" && !length)
+                // The last /Length is the one the repeats leave standing.
+                if (outermost && SameName(token.text, "/Length"))
                     length = DirectInteger(first, m_at);
                 const size_t entryBegin = into.size();
                 Append(into, CleanName(token.text));

@@ -68,6 +68,11 @@ const SyntaxCase kSyntaxCases[] = {
     {"stream running into a headless one",
      "5 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\n\0\0 /Length 2 >>\nstream\nxy\nendstream\nendobj\n"s,
      "5 0 obj\n<</Length 3>>\nstream\nabc\nendstream\nendobj\n"},
+    // The repeat left out, the last /Length is the stream's: the data ends
+    // where it lands on every reading.
+    {"stream whose /Length is given twice",
+     "5 0 obj\n<< /Length 3 /Length 8 >>\nstream\nabcdefgh\nendstream\nendstream\nendobj\n"s,
+     "5 0 obj\n<</Length 8>>\nstream\nabcdefgh\nendstream\nendobj\n"s},
     {"stream dictionary with unknown bytes, data kept",
      "5 0 obj\n<< /Length 4 \x85q >>\nstream\n)]\x85>\nendstream\nendobj\n"s,
      "5 0 obj\n<</Length 4>>\nstream\n)]\x85>\nendstream\nendobj\n"s},
