@@ -9,6 +9,7 @@
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/syntax/References.h"
 #include "pdf/streams/StreamBodies.h"
+#include "pdf/source/PassedPages.h"
 #include "pdf/source/SourceLoad.h"
 #include "runstate/RecoveryJob.h"
 
@@ -97,6 +98,7 @@ void CVarkelAdvanceModeRecCls::WalkLines()
     pdf::StreamBodies bodies(m_fileBuffer.view());
     pdf::LineEnds lineEnds(m_fileBuffer.view());
     LineKeywords keywords(m_fileBuffer.view());
+    pdf::PassedPages passed(m_fileBuffer);
     // Where the walk goes on after a line that ends with "stream": past the
     // data when its /Length lands on "endstream", else on the next line.
     const auto passStreamKeyword = [&](uint64_t lineEnd) {
@@ -130,6 +132,7 @@ void CVarkelAdvanceModeRecCls::WalkLines()
         m_scanPosition += line.empty() ? 1 : line.size();
         if (pdf::EndsWithStreamKeyword(line))
             m_scanPosition = passStreamKeyword(end);
+        passed.Passed(start);
         if (m_scanPosition % 10000 == 9999) {
             const float share = static_cast<float>(m_scanPosition) / static_cast<float>(size);
             SendRecoveryProgress(m_pNotifyWnd, static_cast<uint64_t>(share * 1000.0f));
@@ -184,8 +187,10 @@ void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
     size_t next = 0;
     // At most one span per marker: the table never grows by copying.
     m_objectsInFileOrder.Reserve(count / 2);
+    pdf::PassedPages passed(m_fileBuffer);
     while (next + 1 < count && Running(running)) {
         const MarkerRecord first = m_markers[next];
+        passed.Passed(first.offset);
         // Within an object, "%%EOF" is a comment line (an incremental
         // writer's leftover), not the end of anything.
         size_t end = next + 1;
@@ -231,9 +236,11 @@ void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
     KeepChosenDefinitions(table);
     // A lost object that the kept ones still name keeps its number from the
     // new objects too.
+    pdf::PassedPages named(m_fileBuffer);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!Running(running))
             break;
+        named.Passed(span.offset);
         if (span.number != kTrailerNumber)
             m_highestObjectNumber = std::max(m_highestObjectNumber,
                                              static_cast<uint32_t>(pdf::HighestReferencedNumber(ObjectText(span))));
@@ -269,9 +276,12 @@ void CVarkelAdvanceModeRecCls::KeepChosenDefinitions(const pdf::SurvivingTable& 
     pdf::ChooseDefinitions(
         m_objectsInFileOrder.size(), numberOf, definitionOf, table,
         [this](const std::function<void(std::string_view)>& visit) {
+            pdf::PassedPages passed(m_fileBuffer);
             for (const auto& [ordinal, span] : m_objectsInFileOrder)
-                if (span.number != kTrailerNumber && IsProcessRunning())
+                if (span.number != kTrailerNumber && IsProcessRunning()) {
+                    passed.Passed(span.offset);
                     visit(ObjectText(span));
+                }
         },
         [&chosenOffsets, spans](std::span<const uint32_t>, uint32_t chosen) {
             chosenOffsets.emplace(spans[chosen].span.number, spans[chosen].span.offset);

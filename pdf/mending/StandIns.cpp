@@ -120,8 +120,8 @@ double BoxLongerSide(std::string_view box)
 class Planner {
 public:
     Planner(const std::deque<pdf::StandIns::Noted>& noted, const std::vector<std::pair<int32_t, std::string>>& nodes,
-            int32_t firstFree)
-        : m_noted(noted), m_next(firstFree)
+            int32_t firstFree, const pdf::StandIns::Reading& reading)
+        : m_noted(noted), m_reading(reading), m_next(firstFree)
     {
         for (const auto& [number, text] : nodes)
             m_nodes[number] = text;
@@ -155,6 +155,8 @@ private:
         for (const pdf::StandIns::Noted& noted : m_noted) {
             if (!IsProcessRunning())
                 return false;
+            if (m_reading)
+                m_reading(noted.Text());
             if (Counts(noted))
                 visit(noted.number, noted.Text());
         }
@@ -204,6 +206,7 @@ private:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     const std::deque<pdf::StandIns::Noted>& m_noted;
+    const pdf::StandIns::Reading& m_reading;
     pdf::NumberTable<uint32_t> m_byNumber{kNone};   // the last one noted, by number
     std::unordered_map<int32_t, std::string_view> m_nodes;   // as the output writes them
     std::unordered_map<int32_t, std::string_view> m_inheritedBelow;   // by the node a page names
@@ -697,9 +700,9 @@ void StandIns::NoteNode(std::string nodeText)
         m_nodes.emplace_back(number, std::move(nodeText));
 }
 
-StandInPlan StandIns::Plan(int32_t firstFreeNumber) const
+StandInPlan StandIns::Plan(int32_t firstFreeNumber, const Reading& reading) const
 {
-    return Planner(m_objects, m_nodes, firstFreeNumber).Make();
+    return Planner(m_objects, m_nodes, firstFreeNumber, reading).Make();
 }
 
 std::string StandInPageText(int32_t number, int32_t parent, std::string_view mediaBox, std::string_view entries)
