@@ -5,6 +5,7 @@
 // long run of missing numbers, those numbers get no placeholder either.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/source/PassedPages.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/streams/TableEntries.h"
 #include "pdf/streams/TableSections.h"
@@ -97,7 +98,9 @@ bool CAdvancedRebuildCls::WriteStandIns()
         return true;
     for (const PageTreeNode& node : m_rebuiltNodes)
         m_objectMending->NoteNode(node.text);
-    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(static_cast<int32_t>(firstFree + 1));
+    pdf::PassedPages passed(m_fileBuffer);
+    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(
+        static_cast<int32_t>(firstFree + 1), [&passed](std::string_view text) { passed.Passed(text); });
     if (!IsProcessRunning())
         return false;
     // Pages whose node handed down the /Resources it lost take the rebuilt

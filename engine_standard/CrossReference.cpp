@@ -166,12 +166,14 @@ int64_t CrossReference::Count(int32_t highest) const
 
 void CrossReference::WriteTable(const std::function<void(std::string_view)>& write) const
 {
-    std::vector<int32_t> numbers;
-    numbers.reserve(m_places.Count());
-    m_places.ForEach([&numbers](int32_t number, uint64_t) { numbers.push_back(number); });
-    const std::vector<pdf::TableSection> sections =
-        pdf::TableSections(numbers, numbers.empty() ? 0 : numbers.back());
-    numbers = {};
+    // The numbers straight from the table: a copy of them cost 4 bytes an
+    // object at the repair's peak.
+    const pdf::NumberWalk numbers = [this](const std::function<void(int64_t)>& visit) {
+        m_places.ForEach([&visit](int32_t number, uint64_t) { visit(number); });
+    };
+    int32_t last = 0;
+    m_places.ForEach([&last](int32_t number, uint64_t) { last = number; });
+    const std::vector<pdf::TableSection> sections = pdf::TableSections(numbers, m_places.Count(), last);
 
     std::string piece = "xref\r\n";
     // As much room as the table takes, up to a piece: a million-entry

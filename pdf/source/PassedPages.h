@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    static constexpr uint64_t kStep = uint64_t{8} << 20;
+    static constexpr uint64_t kStep = uint64_t{2} << 20;
     SourceBytes& m_source;
     uint64_t m_released = 0;
 };

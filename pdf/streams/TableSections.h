@@ -4,7 +4,9 @@
 // missing numbers outnumber what it lists: then the longest runs of them are
 // left out, each starting a new subsection, so that a stray large number
 // costs a few lines instead of millions of free entries.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -26,6 +28,10 @@ struct TableSection {
 // at 0 and reaching up to `last` (at least the highest number) unless the
 // run of missing numbers before it is left out.
 std::vector<TableSection> TableSections(const std::vector<int32_t>& numbers, int32_t last);
+// The same over the `count` numbers a walk visits (in the same order each
+// time it is called), so that a table of millions needs no copy of them.
+using NumberWalk = std::function<void(const std::function<void(int64_t)>&)>;
+std::vector<TableSection> TableSections(const NumberWalk& numbers, size_t count, int32_t last);
 
 // The entries the sections list, 20 bytes each in the table.
 inline int64_t ListedEntries(const std::vector<TableSection>& sections)
