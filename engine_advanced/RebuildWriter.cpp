@@ -161,14 +161,19 @@ bool CAdvancedRebuildCls::WriteStandIns()
 
 void CAdvancedRebuildCls::PlanTableSections()
 {
-    std::vector<int32_t> written;
-    written.reserve(m_writtenOffsets.Count());
-    m_writtenOffsets.ForEach([&written](int32_t number, int64_t) {
-        if (number > 0)
-            written.push_back(number);
-    });
+    // The numbers straight from the table: a copy of them cost 4 bytes an
+    // object.
+    size_t count = 0;
+    m_writtenOffsets.ForEach([&count](int32_t number, int64_t) { count += number > 0 ? 1 : 0; });
+    const pdf::NumberWalk written = [this](const std::function<void(int64_t)>& visit) {
+        m_writtenOffsets.ForEach([&visit](int32_t number, int64_t) {
+            if (number > 0)
+                visit(number);
+        });
+    };
     const int64_t last = std::max<int64_t>(m_highestObjectNumber, m_writtenCount);
-    m_tableSections = pdf::TableSections(written, static_cast<int32_t>(std::max<int64_t>(m_highestWrittenNumber, last)));
+    m_tableSections =
+        pdf::TableSections(written, count, static_cast<int32_t>(std::max<int64_t>(m_highestWrittenNumber, last)));
 }
 
 // Every number from 1 to the larger of H and the written count that has no
