@@ -161,19 +161,20 @@ bool CAdvancedRebuildCls::WriteStandIns()
 
 void CAdvancedRebuildCls::PlanTableSections()
 {
-    // The numbers straight from the table: a copy of them cost 4 bytes an
+    // Two walks over the table: a copy of its numbers cost 4 bytes an
     // object.
-    size_t count = 0;
-    m_writtenOffsets.ForEach([&count](int32_t number, int64_t) { count += number > 0 ? 1 : 0; });
-    const pdf::NumberWalk written = [this](const std::function<void(int64_t)>& visit) {
-        m_writtenOffsets.ForEach([&visit](int32_t number, int64_t) {
-            if (number > 0)
-                visit(number);
-        });
-    };
+    pdf::TableSectionPlan plan;
+    m_writtenOffsets.ForEach([&plan](int32_t number, int64_t) {
+        if (number > 0)
+            plan.Count(number);
+    });
     const int64_t last = std::max<int64_t>(m_highestObjectNumber, m_writtenCount);
-    m_tableSections =
-        pdf::TableSections(written, count, static_cast<int32_t>(std::max<int64_t>(m_highestWrittenNumber, last)));
+    plan.EndCount(static_cast<int32_t>(std::max<int64_t>(m_highestWrittenNumber, last)));
+    m_writtenOffsets.ForEach([&plan](int32_t number, int64_t) {
+        if (number > 0)
+            plan.Place(number);
+    });
+    m_tableSections = plan.Finish();
 }
 
 // Every number from 1 to the larger of H and the written count that has no

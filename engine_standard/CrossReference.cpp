@@ -166,14 +166,17 @@ int64_t CrossReference::Count(int32_t highest) const
 
 void CrossReference::WriteTable(const std::function<void(std::string_view)>& write) const
 {
-    // The numbers straight from the table: a copy of them cost 4 bytes an
+    // Two walks over the table: a copy of its numbers cost 4 bytes an
     // object at the repair's peak.
-    const pdf::NumberWalk numbers = [this](const std::function<void(int64_t)>& visit) {
-        m_places.ForEach([&visit](int32_t number, uint64_t) { visit(number); });
-    };
+    pdf::TableSectionPlan plan;
     int32_t last = 0;
-    m_places.ForEach([&last](int32_t number, uint64_t) { last = number; });
-    const std::vector<pdf::TableSection> sections = pdf::TableSections(numbers, m_places.Count(), last);
+    m_places.ForEach([&plan, &last](int32_t number, uint64_t) {
+        plan.Count(number);
+        last = number;
+    });
+    plan.EndCount(last);
+    m_places.ForEach([&plan](int32_t number, uint64_t) { plan.Place(number); });
+    const std::vector<pdf::TableSection> sections = plan.Finish();
 
     std::string piece = "xref\r\n";
     // As much room as the table takes, up to a piece: a million-entry

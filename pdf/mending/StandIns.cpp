@@ -14,7 +14,9 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -152,13 +154,18 @@ private:
     template <typename Visit>
     bool ForEachCounted(Visit&& visit) const
     {
-        for (const pdf::StandIns::Noted& noted : m_noted) {
-            if (!IsProcessRunning())
-                return false;
+        // The reader is told of every 64th text, not of each: it gives the
+        // source's pages back a few megabytes at a time.
+        for (auto noted = m_noted.begin(); noted != m_noted.end();) {
             if (m_reading)
-                m_reading(noted.Text());
-            if (Counts(noted))
-                visit(noted.number, noted.Text());
+                m_reading(noted->Text());
+            const auto stop = std::next(noted, std::min<std::ptrdiff_t>(kTellEvery, m_noted.end() - noted));
+            for (; noted != stop; ++noted) {
+                if (!IsProcessRunning())
+                    return false;
+                if (Counts(*noted))
+                    visit(noted->number, noted->Text());
+            }
         }
         return true;
     }
@@ -204,6 +211,7 @@ private:
     int32_t Fresh() { return m_plan.highestNumber = m_next++; }
 
     static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr std::ptrdiff_t kTellEvery = 64;
 
     const std::deque<pdf::StandIns::Noted>& m_noted;
     const pdf::StandIns::Reading& m_reading;

@@ -4,9 +4,7 @@
 // missing numbers outnumber what it lists: then the longest runs of them are
 // left out, each starting a new subsection, so that a stray large number
 // costs a few lines instead of millions of free entries.
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -28,10 +26,38 @@ struct TableSection {
 // at 0 and reaching up to `last` (at least the highest number) unless the
 // run of missing numbers before it is left out.
 std::vector<TableSection> TableSections(const std::vector<int32_t>& numbers, int32_t last);
-// The same over the `count` numbers a walk visits (in the same order each
-// time it is called), so that a table of millions needs no copy of them.
-using NumberWalk = std::function<void(const std::function<void(int64_t)>&)>;
-std::vector<TableSection> TableSections(const NumberWalk& numbers, size_t count, int32_t last);
+
+// The same in two walks over the numbers, so that a table of millions needs
+// no copy of them: Count each, EndCount, Place each again, Finish.
+class TableSectionPlan {
+public:
+    void Count(int64_t number)
+    {
+        if (number - m_previous > 1)
+            m_runs.push_back(number - m_previous - 1);
+        m_previous = number;
+        ++m_count;
+    }
+    void EndCount(int64_t last);
+    void Place(int64_t number)
+    {
+        if (number - m_previous - 1 >= m_leftOut) {
+            m_sections.push_back({m_first, m_previous - m_first + 1});
+            m_first = number;
+        }
+        m_previous = number;
+    }
+    std::vector<TableSection> Finish();
+
+private:
+    std::vector<int64_t> m_runs;   // of missing numbers, during the count
+    int64_t m_count = 0;
+    int64_t m_previous = 0;
+    int64_t m_last = 0;
+    int64_t m_leftOut = INT64_MAX;
+    int64_t m_first = 0;
+    std::vector<TableSection> m_sections;
+};
 
 // The entries the sections list, 20 bytes each in the table.
 inline int64_t ListedEntries(const std::vector<TableSection>& sections)
