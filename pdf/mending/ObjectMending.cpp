@@ -28,9 +28,9 @@ std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
     return mended;
 }
 
-StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber) const
+StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber, const StandIns::Reading& reading) const
 {
-    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber);
+    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber, reading);
 }
 
 }  // namespace pdf

@@ -34,7 +34,7 @@ public:
 
     // After the last object: the fonts, resources and pages a cut took that
     // the objects copied still need (nothing for an encrypted source).
-    StandInPlan PlanStandIns(int32_t firstFreeNumber) const;
+    StandInPlan PlanStandIns(int32_t firstFreeNumber, const StandIns::Reading& reading = {}) const;
     // A page-tree node the write makes: what its pages inherit.
     void NoteNode(std::string nodeText) { m_standIns.NoteNode(std::move(nodeText)); }
     // Objects of the source handed to Mended.
