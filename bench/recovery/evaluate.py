@@ -33,7 +33,9 @@ Scores per (original, recipe, tool):
                 /Resources or /Font dictionary) survive, and with them its
                 /ToUnicode, or a named CMap encoding other than Identity, or
                 (Identity codes are glyph numbers) its descendant and font
-                program: readable_pages of all pages; -1 for other recipes
+                program; none of an encrypted file whose surviving trailers no
+                longer give /Encrypt and /ID (the key is lost with them):
+                readable_pages of all pages; -1 for other recipes
 
 --no-render leaves pages alike out (compared is 0): a run that only needs
 produced, clean and page counts takes a fraction of the time.
@@ -316,6 +318,18 @@ def surviving_pages(structure, lost):
     return [all(object_survives(structure, lost, n) for n in contents) for contents in structure[2]]
 
 
+def encrypted(original):
+    result = run(["qpdf", "--show-encryption", str(original)], 120)
+    return result is not None and b"not encrypted" not in result.stdout
+
+
+def key_survives(data, lost):
+    """Whether a trailer (or cross-reference stream) before the lost bytes still names the encryption
+    dictionary and the file's /ID, without which no reader can find the key."""
+    before = data[:lost[0]]
+    return any(b"/Encrypt" in part and b"/ID" in part for part in re.split(rb"\btrailer\b|/Type\s*/XRef", before)[1:])
+
+
 def readable_pages(structure, readable, lost):
     """Per page: whether its content survives and some font it names can still be read (or it names
     none); the content ceiling when the original's fonts could not be read."""
@@ -409,9 +423,12 @@ def evaluate_original(case):
             if structure is None:
                 structure = (*object_spans(original, data), page_contents(original))
                 needs, composites = page_needs(original)
+                locked = encrypted(original)
             ceiling = surviving_pages(structure, lost_range(data, damaged))
             whole = whole_pages(structure, needs, lost_range(data, damaged))
             readable = readable_pages(structure, composites, lost_range(data, damaged))
+            if locked and not key_survives(data, lost_range(data, damaged)):
+                readable = [False] * len(readable)
         for tool in tools:
             rows.append(score(original, recipe, tool, commands[tool], case_file, expected, reference,
                               original_words, ceiling, whole, readable, work, args))
