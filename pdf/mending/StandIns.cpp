@@ -379,9 +379,9 @@ void Planner::NoteCompositeFonts()
 }
 
 // A surviving TrueType CIDFont whose /W array object is gone gets it back
-// from its font program's metrics when its CIDs are its glyph numbers:
-// without it every glyph stands at the default width, and readers run the
-// words together or tear them apart.
+// from its font program's metrics, when its CIDs are its glyph numbers or
+// a whole /CIDToGIDMap stream maps them: without it every glyph stands at
+// the default width, and readers run the words together or tear them apart.
 void Planner::RebuildLostWidths()
 {
     std::unordered_set<int32_t> rebuilt;
@@ -391,16 +391,20 @@ void Planner::RebuildLostWidths()
         const pdf::Dictionary font = pdf::ReadObjectDictionary(*Text(number));
         const int32_t widths = pdf::ReferencedNumber(ValueOf(font, "/W"));
         const std::string_view map = ValueOf(font, "/CIDToGIDMap");
+        const bool mapped = !map.empty() && map != "/Identity";
         if (ValueOf(font, "/Subtype") != "/CIDFontType2" || widths == 0 || Text(widths) ||
-            (!map.empty() && map != "/Identity") || m_lostFontNumbers.contains(widths) ||
+            (mapped && !WholeStream(map)) || m_lostFontNumbers.contains(widths) ||
             m_descendantsRelinked.contains(widths) || rebuilt.contains(widths))
             continue;
         const pdf::Dictionary descriptor = Resolved(ValueOf(font, "/FontDescriptor"));
         const auto program = Text(pdf::ReferencedNumber(ValueOf(descriptor, "/FontFile2")));
         if (!program)
             continue;
-        const std::vector<int32_t> glyphWidths =
+        std::vector<int32_t> glyphWidths =
             pdf::TrueTypeGlyphWidths(pdf::DecodedStreamData(*program, kMaxDecodedContent));
+        if (mapped)
+            glyphWidths = pdf::WidthsByCid(
+                glyphWidths, pdf::DecodedStreamData(*Text(pdf::ReferencedNumber(map)), kMaxDecodedContent));
         if (glyphWidths.empty())
             continue;
         rebuilt.insert(widths);

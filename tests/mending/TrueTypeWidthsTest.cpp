@@ -1,7 +1,7 @@
 // Glyph widths read from a font program's own metrics, as a cut file's
 // lost /W array is rebuilt from them: scaled to thousandths of an em, the
 // glyphs past the last metric sharing its width, and nothing from a program
-// whose tables are cut or do not read.
+// whose tables are cut or do not read; then taken by CID through a map.
 #include "pdf/mending/fonts/TrueTypeWidths.h"
 #include "tests/fixtures/PdfFixture.h"
 
@@ -38,6 +38,27 @@ TEST(TrueTypeWidths, ReadFromTheMetricTablesThatLieWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pdf::TrueTypeGlyphWidths(c.program), c.widths);
+    }
+}
+
+TEST(TrueTypeWidths, MapStreamGivesEachCidItsGlyphsWidth)
+{
+    const std::vector<int32_t> glyphs = {0, 600, 700};
+    const struct {
+        const char* name;
+        std::vector<int32_t> glyphWidths;
+        std::string map;
+        std::vector<int32_t> widths;
+    } cases[] = {
+        {"each CID its glyph", glyphs, std::string("\0\2\0\1\0\0", 6), {700, 600, 0}},
+        {"a glyph past the program's", glyphs, std::string("\0\1\1\0", 4), {600, 0}},
+        {"an odd byte at the end", glyphs, std::string("\0\1\0", 3), {600}},
+        {"no map data", glyphs, "", {}},
+        {"no glyph widths", {}, std::string("\0\1", 2), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pdf::WidthsByCid(c.glyphWidths, c.map), c.widths);
     }
 }
 

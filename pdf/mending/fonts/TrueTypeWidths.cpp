@@ -61,6 +61,19 @@ std::vector<int32_t> TrueTypeGlyphWidths(std::string_view program)
     return widths;
 }
 
+std::vector<int32_t> WidthsByCid(const std::vector<int32_t>& glyphWidths, std::string_view cidToGid)
+{
+    std::vector<int32_t> widths;
+    if (glyphWidths.empty())
+        return widths;
+    widths.reserve(cidToGid.size() / 2);
+    for (size_t at = 0; at + 1 < cidToGid.size(); at += 2) {
+        const uint32_t glyph = *Read(cidToGid, at, 2);
+        widths.push_back(glyphWidths[glyph < glyphWidths.size() ? glyph : 0]);
+    }
+    return widths;
+}
+
 std::string CidWidthsArray(const std::vector<int32_t>& widths)
 {
     // The glyphs from `tail` on share the last width (the hmtx tail does).

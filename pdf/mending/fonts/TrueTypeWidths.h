@@ -16,8 +16,13 @@ namespace pdf {
 // missing, cut or does not read.
 std::vector<int32_t> TrueTypeGlyphWidths(std::string_view program);
 
-// A CIDFont's /W array for CIDs that are glyph numbers: the widths one by
-// one, then the run of glyphs that share the last width as one range.
+// The width of each CID through a /CIDToGIDMap stream's data (two bytes
+// a CID, the glyph number high byte first); a CID mapped past the glyphs
+// takes glyph 0's. Empty when either is empty.
+std::vector<int32_t> WidthsByCid(const std::vector<int32_t>& glyphWidths, std::string_view cidToGid);
+
+// A CIDFont's /W array for widths by CID from 0: the widths one by one,
+// then the run of CIDs that share the last width as one range.
 std::string CidWidthsArray(const std::vector<int32_t>& widths);
 
 }  // namespace pdf
