@@ -26,6 +26,16 @@ Scores per (original, recipe, tool):
                 or inherited) and /Annots reach (fonts, font programs,
                 /ToUnicode, images, forms, appearances), no other page:
                 whole_pages of all pages; -1 for other recipes
+  readable      the pages of the ceiling that name no font, or some font
+                whose text anyone could still read: any simple font (a
+                stand-in reads its codes), or a composite (Type0) font whose
+                dictionary and the object that names it (the page, its
+                /Resources or /Font dictionary) survive, and with them its
+                /ToUnicode, or a named CMap encoding other than Identity, or
+                (Identity codes are glyph numbers) its descendant and font
+                program; none of an encrypted file whose surviving trailers no
+                longer give /Encrypt and /ID (the key is lost with them):
+                readable_pages of all pages; -1 for other recipes
 
 --no-render leaves pages alike out (compared is 0): a run that only needs
 produced, clean and page counts takes a fraction of the time.
@@ -188,16 +198,20 @@ NOT_DRAWN = {"/Parent", "/P", "/Dest", "/A", "/AA", "/D", "/Next", "/Prev", "/Fi
 
 def page_needs(original):
     """Per page, in page order: the objects it draws with (content, what its
-    /Resources, own or inherited, and /Annots reach, no other page)."""
-    result = run(["qpdf", "--json", "--json-key=pages", "--json-key=qpdf", str(original)], 120)
+    /Resources, own or inherited, and /Annots reach, no other page), and for
+    each composite font it names, the objects its text needs to be read (as
+    `readable` in the usage above)."""
+    # Warnings would land among the JSON (the run merges the streams), and
+    # qpdf writes names' bytes as they are, which need not be UTF-8.
+    result = run(["qpdf", "--no-warn", "--json", "--json-key=pages", "--json-key=qpdf", str(original)], 120)
     if result is None or result.returncode not in (0, 3):
-        return []
+        return None, None
     try:
-        document = json.loads(result.stdout)
+        document = json.loads(result.stdout.decode("utf-8", errors="replace"))
         objects = document["qpdf"][1]
         pages = [p["object"] for p in document["pages"]]
     except (ValueError, KeyError, IndexError, TypeError):
-        return []
+        return None, None
 
     def value(number):
         entry = objects.get(f"obj:{number} 0 R") or {}
@@ -221,24 +235,61 @@ def page_needs(original):
                 if key not in NOT_DRAWN:
                     walk(member, needed)
 
-    needs = []
+    def number_of(item):
+        match = REF.match(item) if isinstance(item, str) else None
+        return int(match.group(1)) if match else None
+
+    def resolved(item, holder):
+        """The dictionary an entry is or names, and the object that holds it."""
+        number = number_of(item)
+        return (value(number), number) if number is not None else (item, holder)
+
+    def composite_needs(resources, holder):
+        """For each font of the resources: the sets of objects of which any
+        one, surviving whole, lets its text be read (none for a simple font)."""
+        resources, holder = resolved(resources, holder)
+        fonts, holder = resolved((resources or {}).get("/Font") if isinstance(resources, dict) else None, holder)
+        result = []
+        for item in (fonts.values() if isinstance(fonts, dict) else []):
+            font_number = number_of(item)
+            font = value(font_number) if font_number is not None else item
+            if not isinstance(font, dict) or font.get("/Subtype") != "/Type0":
+                result.append([set()])   # a stand-in font reads a simple font's codes
+                continue
+            named = {holder, font_number} - {None}
+            ways = []
+            if number_of(font.get("/ToUnicode")) is not None:
+                ways.append(named | {number_of(font["/ToUnicode"])})
+            encoding = font.get("/Encoding")
+            if isinstance(encoding, str) and encoding.startswith("/") and not encoding.startswith("/Identity"):
+                ways.append(named)   # a named CMap says what the codes are
+            else:
+                # Glyph numbers: only the descendant and its program can tell.
+                descendant = set(named)
+                walk(font.get("/DescendantFonts"), descendant)
+                ways.append(descendant)
+            result.append(ways)
+        return result
+
+    needs, readable = [], []
     for page in pages:
         number = int(page.split()[0])
         dictionary = value(number) or {}
         needed = set()
         for key in ("/Contents", "/Resources", "/Annots"):
             walk(dictionary.get(key), needed)
-        node, seen = dictionary, set()
+        node, holder, seen = dictionary, number, set()
         while "/Resources" not in node and isinstance(node.get("/Parent"), str) and node["/Parent"] not in seen:
             seen.add(node["/Parent"])
             parent = int(node["/Parent"].split()[0])
-            node = value(parent) or {}
+            node, holder = value(parent) or {}, parent
             if "/Resources" in node:
                 if not REF.match(str(node["/Resources"])):
                     needed.add(parent)
                 walk(node["/Resources"], needed)
         needs.append(needed)
-    return needs
+        readable.append(composite_needs(node.get("/Resources"), holder))
+    return needs, readable
 
 
 def lost_range(data, damaged):
@@ -267,8 +318,33 @@ def surviving_pages(structure, lost):
     return [all(object_survives(structure, lost, n) for n in contents) for contents in structure[2]]
 
 
+def encrypted(original):
+    result = run(["qpdf", "--show-encryption", str(original)], 120)
+    return result is not None and b"not encrypted" not in result.stdout
+
+
+def key_survives(data, lost):
+    """Whether a trailer (or cross-reference stream) before the lost bytes still names the encryption
+    dictionary and the file's /ID, without which no reader can find the key."""
+    before = data[:lost[0]]
+    return any(b"/Encrypt" in part and b"/ID" in part for part in re.split(rb"\btrailer\b|/Type\s*/XRef", before)[1:])
+
+
+def readable_pages(structure, readable, lost):
+    """Per page: whether its content survives and some font it names can still be read (or it names
+    none); the content ceiling when the original's fonts could not be read."""
+    kept = surviving_pages(structure, lost)
+    if readable is None:
+        return kept
+    return [page and n < len(readable) and
+            (not readable[n] or
+             any(any(all(object_survives(structure, lost, m) for m in way) for way in font) for font in readable[n]))
+            for n, page in enumerate(kept)]
+
+
 def whole_pages(structure, needs, lost):
     """Per page: whether its content and every object it draws with lie wholly outside `lost`."""
+    needs = needs or []
     return [kept and n < len(needs) and all(object_survives(structure, lost, m) for m in needs[n])
             for n, kept in enumerate(surviving_pages(structure, lost))]
 
@@ -342,22 +418,27 @@ def evaluate_original(case):
         case_file = work / "cases" / f"{original.stem}.{recipe}.pdf"
         case_file.parent.mkdir(parents=True, exist_ok=True)
         case_file.write_bytes(damaged)
-        ceiling = whole = None
+        ceiling = whole = readable = None
         if recipe.startswith(("truncate-", "zero-")):
             if structure is None:
                 structure = (*object_spans(original, data), page_contents(original))
-                needs = page_needs(original)
+                needs, composites = page_needs(original)
+                locked = encrypted(original)
             ceiling = surviving_pages(structure, lost_range(data, damaged))
             whole = whole_pages(structure, needs, lost_range(data, damaged))
+            readable = readable_pages(structure, composites, lost_range(data, damaged))
+            if locked and not key_survives(data, lost_range(data, damaged)):
+                readable = [False] * len(readable)
         for tool in tools:
             rows.append(score(original, recipe, tool, commands[tool], case_file, expected, reference,
-                              original_words, ceiling, whole, work, args))
+                              original_words, ceiling, whole, readable, work, args))
             print(",".join(str(v) for v in rows[-1].values()), flush=True)
         case_file.unlink()
     return rows
 
 
-def score(original, recipe, tool, command, case, expected, reference, original_words, ceiling, whole, work, args):
+def score(original, recipe, tool, command, case, expected, reference, original_words, ceiling, whole, readable, work,
+          args):
     output = work / "out" / f"{case.stem}.{tool}.pdf"
     output.parent.mkdir(parents=True, exist_ok=True)
     if output.exists():
@@ -374,7 +455,8 @@ def score(original, recipe, tool, command, case, expected, reference, original_w
            "ceiling_pages": -1 if ceiling is None else sum(ceiling),
            "ceiling_compared": -1 if ceiling is None else sum(
                1 for n, image in reference.items() if ink(image) > 0 and n <= len(ceiling) and ceiling[n - 1]),
-           "whole_pages": -1 if whole is None else sum(whole)}
+           "whole_pages": -1 if whole is None else sum(whole),
+           "readable_pages": -1 if readable is None else sum(readable)}
     if produced:
         row["check_clean"] = int(check_clean(output))
         row["pages"] = min(page_count(output), expected)
@@ -453,8 +535,11 @@ def readability(rows, tools, recipes):
              "streams survive the damage.", "",
              "Whole pages: the share of pages whose every object they draw with (fonts, images, forms, "
              "appearances) survives too.", "",
-             "| recipe | tool | cases | words recalled | pages with ink | ceiling | ceiling, compared | whole pages |",
-             "|---|---|---|---|---|---|---|---|"]
+             "Over the cases with words (those words recalled is a mean over): the ceiling, and the readable "
+             "pages: those of the ceiling that name no font or some font whose text can still be read.", "",
+             "| recipe | tool | cases | words recalled | pages with ink | ceiling | ceiling, compared | whole pages "
+             "| ceiling, words | readable, words |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
     for recipe in recipes:
         for tool in tools:
             subset = [r for r in rows if r["tool"] == tool and r["recipe"] == recipe]
@@ -467,16 +552,20 @@ def readability(rows, tools, recipes):
             ceiling_compared = mean(r["ceiling_compared"] / r["ink_compared"] for r in bounded if r["ink_compared"])
             whole = [r for r in bounded if r.get("whole_pages", -1) >= 0]
             whole_share = mean(r["whole_pages"] / r["pages_expected"] for r in whole)
+            worded = [r for r in bounded if r["words_expected"] and r.get("readable_pages", -1) >= 0]
+            worded_ceiling = mean(r["ceiling_pages"] / r["pages_expected"] for r in worded)
+            worded_readable = mean(r["readable_pages"] / r["pages_expected"] for r in worded)
             lines.append(f"| {recipe} | {tool} | {len(subset)} | {recalled:.3f} | {with_ink:.3f} | "
                          + (f"{ceiling:.3f} | {ceiling_compared:.3f} |" if bounded else "- | - |")
-                         + (f" {whole_share:.3f} |" if whole else " - |"))
+                         + (f" {whole_share:.3f} |" if whole else " - |")
+                         + (f" {worded_ceiling:.3f} | {worded_readable:.3f} |" if worded else " - | - |"))
     return lines
 
 
 def tables_from(csv_path, out):
     numeric = {"produced", "check_clean", "pages_expected", "pages", "alike", "compared", "words_expected",
                "words_found", "ink_compared", "pages_with_ink", "inked", "ceiling_pages", "ceiling_compared",
-               "whole_pages"}
+               "whole_pages", "readable_pages"}
     with open(csv_path, newline="") as f:
         rows = [{k: (int(v) if k in numeric else float(v) if k == "seconds" else v) for k, v in row.items()}
                 for row in csv.DictReader(f)]

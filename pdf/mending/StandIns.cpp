@@ -5,6 +5,7 @@
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/mending/ContentNames.h"
 #include "pdf/mending/PageImages.h"
+#include "pdf/mending/fonts/TrueTypeWidths.h"
 #include "pdf/syntax/PdfDictionary.h"
 #include "pdf/syntax/References.h"
 #include "pdf/streams/StreamBodies.h"
@@ -188,6 +189,7 @@ private:
     void ReadPages();
     void NoteNamedObjects(const pdf::Dictionary& resources);
     void NoteCompositeFonts();
+    void RebuildLostWidths();
     bool CompositeFontDraws(const pdf::Dictionary& font) const;
     bool WholeStream(std::string_view value) const;
     std::string StandInFontText(int32_t number, std::string_view resourceName) const;
@@ -384,6 +386,41 @@ void Planner::NoteCompositeFonts()
         }
         if (!CompositeFontDraws(font))
             ++m_plan.fontsNotRecovered;
+    }
+}
+
+// A surviving TrueType CIDFont whose /W array object is gone gets it back
+// from its font program's metrics, when its CIDs are its glyph numbers or
+// a whole /CIDToGIDMap stream maps them: without it every glyph stands at
+// the default width, and readers run the words together or tear them apart.
+void Planner::RebuildLostWidths()
+{
+    std::unordered_set<int32_t> rebuilt;
+    for (const auto& [name, number] : m_descendantFonts) {
+        if (!IsProcessRunning())
+            return;
+        const pdf::Dictionary font = pdf::ReadObjectDictionary(*Text(number));
+        const int32_t widths = pdf::ReferencedNumber(ValueOf(font, "/W"));
+        const std::string_view map = ValueOf(font, "/CIDToGIDMap");
+        const bool mapped = !map.empty() && map != "/Identity";
+        if (ValueOf(font, "/Subtype") != "/CIDFontType2" || widths == 0 || Text(widths) ||
+            (mapped && !WholeStream(map)) || m_lostFontNumbers.contains(widths) ||
+            m_descendantsRelinked.contains(widths) || rebuilt.contains(widths))
+            continue;
+        const pdf::Dictionary descriptor = Resolved(ValueOf(font, "/FontDescriptor"));
+        const auto program = Text(pdf::ReferencedNumber(ValueOf(descriptor, "/FontFile2")));
+        if (!program)
+            continue;
+        std::vector<int32_t> glyphWidths =
+            pdf::TrueTypeGlyphWidths(pdf::DecodedStreamData(*program, kMaxDecodedContent));
+        if (mapped)
+            glyphWidths = pdf::WidthsByCid(
+                glyphWidths, pdf::DecodedStreamData(*Text(pdf::ReferencedNumber(map)), kMaxDecodedContent));
+        if (glyphWidths.empty())
+            continue;
+        rebuilt.insert(widths);
+        m_plan.objects.push_back(
+            {widths, std::to_string(widths) + " 0 obj\n" + pdf::CidWidthsArray(glyphWidths) + "\nendobj\n"});
     }
 }
 
@@ -641,6 +678,7 @@ pdf::StandInPlan Planner::Make()
 {
     ReadPages();
     NoteCompositeFonts();
+    RebuildLostWidths();
     for (const auto& [number, name] : m_lostFonts) {
         m_plan.objects.push_back({number, StandInFontText(number, name)});
         ++m_plan.fontsSubstituted;

@@ -15,6 +15,9 @@
 //  - a content stream or a scanned page (one image, or strips of one
 //    width) that no surviving object names (its page went with the cut)
 //    becomes a page of its own, after the surviving pages;
+//  - a TrueType CIDFont's /W array that is gone, while its CIDs are glyph
+//    numbers and its font program (whole, or cut past its metrics)
+//    survives, is written again from the program's own widths;
 //  - a composite font that lost its descendant or CMap and its /ToUnicode
 //    is counted as not recovered.
 // Nothing that survives is ever changed: only numbers that are gone, or

@@ -524,6 +524,98 @@ TEST(CutFiles, CompositeFontsThatLostTheirTextAreNotedAsNotRecovered)
     }
 }
 
+// Three pages that also show three glyphs of an embedded TrueType CIDFont:
+// the font, its descendant (with `map` as its /CIDToGIDMap, "MAP" standing
+// for the map stream's number), the descriptor, the font program, the /W
+// array and a map stream (CIDs 0 to 3 to glyphs 0, 3, 2, 1), in that order
+// among the file's extras; the program is FlateDecoded when `flate`.
+fixture::PdfSpec CidFontPages(std::string map, bool flate)
+{
+    fixture::PdfSpec spec;
+    spec.pages = 3;
+    spec.extraObjects.resize(6);
+    const std::vector<int> n = fixture::BuildPdf(spec).extras;
+    const auto ref = [&](int i) { return std::to_string(n[i]) + " 0 R"; };
+    if (const size_t at = map.find("MAP"); at != std::string::npos)
+        map.replace(at, 3, ref(5));
+    const std::string program = fixture::TrueTypeProgram({0, 1229, 1434, 1024, 1024}, 2048, 4, 2000);
+    const std::string data = flate ? pdf::Deflate(program) : program;
+    const std::string cidToGid("\0\0\0\3\0\2\0\1", 8);
+    spec.extraObjects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Zebra /Encoding /Identity-H /DescendantFonts [" + ref(1) +
+            "] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Zebra /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " + ref(2) + map + " /DW 1000 /W " + ref(4) + " >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+Zebra /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+        "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " + ref(3) + " >>",
+        "<< /Length1 " + std::to_string(program.size()) + (flate ? " /Filter /FlateDecode" : "") + " /Length " +
+            std::to_string(data.size()) + " >>stream\n" + data + "\nendstream",
+        "[0[0 600 700] 3 4 500]",
+        "<< /Length 8 >>stream\n" + cidToGid + "\nendstream",
+    };
+    spec.fontsExtra = "/F2 " + ref(0);
+    spec.pageContent = "BT /F2 24 Tf 72 600 Td <000100020003> Tj ET\n";
+    return spec;
+}
+
+// A TrueType CIDFont whose /W array went with the cut while its program
+// survived (whole, or cut past its metric tables) gets the array back from
+// the program's metrics, when its CIDs are its glyph numbers or a map
+// stream that survives maps them; a program cut within its metrics, or a
+// map that is lost or no stream, leave it gone.
+TEST(CutFiles, LostCidWidthsComeBackFromTheFontProgram)
+{
+    const auto blank = [](std::vector<int> extras) {
+        return [extras](fixture::PdfFile& f) {
+            for (const int i : extras)
+                fixture::BlankObject(f, f.extras[i]);
+        };
+    };
+    // The file's end inside the program's data, `kept` bytes of it left.
+    const auto cutProgram = [](size_t kept) {
+        return [kept](fixture::PdfFile& f) {
+            f.bytes = fixture::Truncate(f.bytes, f.DataRange(f.extras[3]).first + kept);
+        };
+    };
+    const std::string byGlyph = "[0[0 600 700] 3 4 500]";
+    const struct {
+        const char* name;
+        std::string map;
+        bool flate;
+        std::function<void(fixture::PdfFile&)> damage;
+        std::string array;   // written again under the array's number; empty: not written
+    } cases[] = {
+        {"/W lost", " /CIDToGIDMap /Identity", true, blank({4}), byGlyph},
+        {"/W lost, no /CIDToGIDMap", "", true, blank({4}), byGlyph},
+        {"/W lost, CIDs mapped by a stream", " /CIDToGIDMap MAP", true, blank({4}), "[0[0 500 700 600]]"},
+        {"/W and the map stream lost", " /CIDToGIDMap MAP", true, blank({4, 5}), ""},
+        {"/W lost, a map that is no stream", " /CIDToGIDMap 1 0 R", true, blank({4}), ""},
+        {"cut in the program's glyph data", " /CIDToGIDMap /Identity", false, cutProgram(300), byGlyph},
+        {"cut in the program's metrics", " /CIDToGIDMap /Identity", false, cutProgram(200), ""},
+    };
+    fixture::TempDir dir;
+    fixture::RunningScope running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fixture::PdfSpec spec = CidFontPages(c.map, c.flate);
+        // The array as written under its number: "N 0 obj\n[...]\nendobj".
+        const std::string head = std::to_string(fixture::BuildPdf(spec).extras[4]) + " 0 obj\n[";
+        for (const auto& [output, facts] : FactsOfBothModes(spec, c.damage, dir)) {
+            SCOPED_TRACE(output);
+            EXPECT_EQ(facts.pages, 3);
+            EXPECT_EQ(facts.fontsSubstituted, 0);
+            const std::string text = fixture::ReadFile(dir / output);
+            const size_t at = text.find(head);
+            const size_t end = at == std::string::npos ? at : text.find("\nendobj", at);
+            const size_t from = at + head.size() - 1;
+            EXPECT_EQ(end == std::string::npos ? "" : text.substr(from, end - from), c.array);
+            if (auto check = fixture::QpdfCheck(dir / output)) {
+                EXPECT_TRUE(fixture::QpdfCheckClean(*check)) << check->output;
+            }
+        }
+    }
+}
+
 // Scans whose last two page objects went with the cut: their images come
 // back as pages at the resolution the surviving page's images show, so all
 // three pages have one size. A page of strips (1240 pixels wide, a page's
