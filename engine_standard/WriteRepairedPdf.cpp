@@ -3,6 +3,7 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
+#include "pdf/mending/MendingAhead.h"
 #include "pdf/pages/DeclaredPages.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/pages/PageDictionary.h"
@@ -75,12 +76,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
         return false;
 
     CrossReference xref;
-    for (const auto& [ordinal, span] : m_objectsInFileOrder) {
-        if (!IsProcessRunning())
-            break;
-        if (WriteBodySpan(xref, span))
-            m_outputFile.Write("\r\nendstream\r\n");
-    }
+    WriteBody(xref);
     std::string fillers = "\r\n";
     for (const std::string& number : m_extGStateNumbers) {
         // A filler only stands in for a graphics state the body lacks.
@@ -112,6 +108,25 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     m_facts.missingObjects = highest - xref.Count(highest) +
                              std::count_if(nulls.begin(), nulls.end(), [highest](int32_t n) { return n <= highest; });
     return CloseBoth();
+}
+
+// The objects in file order, their mending worked out ahead on the other
+// processors. A stop ends it where it is.
+void CVarkelAdvanceModeRecCls::WriteBody(CrossReference& xref)
+{
+    const auto entries = m_objectsInFileOrder.begin();
+    const auto spanAt = [entries](size_t index) -> const ObjectSpan& {
+        return entries[static_cast<ptrdiff_t>(index)].span;
+    };
+    pdf::MendingAhead ahead(*m_objectMending, m_objectsInFileOrder.size(),
+                            [this, spanAt](size_t index) { return SpanBytes(spanAt(index)); });
+    for (size_t index = 0; index < m_objectsInFileOrder.size(); ++index) {
+        if (!IsProcessRunning())
+            break;
+        auto forecast = ahead.Take(index);
+        if (WriteBodySpan(xref, spanAt(index), forecast ? &*forecast : nullptr))
+            m_outputFile.Write("\r\nendstream\r\n");
+    }
 }
 
 // Fresh numbers, above every number the rest of the output uses.
