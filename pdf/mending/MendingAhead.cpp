@@ -8,8 +8,9 @@
 
 namespace {
 
-// Fewer objects are mended before threads would have started.
+// Fewer objects, of fewer bytes, are mended before threads would have started.
 constexpr size_t kFewObjects = 512;
+constexpr uint64_t kFewBytes = uint64_t{4} << 20;
 // How far the workers run ahead of the write, in objects and in bytes of
 // the objects they hold (their forecasts are about as large).
 constexpr size_t kWindowObjects = 1024;
@@ -26,13 +27,16 @@ MendingAhead::MendingAhead(ObjectMending& mending, size_t count, std::function<s
     : m_mending(mending), m_count(count), m_textOf(std::move(textOf))
 {
     const unsigned processors = UsableProcessors();
-    if (count < kFewObjects || processors < 2 || !IsProcessRunning())
+    if (processors < 2 || !IsProcessRunning())
         return;
-    for (uint64_t bytes = 0; m_proofEnd < count; ++m_proofEnd) {
+    uint64_t bytes = 0;
+    for (; m_proofEnd < count; ++m_proofEnd) {
         bytes += m_textOf(m_proofEnd).size();
         if (bytes > kFlateProofAllowance)
             break;
     }
+    if (count < kFewObjects && bytes < kFewBytes)
+        return;
     m_mending.PrepareForecasts();
     m_slots.resize(std::min(count, kWindowObjects));
     const unsigned workers = std::min(processors - 1, kMostWorkers);
@@ -149,12 +153,17 @@ std::optional<MendingForecast> MendingAhead::Take(size_t index)
     std::optional<MendingForecast> forecast;
     if (slot.state == State::Done)
         forecast = std::move(slot.forecast);
-    m_bytesAhead -= slot.state == State::Free ? 0 : slot.bytes;
+    const size_t freed = slot.state == State::Free ? 0 : slot.bytes;
+    m_bytesAhead -= freed;
+    m_bytesFreed += freed;
     slot = Slot{};
     m_taken = index + 1;
     m_next = std::max(m_next, m_taken);
-    // Workers wait for room for a whole run.
-    const bool wake = m_workersWaiting > 0 && m_taken % kRunObjects == 0;
+    // Waiting workers are woken when there is room for a run, or for a few
+    // large objects.
+    const bool wake = m_workersWaiting > 0 && (m_taken % kRunObjects == 0 || m_bytesFreed >= kWindowBytes / 8);
+    if (wake)
+        m_bytesFreed = 0;
     lock.unlock();
     if (wake)
         m_space.notify_all();

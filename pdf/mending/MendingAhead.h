@@ -6,8 +6,8 @@
 // each forecast to ObjectMending::Mended, which takes of it only what
 // comes out as mending the objects one after the other gives. What depends
 // on the order (the allowance, the counts, the notes for the stand-ins,
-// the lengths of streams) stays with the write. Few objects or one
-// processor: no thread starts, and no forecast is made.
+// the lengths of streams) stays with the write. Few and small objects, or
+// one processor: no thread starts, and no forecast is made.
 #include "pdf/mending/ObjectMending.h"
 
 #include <condition_variable>
@@ -73,6 +73,7 @@ private:
     size_t m_taken = 0;                // the write's next index
     size_t m_next = 0;                 // the next index no one has taken
     size_t m_bytesAhead = 0;
+    size_t m_bytesFreed = 0;   // since the workers were last woken
     bool m_closing = false;
     bool m_writeWaits = false;
     int m_workersWaiting = 0;

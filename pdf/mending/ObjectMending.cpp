@@ -1,6 +1,7 @@
 #include "pdf/mending/ObjectMending.h"
 
 #include "pdf/syntax/ObjectSyntax.h"
+#include "runstate/RecoveryJob.h"
 
 namespace pdf {
 
@@ -11,7 +12,9 @@ ObjectMending::ObjectMending(std::string_view source, SourceFacts facts)
 
 std::optional<std::string> ObjectMending::Mended(std::string_view objectText, MendingForecast* forecast)
 {
-    if (forecast != nullptr && (forecast->text.data() != objectText.data() || forecast->text.size() != objectText.size()))
+    // A stopped write mends as it would have alone.
+    if (forecast != nullptr && (forecast->text.data() != objectText.data() ||
+                                forecast->text.size() != objectText.size() || !IsProcessRunning()))
         forecast = nullptr;
     // The stream first: it measures the data against the source's bytes;
     // the content last, once the data is whole.
