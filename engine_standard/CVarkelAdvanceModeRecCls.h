@@ -12,6 +12,7 @@
 #include "pdf/mending/DefinitionChoice.h"
 #include "pdf/source/SourceBytes.h"
 #include "pdf/mending/ObjectMending.h"
+#include "pdf/streams/InflationRecords.h"
 #include "engine_standard/SpansInFileOrder.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
@@ -70,8 +71,11 @@ public:
 
     pdf::SourceBytes m_fileBuffer;
     // What the source showed before its object streams were expanded, and
-    // the mending of the streams a write copies (one per write).
+    // the mending of the streams a write copies (one per write). Both writes
+    // prove the same streams whole: what inflating them came to is kept from
+    // the scan's source to its last write.
     pdf::SourceFacts m_sourceFacts;
+    pdf::InflationRecords m_inflations;
     std::optional<pdf::ObjectMending> m_objectMending;
     uint64_t m_scanPosition = 0;
     // What the line walk found. Only the scan reads it; the first write

@@ -71,6 +71,7 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
     try {
         m_scanPosition = 0;
         m_inputFile.Close();
+        m_inflations = {};
         if (!m_fileBuffer.Map(source, kLargestSource - 1) || m_fileBuffer.empty())
             return false;
         pdf::LoadedSource loaded = pdf::ReadLoadedSource(m_fileBuffer);
@@ -315,6 +316,8 @@ bool CVarkelAdvanceModeRecCls::RewriteInSpan(uint32_t ordinal, size_t at, size_t
     ObjectSpan* span = m_objectsInFileOrder.Find(ordinal);
     if (span == nullptr)
         return false;
+    // What was inflated from the bytes before need not hold after.
+    m_inflations = {};
     char* const bytes = m_fileBuffer.PatchAt(span->offset + at, space);
     // A rewrite that removes or brings none of those bytes leaves the end
     // where it was (a page's Parent entry, nearly always).

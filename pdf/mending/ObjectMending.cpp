@@ -5,8 +5,9 @@
 
 namespace pdf {
 
-ObjectMending::ObjectMending(std::string_view source, SourceFacts facts)
-    : m_source(source), m_encrypted(facts.encrypted), m_standIns(source), m_streams(source, facts), m_content(source, facts)
+ObjectMending::ObjectMending(std::string_view source, SourceFacts facts, InflationRecords* inflations)
+    : m_source(source), m_encrypted(facts.encrypted), m_standIns(source), m_streams(source, facts, inflations),
+      m_content(source, facts)
 {
 }
 

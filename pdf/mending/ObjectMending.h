@@ -28,8 +28,10 @@ struct MendingForecast {
 
 class ObjectMending {
 public:
-    // `source` holds every object handed to Mended.
-    ObjectMending(std::string_view source, SourceFacts facts);
+    // `source` holds every object handed to Mended; `inflations`, when
+    // given, carries what inflating its streams came to from one write of
+    // the source to the next.
+    ObjectMending(std::string_view source, SourceFacts facts, InflationRecords* inflations = nullptr);
 
     // The object's new bytes, or nullopt when it is whole. A forecast of
     // this text gives the same bytes, sooner.

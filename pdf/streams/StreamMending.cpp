@@ -199,10 +199,12 @@ std::optional<StreamMending::Framing> StreamMending::FramingOf(std::string_view 
     return framing;
 }
 
-StreamMending::StreamMending(std::string_view source, SourceFacts facts)
-    : m_source(source), m_facts(facts), m_bodies(source), m_inflateAllowance(ExpansionBudget(source.size())),
-      m_proofAllowance(kFlateProofAllowance)
+StreamMending::StreamMending(std::string_view source, SourceFacts facts, InflationRecords* records)
+    : m_source(source), m_facts(facts), m_bodies(source), m_records(records),
+      m_inflateAllowance(ExpansionBudget(source.size())), m_proofAllowance(kFlateProofAllowance)
 {
+    if (m_records != nullptr)
+        m_records->Begin(source);
 }
 
 std::optional<std::string> StreamMending::Mended(std::string_view text, FlateForecast* forecast)
@@ -509,21 +511,30 @@ StreamMending::Inflation StreamMending::Inflate(std::string_view data, bool keep
 {
     if (m_inflateAllowance == 0)
         return {};
+    const uint64_t cap = std::min(kMaxDecodedStream, m_inflateAllowance);
     uint64_t produced = 0;
-    Inflation inflation = InflateCapped(data, std::min(kMaxDecodedStream, m_inflateAllowance), keep, produced);
+    Inflation inflation;
+    if (m_records != nullptr && !keep) {
+        const InflationRecords::Outcome outcome = m_records->Inflate(data, cap);
+        inflation.end = outcome.end;
+        produced = outcome.produced;
+    } else {
+        inflation = InflateCapped(data, cap, keep, produced, m_records);
+    }
     m_inflateAllowance -= std::min(m_inflateAllowance, produced);
     return inflation;
 }
 
 StreamMending::Inflation StreamMending::InflateCapped(std::string_view data, uint64_t cap, bool keep,
-                                                      uint64_t& produced)
+                                                      uint64_t& produced, InflationRecords* records)
 {
     Inflation inflation;
-    inflation.end = InflateInto(data, cap, [&produced, &inflation, keep](std::string_view piece) {
+    const auto sink = [&produced, &inflation, keep](std::string_view piece) {
         produced += piece.size();
         if (keep)
             inflation.bytes.append(piece);
-    });
+    };
+    inflation.end = records != nullptr ? records->InflateKeeping(data, cap, sink) : InflateInto(data, cap, sink);
     return inflation;
 }
 

@@ -8,6 +8,7 @@
 // it stands.
 #include "pdf/streams/FlateData.h"
 #include "pdf/streams/InflationLedger.h"
+#include "pdf/streams/InflationRecords.h"
 #include "pdf/streams/StreamBodies.h"
 
 #include <cstdint>
@@ -56,8 +57,11 @@ public:
     // Inflates data, keeping the bytes or not.
     using Inflater = std::function<Inflation(std::string_view data, bool keep)>;
 
-    // `source` holds every object handed to Mended.
-    StreamMending(std::string_view source, SourceFacts facts);
+    // `source` holds every object handed to Mended. `records`, when given,
+    // outlives this mending and tells inflations of earlier writes of the
+    // same source (the write's own inflations only: a forecast's are made
+    // without it).
+    StreamMending(std::string_view source, SourceFacts facts, InflationRecords* records = nullptr);
 
     // The object's new bytes, or nullopt when it is whole, holds no stream,
     // or is not a view into the source. A stream whose /Length (direct, or
@@ -110,11 +114,13 @@ private:
     std::optional<std::string> EndstreamAdded(std::string_view text, std::string_view head, size_t lineEnd,
                                               size_t start);
     Inflation Inflate(std::string_view data, bool keep);
-    static Inflation InflateCapped(std::string_view data, uint64_t cap, bool keep, uint64_t& produced);
+    static Inflation InflateCapped(std::string_view data, uint64_t cap, bool keep, uint64_t& produced,
+                                   InflationRecords* records = nullptr);
 
     std::string_view m_source;
     SourceFacts m_facts;
     StreamBodies m_bodies;
+    InflationRecords* m_records;
     bool m_everyHeaderNoted = false;
     uint64_t m_inflateAllowance = 0;
     // Compressed data whose framing is whole still inflated to prove it whole.
