@@ -43,8 +43,14 @@ MendingForecast ObjectMending::Forecast(std::string_view objectText, bool mayPro
 {
     MendingForecast forecast;
     forecast.text = objectText;
-    forecast.flate = m_streams.ForecastFlate(objectText, mayProve, guess);
     forecast.syntax = SyntaxMended(objectText);
+    // Without stream data after its keyword's line end there is nothing to
+    // inflate, and the content mending leaves the object as it is.
+    if (TextBeforeStreamData(objectText).size() + 6 >= objectText.size()) {
+        forecast.content = ContentForecast{objectText, std::nullopt, {}};
+        return forecast;
+    }
+    forecast.flate = m_streams.ForecastFlate(objectText, mayProve, guess);
     forecast.content = m_content.Forecast(objectText);
     return forecast;
 }
