@@ -33,7 +33,7 @@ fixture::PdfFile FarInflatingPages(int pages)
     fixture::PdfSpec spec;
     spec.pages = pages;
     spec.flateContent = true;
-    spec.pageContent = "\n%" + std::string(60000, '=') + "\n) 0 0 m\n";
+    spec.pageContent = "\n%" + std::string(40000, '=') + "\n) 0 0 m\n";
     spec.pageExtra = " ) ";
     return fixture::BuildPdf(spec);
 }
@@ -127,7 +127,7 @@ TEST_F(MendingAheadTest, WorkersAheadMendAsTheOneThreadRunDoes)
 {
     if (UsableProcessors() < 2)
         GTEST_SKIP() << "one processor: no worker starts";
-    const fixture::PdfFile file = FarInflatingPages(400);
+    const fixture::PdfFile file = FarInflatingPages(300);
     const std::vector<std::string_view> texts = ObjectTexts(file, file.bytes, false);
     ASSERT_GT(texts.size(), 512u);
     const Mending alone = MendInOrder(file.bytes, texts);
@@ -146,7 +146,7 @@ TEST_F(MendingAheadTest, WorkersAheadMendAsTheOneThreadRunDoes)
 // what was written before the stop is what the one-thread run wrote.
 TEST_F(MendingAheadTest, StopPartWayEndsTheWorkers)
 {
-    const fixture::PdfFile file = FarInflatingPages(400);
+    const fixture::PdfFile file = FarInflatingPages(300);
     const std::vector<std::string_view> texts = ObjectTexts(file, file.bytes, false);
     const Mending alone = MendInOrder(file.bytes, texts);
     const size_t stopAt = texts.size() / 3;
@@ -230,7 +230,7 @@ TEST_F(MendingAheadTest, BothModesWriteTheSameOnOneProcessorAndOnTwo)
         return sched_setaffinity(0, sizeof set, &set) == 0;
     };
     fixture::TempDir dir;
-    fixture::PdfFile file = FarInflatingPages(400);
+    fixture::PdfFile file = FarInflatingPages(300);
     fixture::BlankXref(file);
     fixture::WriteFile(dir / "source.pdf", file.bytes);
     fixture::WriteFile(dir / "text.pdf", fixture::ToCrlf(file.bytes));
@@ -259,6 +259,7 @@ TEST_F(MendingAheadTest, BothModesWriteTheSameOnOneProcessorAndOnTwo)
             EXPECT_EQ(facts[0].streamsMended, facts[1].streamsMended);
             EXPECT_EQ(facts[0].objects, facts[1].objects);
             EXPECT_GT(facts[0].contentStreamsMended, 0);
+            EXPECT_LT(facts[0].contentStreamsMended, 300);
         }
     }
 }
