@@ -9,6 +9,7 @@ with spaces), so that a reader has to scan the objects.
     bench/shapes.py tiny-objects COUNT OUTPUT
     bench/shapes.py object-stream-pages COUNT OUTPUT
     bench/shapes.py flate-images MB OUTPUT
+    bench/shapes.py flate-images-sent-as-text MB OUTPUT
     bench/shapes.py header-lines MB OUTPUT
 """
 import random
@@ -17,13 +18,18 @@ import zlib
 
 
 class Writer:
-    def __init__(self, path):
+    # `crlf`: every line end outside stream data is CR LF, as a transfer as
+    # text leaves it where it spared the data.
+    def __init__(self, path, crlf=False):
         self.out = open(path, "wb")
         self.offsets = {}
         self.written = 0
+        self.crlf = crlf
         self.write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
 
-    def write(self, data):
+    def write(self, data, text=True):
+        if text and self.crlf:
+            data = data.replace(b"\n", b"\r\n")
         self.out.write(data)
         self.written += len(data)
 
@@ -32,7 +38,9 @@ class Writer:
         if stream is None:
             self.write(b"%d 0 obj\n%s\nendobj\n" % (number, body))
         else:
-            self.write(b"%d 0 obj\n%s\nstream\n" % (number, body) + stream + b"\nendstream\nendobj\n")
+            self.write(b"%d 0 obj\n%s\nstream\n" % (number, body))
+            self.write(stream, text=False)
+            self.write(b"\nendstream\nendobj\n")
 
     def close_with_blank_table(self, root, size, table=True):
         # A table the size a writer would give it, every byte a space (or,
@@ -104,7 +112,7 @@ def object_stream_pages(count, path):
     w.out.close()
 
 
-def flate_images(mb, path):
+def flate_images(mb, path, crlf=False):
     # 1 MiB images of noise over a smooth ramp: about 2.5 to 1 in Flate.
     rng = random.Random(31)
     side = 591
@@ -115,7 +123,7 @@ def flate_images(mb, path):
             raw += bytes(((v + rng.randrange(2)) & 255, (v * 2) & 255, (v) & 255))
     image = zlib.compress(bytes(raw), 6)
     count = max(1, int(mb * (1 << 20) / len(image)))
-    w = Writer(path)
+    w = Writer(path, crlf)
     first = 10
     kids = b" ".join(b"%d 0 R" % (first + 2 * i) for i in range(count))
     w.obj(1, b"<</Type/Catalog/Pages 2 0 R>>")
@@ -129,6 +137,13 @@ def flate_images(mb, path):
         w.obj(picture, b"<</Type/XObject/Subtype/Image/Width %d/Height %d/ColorSpace/DeviceRGB"
               b"/BitsPerComponent 8/Filter/FlateDecode/Length %d>>" % (side, side, len(image)), image)
     w.close_with_blank_table(1, first + 2 * count)
+
+
+def flate_images_sent_as_text(mb, path):
+    # The same with CR LF line ends outside the data: the sign of a transfer
+    # as text, after which every compressed stream is inflated to see
+    # whether its data was damaged too.
+    flate_images(mb, path, crlf=True)
 
 
 def header_lines(mb, path):
@@ -145,7 +160,8 @@ def main():
         sys.exit(__doc__)
     shape, size, path = sys.argv[1], float(sys.argv[2]), sys.argv[3]
     makers = {"small-objects": small_objects, "tiny-objects": tiny_objects, "object-stream-pages": object_stream_pages,
-              "flate-images": flate_images, "header-lines": header_lines}
+              "flate-images": flate_images, "flate-images-sent-as-text": flate_images_sent_as_text,
+              "header-lines": header_lines}
     if shape not in makers:
         sys.exit(__doc__)
     makers[shape](int(size) if shape in ("small-objects", "tiny-objects", "object-stream-pages") else size, path)

@@ -24,6 +24,8 @@
 #   text-lines-100mb   four pages, one 100 MB content stream of text lines
 #   images-200mb       uncompressed 1 MiB RGB images, root node blanked
 #   flate-255mb        Flate-compressed images (about 1.7 to 1)
+#   flate-text-64mb    as flate-255mb, 64 MB, its line ends outside the data
+#                      CR LF (a transfer as text): every stream is inflated
 #   images-1gb         as images-200mb, 1 GB
 #   pages-1m           1 000 000 pages under nodes of 16, root node blanked
 set -euo pipefail
@@ -36,7 +38,7 @@ for tool in "$cli" "$fixture"; do
   [ -x "$tool" ] || { echo "side_by_side: $tool is not built (run ./test.sh first)" >&2; exit 2; }
 done
 command -v mutool >/dev/null || { echo "side_by_side: mutool is needed (apt-get install mupdf-tools)" >&2; exit 2; }
-all_shapes="pages-100k small-objects-1m objstm-pages-100k text-lines-100mb images-200mb flate-255mb images-1gb pages-1m"
+all_shapes="pages-100k small-objects-1m objstm-pages-100k text-lines-100mb images-200mb flate-255mb flate-text-64mb images-1gb pages-1m"
 shapes=${SHAPES:-$all_shapes}
 repeat=${REPEAT:-5}
 cores=${CORES:-0,1}
@@ -58,6 +60,7 @@ make_shape() {  # name, output
     text-lines-100mb) "$fixture" --pages 4 --text-lines-mb 100 --damage blank-xref "$2" ;;
     images-200mb) "$fixture" --pages 800 --images 200 --image-size 591 "${damage[@]}" "$2" ;;
     flate-255mb) python3 "$shapes_py" flate-images 255 "$2" ;;
+    flate-text-64mb) python3 "$shapes_py" flate-images-sent-as-text 64 "$2" ;;
     images-1gb) "$fixture" --pages 4096 --images 1024 --image-size 591 "${damage[@]}" "$2" ;;
     *) echo "side_by_side: no shape $1" >&2; exit 2 ;;
   esac >/dev/null

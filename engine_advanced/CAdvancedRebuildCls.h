@@ -132,7 +132,8 @@ public:
     int32_t ObjectNumberOf(std::string_view text) const;
     ObjectKind Classify(std::string_view text, int32_t number);
     std::string_view ReadTrailerTail(uint64_t start) const;
-    void AppendObject(std::string_view text, int32_t number);
+    // `forecast`: the object's mending worked out ahead (pdf::MendingAhead).
+    void AppendObject(std::string_view text, int32_t number, pdf::MendingForecast* forecast = nullptr);
     int32_t NodeParentOf(int32_t number) const;
 
 private:
@@ -206,7 +207,7 @@ private:
     void AppendBytes(std::string_view bytes, int32_t number);
     // A page as written under `number`: mended, and typed as a page where
     // its /Type did not say so.
-    void AppendPage(const ObjectRecord& page, int32_t number);
+    void AppendPage(const ObjectRecord& page, int32_t number, pdf::MendingForecast* forecast = nullptr);
 
     // Source.
     pdf::SourceBytes m_fileBuffer;

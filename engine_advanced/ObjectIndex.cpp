@@ -287,15 +287,15 @@ std::string_view CAdvancedRebuildCls::ReadTrailerTail(uint64_t start) const
     return m_fileBuffer.view().substr(start, std::min(p, size) - start);
 }
 
-void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number)
+void CAdvancedRebuildCls::AppendObject(std::string_view text, int32_t number, pdf::MendingForecast* forecast)
 {
-    const auto mended = m_objectMending ? m_objectMending->Mended(text) : std::nullopt;
+    const auto mended = m_objectMending ? m_objectMending->Mended(text, forecast) : std::nullopt;
     AppendBytes(mended ? std::string_view(*mended) : text, number);
 }
 
-void CAdvancedRebuildCls::AppendPage(const ObjectRecord& page, int32_t number)
+void CAdvancedRebuildCls::AppendPage(const ObjectRecord& page, int32_t number, pdf::MendingForecast* forecast)
 {
-    auto written = m_objectMending ? m_objectMending->Mended(page.text) : std::nullopt;
+    auto written = m_objectMending ? m_objectMending->Mended(page.text, forecast) : std::nullopt;
     if (m_typedAnew.contains(page.number))
         if (auto typed = pdf::WithPageType(written ? std::string_view(*written) : page.text))
             written = std::move(typed);

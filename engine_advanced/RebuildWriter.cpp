@@ -5,6 +5,7 @@
 // long run of missing numbers, those numbers get no placeholder either.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/mending/MendingAhead.h"
 #include "pdf/source/PassedPages.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/streams/TableEntries.h"
@@ -44,17 +45,29 @@ void CAdvancedRebuildCls::WriteCatalog()
 
 // Pages and the file's own nodes that were not rebuilt, in scan order.
 // Catalogs without "/Pages" are left out: the new catalog replaces them.
+// Their mending is worked out ahead on the other processors.
 bool CAdvancedRebuildCls::WriteKeptSpecialRecords()
 {
+    std::vector<const ObjectRecord*> kept;
     for (const ObjectRecord& record : m_specialRecords) {
         if (!IsProcessRunning())
             return false;
-        if (record.kind == ObjectKind::Catalog || m_nodeIndex.contains(record.number))
-            continue;
+        if (record.kind != ObjectKind::Catalog && !m_nodeIndex.contains(record.number))
+            kept.push_back(&record);
+    }
+    std::optional<pdf::MendingAhead> ahead;
+    if (m_objectMending)
+        ahead.emplace(*m_objectMending, kept.size(), [&kept](size_t index) { return kept[index]->text; });
+    for (size_t index = 0; index < kept.size(); ++index) {
+        if (!IsProcessRunning())
+            return false;
+        const ObjectRecord& record = *kept[index];
+        auto forecast = ahead ? ahead->Take(index) : std::nullopt;
+        pdf::MendingForecast* given = forecast ? &*forecast : nullptr;
         if (record.kind == ObjectKind::Page)
-            AppendPage(record, record.number);
+            AppendPage(record, record.number, given);
         else
-            AppendObject(record.text, record.number);
+            AppendObject(record.text, record.number, given);
     }
     return true;
 }

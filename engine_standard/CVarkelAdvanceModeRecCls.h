@@ -179,6 +179,7 @@ private:
         uint64_t nodeOffset = 0;
     };
     bool WriteRepairedFile(const std::filesystem::path& output, const std::filesystem::path& source);
+    void WriteBody(standard::CrossReference& xref);
     bool WriteFallbackFile(const std::filesystem::path& output, const std::filesystem::path& source);
     bool OpenOutputAndSource(const std::filesystem::path& output, const std::filesystem::path& source);
     void RemoveDroppedOrdinals();
@@ -188,7 +189,8 @@ private:
                                          const std::string& nodeEntries);
     // Writes the span (its streams mended) and lists it in the table; true
     // when what it wrote holds a stream whose "endstream" was lost.
-    bool WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span);
+    // `forecast`: the object's mending worked out ahead (pdf::MendingAhead).
+    bool WriteBodySpan(standard::CrossReference& xref, const ObjectSpan& span, pdf::MendingForecast* forecast = nullptr);
     // The new node's object: count, kids and the entries it hands down.
     static std::string NodeObjectText(const std::string& nodeText, const std::string& count, const std::string& kids,
                                       const std::string& nodeEntries);
@@ -209,7 +211,8 @@ private:
     void WritePageCopies(standard::CrossReference& xref, const PagesPlan& plan, const std::vector<int32_t>& numbers);
     // The span's bytes as the write gives them: mended, and typed as a page
     // where the plan found one without its type; nullopt when they stand.
-    std::optional<std::string> WrittenBytes(const ObjectSpan& span, std::string_view bytes);
+    std::optional<std::string> WrittenBytes(const ObjectSpan& span, std::string_view bytes,
+                                            pdf::MendingForecast* forecast = nullptr);
     bool CloseBoth();
     // What the source's trailers say about information, encryption and identity.
     standard::TrailerCarryOver SourceTrailer() const;

@@ -76,7 +76,8 @@ std::string CVarkelAdvanceModeRecCls::NodeObjectText(const std::string& nodeText
            " >>\r\nendobj\r\n";
 }
 
-bool CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, const ObjectSpan& span)
+bool CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, const ObjectSpan& span,
+                                             pdf::MendingForecast* forecast)
 {
     const std::string_view bytes = SpanBytes(span);
     if (span.number != kTrailerNumber) {
@@ -87,15 +88,16 @@ bool CVarkelAdvanceModeRecCls::WriteBodySpan(CrossReference& xref, const ObjectS
             ++blanks;
         xref.Define(span.number, m_outputFile.Written() + blanks, pdf::HeaderGeneration(bytes));
     }
-    const auto mended = WrittenBytes(span, bytes);
+    const auto mended = WrittenBytes(span, bytes, forecast);
     const std::string_view written = mended ? std::string_view(*mended) : bytes;
     m_outputFile.Write(written);
     return LacksStreamEnd(written);
 }
 
-std::optional<std::string> CVarkelAdvanceModeRecCls::WrittenBytes(const ObjectSpan& span, std::string_view bytes)
+std::optional<std::string> CVarkelAdvanceModeRecCls::WrittenBytes(const ObjectSpan& span, std::string_view bytes,
+                                                                  pdf::MendingForecast* forecast)
 {
-    auto mended = m_objectMending->Mended(bytes);
+    auto mended = m_objectMending->Mended(bytes, forecast);
     if (m_typedAnew.contains(span.offset))
         if (auto typed = pdf::WithPageType(mended ? std::string_view(*mended) : bytes))
             mended = std::move(typed);

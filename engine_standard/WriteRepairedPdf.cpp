@@ -3,6 +3,7 @@
 // for the graphics states, then the cross-reference table and trailer.
 #include "engine_standard/CVarkelAdvanceModeRecCls.h"
 #include "engine_standard/CrossReference.h"
+#include "pdf/mending/MendingAhead.h"
 #include "pdf/pages/DeclaredPages.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/pages/PageDictionary.h"
@@ -76,14 +77,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
         return false;
 
     CrossReference xref;
-    pdf::PassedPages passed(m_fileBuffer);
-    for (const auto& [ordinal, span] : m_objectsInFileOrder) {
-        if (!IsProcessRunning())
-            break;
-        passed.Passed(span.offset);
-        if (WriteBodySpan(xref, span))
-            m_outputFile.Write("\r\nendstream\r\n");
-    }
+    WriteBody(xref);
     std::string fillers = "\r\n";
     for (const std::string& number : m_extGStateNumbers) {
         // A filler only stands in for a graphics state the body lacks.
@@ -94,6 +88,7 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     m_extGStateNumbers.clear();
     m_objectMending->NoteNode(NodeObjectText(m_pageTreeNumberText, std::to_string(pageCount), kidsText,
                                              pages.inheritedEntries));
+    pdf::PassedPages passed(m_fileBuffer);
     const pdf::StandInPlan standIns = m_objectMending->PlanStandIns(
         static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)),
         [&passed](std::string_view text) { passed.Passed(text); });
@@ -116,6 +111,27 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     m_facts.missingObjects = highest - xref.Count(highest) +
                              std::count_if(nulls.begin(), nulls.end(), [highest](int32_t n) { return n <= highest; });
     return CloseBoth();
+}
+
+// The objects in file order, their mending worked out ahead on the other
+// processors. A stop ends it where it is.
+void CVarkelAdvanceModeRecCls::WriteBody(CrossReference& xref)
+{
+    const auto entries = m_objectsInFileOrder.begin();
+    const auto spanAt = [entries](size_t index) -> const ObjectSpan& {
+        return entries[static_cast<ptrdiff_t>(index)].span;
+    };
+    pdf::MendingAhead ahead(*m_objectMending, m_objectsInFileOrder.size(),
+                            [this, spanAt](size_t index) { return SpanBytes(spanAt(index)); });
+    pdf::PassedPages passed(m_fileBuffer);
+    for (size_t index = 0; index < m_objectsInFileOrder.size(); ++index) {
+        if (!IsProcessRunning())
+            break;
+        passed.Passed(spanAt(index).offset);
+        auto forecast = ahead.Take(index);
+        if (WriteBodySpan(xref, spanAt(index), forecast ? &*forecast : nullptr))
+            m_outputFile.Write("\r\nendstream\r\n");
+    }
 }
 
 // Fresh numbers, above every number the rest of the output uses.

@@ -166,10 +166,8 @@ void ContentMending::NoteIndirectMembers(const std::unordered_set<int32_t>& cont
     }
 }
 
-bool ContentMending::IsContent(int32_t number, const Dictionary& dictionary)
+bool ContentMending::IsContent(int32_t number, const Dictionary& dictionary) const
 {
-    if (!m_numbersNoted)
-        NoteContentNumbers();
     if (const DictionaryEntry* subtype = dictionary.Find("/Subtype"))
         return subtype->value == "/Form";
     if (const DictionaryEntry* pattern = dictionary.Find("/PatternType"))
@@ -179,31 +177,80 @@ bool ContentMending::IsContent(int32_t number, const Dictionary& dictionary)
 }
 
 // The key the password at hand opens, tried once for the source.
-const ObjectCipher* ContentMending::Cipher()
+void ContentMending::TryCipher()
 {
-    if (!m_cipherTried) {
-        m_cipherTried = true;
-        if (const auto dictionary = ReadEncryptionDictionary(m_source))
-            if (auto key = DeriveFileKey(*dictionary, TheRecoveryJob().m_strPassword))
-                m_cipher = std::make_unique<ObjectCipher>(*dictionary, std::move(*key));
-    }
-    return m_cipher.get();
+    m_cipherTried = true;
+    if (const auto dictionary = ReadEncryptionDictionary(m_source))
+        if (auto key = DeriveFileKey(*dictionary, TheRecoveryJob().m_strPassword))
+            m_cipher = std::make_unique<ObjectCipher>(*dictionary, std::move(*key));
 }
 
-std::optional<std::string> ContentMending::Mended(std::string_view text, StreamMending& streams)
+void ContentMending::PrepareForecasts()
+{
+    if (!m_numbersNoted)
+        NoteContentNumbers();
+    if (m_facts.encrypted && !m_cipherTried)
+        TryCipher();
+}
+
+std::optional<std::string> ContentMending::Mended(std::string_view text, StreamMending& streams,
+                                                  ContentForecast* forecast)
+{
+    std::optional<std::string> mended;
+    if (forecast != nullptr && forecast->text.data() == text.data() && forecast->text.size() == text.size() &&
+        streams.DrawInflated(forecast->ledger)) {
+        mended = std::move(forecast->mended);
+    } else {
+        const WholeInflater inflate = [&streams](std::string_view data) { return streams.InflatedWhole(data); };
+        Reading reading = MendedBy(text, inflate);
+        // What is read once is read at the first object that needs it.
+        if (reading.lacks == Lacks::Numbers) {
+            NoteContentNumbers();
+            reading = MendedBy(text, inflate);
+        }
+        if (reading.lacks == Lacks::Cipher) {
+            TryCipher();
+            reading = MendedBy(text, inflate);
+        }
+        mended = std::move(reading.mended);
+    }
+    if (mended)
+        ++m_mended;
+    return mended;
+}
+
+std::optional<ContentForecast> ContentMending::Forecast(std::string_view text) const
+{
+    ContentForecast forecast{text, std::nullopt, {}};
+    Reading reading = MendedBy(text, [&forecast](std::string_view data) {
+        return StreamMending::InflatedWholeBy(data, [&forecast](std::string_view bytes, bool keep) {
+            return StreamMending::InflatedAhead(bytes, keep, forecast.ledger);
+        });
+    });
+    if (reading.lacks != Lacks::Nothing)
+        return std::nullopt;
+    forecast.mended = std::move(reading.mended);
+    return forecast;
+}
+
+// The reading stops before anything is inflated when it lacks what is read
+// once for the source.
+ContentMending::Reading ContentMending::MendedBy(std::string_view text, const WholeInflater& inflateWhole) const
 {
     const std::string_view head = TextBeforeStreamData(text);
     const size_t lineEnd = head.size() + 6;
     if (lineEnd >= text.size() || !IsProcessRunning())
-        return std::nullopt;
+        return {};
+    if (!m_numbersNoted)
+        return {std::nullopt, Lacks::Numbers};
     const int32_t number = LeadingNumber(text.substr(0, 24));
     const Dictionary dictionary = ReadObjectDictionary(head);
     if (!IsContent(number, dictionary))
-        return std::nullopt;
+        return {};
     const size_t start = text.substr(lineEnd, 2) == "\r\n" ? lineEnd + 2 : lineEnd + 1;
     const size_t endstream = text.rfind("endstream");
     if (endstream == std::string_view::npos || endstream < start)
-        return std::nullopt;
+        return {};
     // Where a direct /Length lands the data ends there; else before the
     // line end that precedes "endstream".
     size_t dataEnd = endstream;
@@ -226,43 +273,44 @@ std::optional<std::string> ContentMending::Mended(std::string_view text, StreamM
     if (const DictionaryEntry* filter = dictionary.Find("/Filter")) {
         const std::string_view name = OnlyName(filter->value);
         if ((name != "/FlateDecode" && name != "/Fl") || Predicted(dictionary))
-            return std::nullopt;
+            return {};
         flate = true;
     }
     const int32_t generation = pdf::HeaderGeneration(text);
     std::string_view data = text.substr(start, dataEnd - start);
     std::optional<std::string> plain;
-    const ObjectCipher* cipher = m_facts.encrypted ? Cipher() : nullptr;
+    if (m_facts.encrypted && !m_cipherTried)
+        return {std::nullopt, Lacks::Cipher};
+    const ObjectCipher* cipher = m_facts.encrypted ? m_cipher.get() : nullptr;
     if (m_facts.encrypted) {
         if (cipher == nullptr || !(plain = cipher->DecryptStream(number, generation, data)))
-            return std::nullopt;
+            return {};
         data = *plain;
     }
     std::optional<std::string> inflated;
     if (flate) {
-        if (!(inflated = streams.InflatedWhole(data)))
-            return std::nullopt;
+        if (!(inflated = inflateWhole(data)))
+            return {};
         data = *inflated;
     }
     std::optional<std::string> content = ContentMended(data);
     if (!content)
-        return std::nullopt;
+        return {};
     std::string newData = flate ? Deflate(*content) : std::move(*content);
     if (cipher != nullptr) {
         auto encrypted = cipher->EncryptStream(number, generation, newData);
         if (!encrypted)
-            return std::nullopt;
+            return {};
         newData = std::move(*encrypted);
     }
     std::optional<std::string> out = HeadWithLength(head, newData.size());
     if (!out)
-        return std::nullopt;
+        return {};
     *out += "stream";
     *out += text.substr(lineEnd, start - lineEnd);
     *out += newData;
     *out += text.substr(dataEnd);
-    ++m_mended;
-    return out;
+    return {std::move(out)};
 }
 
 }  // namespace pdf

@@ -7,6 +7,7 @@
 #include "pdf/streams/StreamMending.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,14 @@ namespace pdf {
 class ObjectCipher;
 struct Dictionary;
 
+// The content mending of one object worked out ahead of the write
+// (ContentMending::Forecast), inflating without the allowance.
+struct ContentForecast {
+    std::string_view text;
+    std::optional<std::string> mended;
+    InflationLedger ledger;
+};
+
 class ContentMending {
 public:
     // `source` holds every object handed to Mended.
@@ -30,18 +39,36 @@ public:
     // a predictor, a budget spent, ciphertext without the key, one piece of
     // a page's content in several streams). `streams`
     // inflates, on the source's one allowance.
-    std::optional<std::string> Mended(std::string_view objectText, StreamMending& streams);
+    // `forecast`, when given for this text, is taken where the allowance
+    // lets it (see InflationLedger); the result is the same.
+    std::optional<std::string> Mended(std::string_view objectText, StreamMending& streams,
+                                      ContentForecast* forecast = nullptr);
+
+    // What is read once for the source (the numbers that name content, the
+    // key), read now so that Forecast may run on any thread.
+    void PrepareForecasts();
+    // What Mended would give, worked out without the allowance; after
+    // PrepareForecasts. nullopt when the reading could not be had here.
+    std::optional<ContentForecast> Forecast(std::string_view objectText) const;
 
     // Content streams written anew.
     int64_t MendedCount() const { return m_mended; }
 
 private:
-    bool IsContent(int32_t number, const Dictionary& head);
+    // What a reading needs that is read once for the source, and lacks.
+    enum class Lacks { Nothing, Numbers, Cipher };
+    struct Reading {
+        std::optional<std::string> mended;
+        Lacks lacks = Lacks::Nothing;
+    };
+    using WholeInflater = std::function<std::optional<std::string>(std::string_view data)>;
+    Reading MendedBy(std::string_view text, const WholeInflater& inflateWhole) const;
+    bool IsContent(int32_t number, const Dictionary& head) const;
     void NoteContentNumbers();
     void NoteMembers(bool pageContent, const std::vector<int32_t>& named);
     void NoteIndirectMembers(const std::unordered_set<int32_t>& contentLists,
                              const std::unordered_set<int32_t>& glyphDictionaries);
-    const ObjectCipher* Cipher();
+    void TryCipher();
 
     std::string_view m_source;
     SourceFacts m_facts;

@@ -15,6 +15,17 @@
 
 namespace pdf {
 
+// What the mending of one object computes that depends on nothing before
+// it, worked out ahead of the write on another thread (ObjectMending::
+// Forecast). Each part is taken only for the very input it was worked out
+// for, and inflation only within the allowance (InflationLedger).
+struct MendingForecast {
+    std::string_view text;
+    std::optional<std::string> syntax;   // SyntaxMended of the text as it stands
+    std::optional<FlateForecast> flate;
+    std::optional<ContentForecast> content;
+};
+
 class ObjectMending {
 public:
     // `source` holds every object handed to Mended; `inflations`, when
@@ -22,8 +33,19 @@ public:
     // the source to the next.
     ObjectMending(std::string_view source, SourceFacts facts, InflationRecords* inflations = nullptr);
 
-    // The object's new bytes, or nullopt when it is whole.
-    std::optional<std::string> Mended(std::string_view objectText);
+    // The object's new bytes, or nullopt when it is whole. A forecast of
+    // this text gives the same bytes, sooner.
+    std::optional<std::string> Mended(std::string_view objectText, MendingForecast* forecast = nullptr);
+
+    // The source every object handed to Mended lies in.
+    std::string_view Source() const { return m_source; }
+
+    // Before any Forecast: what is read once for the source.
+    void PrepareForecasts() { m_content.PrepareForecasts(); }
+    // A forecast of the object, on any thread while the write goes on.
+    // `mayProve`: its data may lie within the compressed data each source
+    // inflates to prove whole; `guess` measures stream data for it.
+    MendingForecast Forecast(std::string_view objectText, bool mayProve, StreamBodies& guess) const;
 
     // Objects whose stream length or data changed.
     int64_t StreamsMended() const { return m_streams.MendedCount(); }
@@ -41,6 +63,7 @@ public:
     int64_t SourceObjects() const { return m_standIns.NotedCount(); }
 
 private:
+    std::string_view m_source;
     bool m_encrypted;
     StandIns m_standIns;
     StreamMending m_streams;

@@ -70,8 +70,9 @@ bool ShowsTextModeTransfer(std::string_view source)
     return counts.crlf > 0 && (counts.loneCr == 0 || counts.crcrlf > 0);
 }
 
-// Compressed data with whole framing that each source inflates to prove it whole.
-constexpr uint64_t kProofAllowance = uint64_t{8} << 20;
+// An inflation ahead of the write stops here: a larger stream is left to the
+// write, so that the workers together hold a few of these at most.
+constexpr uint64_t kAheadCap = uint64_t{16} << 20;
 
 // A lost disk block or a zeroed stretch leaves a run of NULs that
 // compressed data does not hold.
@@ -158,20 +159,55 @@ std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length
     return std::string(head.substr(0, open + 2)) + "/Length " + number + " " + std::string(head.substr(open + 2));
 }
 
-struct StreamMending::Inflation {
-    InflateEnd end = InflateEnd::Unfinished;
-    std::string bytes;   // when kept
+// Where a stream's data lies between its keyword and "endstream".
+struct StreamMending::Framing {
+    std::string_view head;
+    size_t lineEnd = 0;   // at the keyword line's terminator
+    size_t start = 0;     // the data's first byte
+    bool doubledCr = false;
+    size_t endstream = std::string_view::npos;   // npos: none after the data's start
+    size_t trueEnd = 0;   // before the line end that precedes "endstream"
 };
+
+// nullopt when the text holds no stream data.
+std::optional<StreamMending::Framing> StreamMending::FramingOf(std::string_view text)
+{
+    Framing framing;
+    framing.head = TextBeforeStreamData(text);
+    framing.lineEnd = framing.head.size() + 6;
+    if (framing.head.size() == text.size() || framing.lineEnd >= text.size())
+        return std::nullopt;
+    // CR CR LF is a CR LF after a text-mode transfer.
+    const size_t lineEnd = framing.lineEnd;
+    framing.doubledCr = text.substr(lineEnd, 3) == "\r\r\n";
+    framing.start = lineEnd + 1;
+    if (framing.doubledCr)
+        framing.start = lineEnd + 3;
+    else if (text.substr(lineEnd, 2) == "\r\n")
+        framing.start = lineEnd + 2;
+    const size_t start = framing.start;
+    const size_t endstream = text.rfind("endstream");
+    if (endstream == std::string_view::npos || endstream < start)
+        return framing;
+    framing.endstream = endstream;
+    size_t trueEnd = endstream;
+    if (trueEnd >= start + 2 && text.substr(trueEnd - 2, 2) == "\r\n")
+        trueEnd -= 2;
+    else if (trueEnd > start && (text[trueEnd - 1] == '\n' || text[trueEnd - 1] == '\r'))
+        --trueEnd;
+    framing.trueEnd = trueEnd;
+    return framing;
+}
 
 StreamMending::StreamMending(std::string_view source, SourceFacts facts, InflationRecords* records)
     : m_source(source), m_facts(facts), m_bodies(source), m_records(records),
-      m_inflateAllowance(ExpansionBudget(source.size())), m_proofAllowance(kProofAllowance)
+      m_inflateAllowance(ExpansionBudget(source.size())), m_proofAllowance(kFlateProofAllowance)
 {
     if (m_records != nullptr)
         m_records->Begin(source);
 }
 
-std::optional<std::string> StreamMending::Mended(std::string_view text)
+std::optional<std::string> StreamMending::Mended(std::string_view text, FlateForecast* forecast)
 {
     const auto base = reinterpret_cast<uintptr_t>(m_source.data());
     const auto at = reinterpret_cast<uintptr_t>(text.data());
@@ -182,28 +218,20 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
     // Length objects before a stream are known by the objects copied before it.
     m_bodies.NoteHeader(LeadingNumber(text.substr(0, text.find(' '))), objectBegin);
 
-    const std::string_view head = TextBeforeStreamData(text);
-    const size_t lineEnd = head.size() + 6;
-    if (head.size() == text.size() || lineEnd >= text.size())
+    const auto framing = FramingOf(text);
+    if (!framing)
         return std::nullopt;
-    // CR CR LF is a CR LF after a text-mode transfer.
-    const bool doubledCr = text.substr(lineEnd, 3) == "\r\r\n";
-    size_t start = lineEnd + 1;
-    if (doubledCr)
-        start = lineEnd + 3;
-    else if (text.substr(lineEnd, 2) == "\r\n")
-        start = lineEnd + 2;
-    const size_t endstream = text.rfind("endstream");
-    if (endstream == std::string_view::npos || endstream < start) {
+    const std::string_view head = framing->head;
+    const size_t lineEnd = framing->lineEnd;
+    const bool doubledCr = framing->doubledCr;
+    const size_t start = framing->start;
+    const size_t endstream = framing->endstream;
+    if (endstream == std::string_view::npos) {
         if (auto closed = EndstreamAdded(text, head, lineEnd, start))
             return closed;
         return CutStreamClosed(text, objectBegin, head, lineEnd, start);
     }
-    size_t trueEnd = endstream;   // before the line end that precedes "endstream"
-    if (trueEnd >= start + 2 && text.substr(trueEnd - 2, 2) == "\r\n")
-        trueEnd -= 2;
-    else if (trueEnd > start && (text[trueEnd - 1] == '\n' || text[trueEnd - 1] == '\r'))
-        --trueEnd;
+    const size_t trueEnd = framing->trueEnd;
 
     const bool flate = !m_facts.encrypted && FlateFirst(ReadObjectDictionary(head));
     // Ciphertext says nothing by inflating, but its length still does: the
@@ -261,12 +289,12 @@ std::optional<std::string> StreamMending::Mended(std::string_view text)
         if (flate)
             m_proofAllowance -= std::min<uint64_t>(m_proofAllowance, measuredData.size());
         if (flate && (proven || undoTextMode || framingMended || HoldsZeroedBlock(measuredData)))
-            data = FlateMended(measuredData, undoTextMode);
+            data = FlateMended(measuredData, undoTextMode, forecast);
         if (!data && !framingMended)
             return std::nullopt;
         lengthChanges = data.has_value();
     } else if (!data && flate) {
-        data = FlateMended(text.substr(start, trueEnd - start), undoTextMode);
+        data = FlateMended(text.substr(start, trueEnd - start), undoTextMode, forecast);
     }
     const std::string_view body = text.substr(start, dataEnd - start);
     const std::string_view newBody = data ? std::string_view(*data) : body;
@@ -391,19 +419,29 @@ void StreamMending::NoteEveryHeader()
 // back into LF when that makes it whole (and the source was sent as text),
 // else the part of the data as it stands that inflates, compressed again. nullopt when it decodes,
 // when nothing of it inflates, or when the allowance cannot tell.
-std::optional<std::string> StreamMending::FlateMended(std::string_view data, bool mayUndoTextMode)
+std::optional<std::string> StreamMending::FlateMended(std::string_view data, bool mayUndoTextMode,
+                                                      FlateForecast* forecast)
 {
-    if (Inflate(data, false).end != InflateEnd::Broken)
+    if (forecast != nullptr && forecast->data.data() == data.data() && forecast->data.size() == data.size() &&
+        forecast->mayUndoTextMode == mayUndoTextMode && DrawInflated(forecast->ledger))
+        return std::move(forecast->mended);
+    return FlateMendedBy(data, mayUndoTextMode, [this](std::string_view bytes, bool keep) { return Inflate(bytes, keep); });
+}
+
+std::optional<std::string> StreamMending::FlateMendedBy(std::string_view data, bool mayUndoTextMode,
+                                                        const Inflater& inflate)
+{
+    if (inflate(data, false).end != InflateEnd::Broken)
         return std::nullopt;
     if (mayUndoTextMode) {
         std::string restored = LineFeedsRestored(data);
-        if (restored.size() != data.size() && Inflate(restored, false).end == InflateEnd::Complete)
+        if (restored.size() != data.size() && inflate(restored, false).end == InflateEnd::Complete)
             return restored;
     }
     // A variant that also breaks says nothing: inflating further before it
     // fails is no sign of the right reading, and its bytes from the first
     // changed one on are garbage.
-    const Inflation part = Inflate(data, true);
+    const Inflation part = inflate(data, true);
     if (part.end != InflateEnd::Broken || part.bytes.empty())
         return std::nullopt;
     return Deflate(part.bytes);
@@ -411,34 +449,92 @@ std::optional<std::string> StreamMending::FlateMended(std::string_view data, boo
 
 std::optional<std::string> StreamMending::InflatedWhole(std::string_view data)
 {
-    Inflation inflation = Inflate(data, true);
+    return InflatedWholeBy(data, [this](std::string_view bytes, bool keep) { return Inflate(bytes, keep); });
+}
+
+std::optional<std::string> StreamMending::InflatedWholeBy(std::string_view data, const Inflater& inflate)
+{
+    Inflation inflation = inflate(data, true);
     if (inflation.end != InflateEnd::Complete)
         return std::nullopt;
     return std::move(inflation.bytes);
+}
+
+StreamMending::Inflation StreamMending::InflatedAhead(std::string_view data, bool keep, InflationLedger& ledger)
+{
+    uint64_t produced = 0;
+    Inflation inflation = InflateCapped(data, std::min(kMaxDecodedStream, kAheadCap), keep, produced);
+    ledger.Note(inflation.end, produced);
+    return inflation;
+}
+
+bool StreamMending::DrawInflated(const InflationLedger& ledger)
+{
+    return IsProcessRunning() && ledger.DrawFrom(m_inflateAllowance, kMaxDecodedStream);
+}
+
+std::optional<FlateForecast> StreamMending::ForecastFlate(std::string_view text, bool mayProve,
+                                                          StreamBodies& guess) const
+{
+    const auto base = reinterpret_cast<uintptr_t>(m_source.data());
+    const auto at = reinterpret_cast<uintptr_t>(text.data());
+    if (m_facts.encrypted || text.empty() || text.size() > m_source.size() || at < base ||
+        at - base > m_source.size() - text.size())
+        return std::nullopt;
+    const auto framing = FramingOf(text);
+    if (!framing || framing->endstream == std::string_view::npos || !FlateFirst(ReadObjectDictionary(framing->head)))
+        return std::nullopt;
+    const uint64_t objectBegin = at - base;
+    const bool undoTextMode = m_facts.textModeTransfer;
+    std::string_view data = text.substr(framing->start, framing->trueEnd - framing->start);
+    if (const auto measured = guess.MeasuredData(objectBegin, objectBegin + framing->lineEnd)) {
+        if (measured->end > objectBegin + text.size())
+            return std::nullopt;
+        const size_t dataBegin = static_cast<size_t>(measured->begin - objectBegin);
+        const bool framingMended = framing->doubledCr && dataBegin == framing->start;
+        if (!framingMended && dataBegin != framing->start)
+            return std::nullopt;
+        data = text.substr(framing->start, static_cast<size_t>(measured->end - objectBegin) - framing->start);
+        if (!mayProve && !undoTextMode && !framingMended && !HoldsZeroedBlock(data))
+            return std::nullopt;
+    }
+    FlateForecast forecast{data, undoTextMode, std::nullopt, {}};
+    forecast.mended = FlateMendedBy(data, undoTextMode, [&forecast](std::string_view bytes, bool keep) {
+        return InflatedAhead(bytes, keep, forecast.ledger);
+    });
+    return forecast;
 }
 
 // Every inflation draws on one allowance for the source: a file of streams
 // that claim to inflate far is not inflated again and again.
 StreamMending::Inflation StreamMending::Inflate(std::string_view data, bool keep)
 {
-    Inflation inflation;
     if (m_inflateAllowance == 0)
-        return inflation;
+        return {};
     const uint64_t cap = std::min(kMaxDecodedStream, m_inflateAllowance);
     uint64_t produced = 0;
+    Inflation inflation;
     if (m_records != nullptr && !keep) {
         const InflationRecords::Outcome outcome = m_records->Inflate(data, cap);
         inflation.end = outcome.end;
         produced = outcome.produced;
     } else {
-        const auto sink = [&produced, &inflation, keep](std::string_view piece) {
-            produced += piece.size();
-            if (keep)
-                inflation.bytes.append(piece);
-        };
-        inflation.end = m_records != nullptr ? m_records->InflateKeeping(data, cap, sink) : InflateInto(data, cap, sink);
+        inflation = InflateCapped(data, cap, keep, produced, m_records);
     }
     m_inflateAllowance -= std::min(m_inflateAllowance, produced);
+    return inflation;
+}
+
+StreamMending::Inflation StreamMending::InflateCapped(std::string_view data, uint64_t cap, bool keep,
+                                                      uint64_t& produced, InflationRecords* records)
+{
+    Inflation inflation;
+    const auto sink = [&produced, &inflation, keep](std::string_view piece) {
+        produced += piece.size();
+        if (keep)
+            inflation.bytes.append(piece);
+    };
+    inflation.end = records != nullptr ? records->InflateKeeping(data, cap, sink) : InflateInto(data, cap, sink);
     return inflation;
 }
 

@@ -6,10 +6,13 @@
 // inflates only up to bytes written over it. Each object the engines copy
 // passes through here; what is whole comes back as nothing and is copied as
 // it stands.
+#include "pdf/streams/FlateData.h"
+#include "pdf/streams/InflationLedger.h"
 #include "pdf/streams/InflationRecords.h"
 #include "pdf/streams/StreamBodies.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,11 +35,32 @@ SourceFacts ReadSourceFacts(std::string_view source);
 // `length`; nullopt when the entry is not there to rewrite or add.
 std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length);
 
+// Compressed data whose framing is whole that each source still inflates
+// to prove it whole, counted over its streams in the order they are copied.
+inline constexpr uint64_t kFlateProofAllowance = uint64_t{8} << 20;
+
+// The mending of one stream's compressed data worked out ahead of the write
+// (StreamMending::ForecastFlate), for the data range it guessed.
+struct FlateForecast {
+    std::string_view data;
+    bool mayUndoTextMode = false;
+    std::optional<std::string> mended;
+    InflationLedger ledger;
+};
+
 class StreamMending {
 public:
+    struct Inflation {
+        InflateEnd end = InflateEnd::Unfinished;
+        std::string bytes;   // when kept
+    };
+    // Inflates data, keeping the bytes or not.
+    using Inflater = std::function<Inflation(std::string_view data, bool keep)>;
+
     // `source` holds every object handed to Mended. `records`, when given,
     // outlives this mending and tells inflations of earlier writes of the
-    // same source.
+    // same source (the write's own inflations only: a forecast's are made
+    // without it).
     StreamMending(std::string_view source, SourceFacts facts, InflationRecords* records = nullptr);
 
     // The object's new bytes, or nullopt when it is whole, holds no stream,
@@ -48,7 +72,18 @@ public:
     // completely. Compressed data that inflates only part-way becomes that
     // part, compressed again. Encrypted data is never inflated: it gets the
     // true length, or, sent as text, the exact-length undo alone.
-    std::optional<std::string> Mended(std::string_view objectText);
+    // `forecast`, when given, is taken for the data it worked out where the
+    // allowance lets it (see InflationLedger); the result is the same.
+    std::optional<std::string> Mended(std::string_view objectText, FlateForecast* forecast = nullptr);
+
+    // What Mended would inflate and mend of this object's compressed data,
+    // worked out on any thread without the allowance: where the data is
+    // measured by `guess` (headers noted by no one, so a direct length),
+    // or else runs to "endstream". Only where the one-thread mending may
+    // inflate it: `mayProve` (the data may lie within the proof
+    // allowance), the text-mode transfer, a doubled CR, a zeroed block, or
+    // no length that lands. nullopt where nothing would be inflated.
+    std::optional<FlateForecast> ForecastFlate(std::string_view objectText, bool mayProve, StreamBodies& guess) const;
 
     // How many objects Mended changed.
     int64_t MendedCount() const { return m_mended; }
@@ -57,16 +92,30 @@ public:
     // mending; nullopt when it does not end properly or the allowance
     // cannot tell.
     std::optional<std::string> InflatedWhole(std::string_view data);
+    // The same by `inflate`.
+    static std::optional<std::string> InflatedWholeBy(std::string_view data, const Inflater& inflate);
+
+    // An inflation made ahead of the write, with no allowance but a cap of
+    // its own, noted in `ledger`.
+    static Inflation InflatedAhead(std::string_view data, bool keep, InflationLedger& ledger);
+
+    // Draws what `ledger` inflated from the allowance; false where the
+    // allowance left might have ended one of them otherwise.
+    bool DrawInflated(const InflationLedger& ledger);
 
 private:
-    struct Inflation;
+    struct Framing;
+    static std::optional<Framing> FramingOf(std::string_view text);
     void NoteEveryHeader();
-    std::optional<std::string> FlateMended(std::string_view data, bool mayUndoTextMode);
+    std::optional<std::string> FlateMended(std::string_view data, bool mayUndoTextMode, FlateForecast* forecast);
+    static std::optional<std::string> FlateMendedBy(std::string_view data, bool mayUndoTextMode, const Inflater& inflate);
     std::optional<std::string> CutStreamClosed(std::string_view text, uint64_t objectBegin, std::string_view head,
                                                size_t lineEnd, size_t start);
     std::optional<std::string> EndstreamAdded(std::string_view text, std::string_view head, size_t lineEnd,
                                               size_t start);
     Inflation Inflate(std::string_view data, bool keep);
+    static Inflation InflateCapped(std::string_view data, uint64_t cap, bool keep, uint64_t& produced,
+                                   InflationRecords* records = nullptr);
 
     std::string_view m_source;
     SourceFacts m_facts;
