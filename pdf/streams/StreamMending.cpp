@@ -1,5 +1,6 @@
 #include "pdf/streams/StreamMending.h"
 
+#include "pdf/syntax/SourceKeywords.h"
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
 #include "pdf/mending/ContentNames.h"
@@ -133,13 +134,18 @@ bool HoldsHeaderLine(std::string_view data)
 
 namespace pdf {
 
-SourceFacts ReadSourceFacts(std::string_view source)
+SourceFacts ReadSourceFacts(std::string_view source, const SourceKeywords* found)
 {
     SourceFacts facts;
-    const SourceEncryption encryption = ReadSourceEncryption(source);
+    const SourceEncryption encryption = ReadSourceEncryption(source, found);
     facts.encrypted = encryption.named || encryption.dictionary.has_value();
     facts.textModeTransfer = ShowsTextModeTransfer(source);
     return facts;
+}
+
+KeywordPlaces PlacesIn(const SourceFacts& facts, std::string_view source, std::string_view keyword)
+{
+    return PlacesOf(facts.keywords ? facts.keywords() : nullptr, source, keyword);
 }
 
 std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
@@ -370,8 +376,8 @@ void StreamMending::NoteEveryHeader()
 {
     m_everyHeaderNoted = true;
     const auto headerChar = [](char c) { return (c >= '0' && c <= '9') || c == ' '; };
-    for (size_t obj = FindBytes(m_source, " obj"); obj != std::string_view::npos && IsProcessRunning();
-         obj = FindBytes(m_source, " obj", obj + 4)) {
+    const KeywordPlaces headers = PlacesIn(m_facts, m_source, " obj");
+    for (size_t obj = headers.First(); obj != std::string_view::npos && IsProcessRunning(); obj = headers.First(obj + 4)) {
         // Only a line that begins in the 24 bytes up to the keyword's end counts.
         const size_t earliest = obj + 4 >= 24 ? obj + 4 - 24 : 0;
         size_t line = obj;
