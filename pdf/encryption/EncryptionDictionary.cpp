@@ -44,9 +44,10 @@ void ForEachKey(std::string_view text, std::string_view key, Visit visit)
 // `attempts` occurrences: each visit may search the whole source, and a
 // hostile file may repeat the key endlessly.
 template <typename Visit>
-void ForEachKeyFromEnd(const KeywordPlaces& keys, std::string_view text, std::string_view key, int attempts,
+void ForEachKeyFromEnd(const SourceKeywords* found, std::string_view text, std::string_view key, int attempts,
                        Visit visit)
 {
+    const KeywordPlaces keys = PlacesOf(found, text, key);
     for (size_t at = keys.Last(); at != std::string_view::npos && attempts > 0;
          at = at == 0 ? std::string_view::npos : keys.Last(at - 1)) {
         const size_t end = at + key.size();
@@ -237,8 +238,7 @@ std::string FirstIdNear(std::string_view source, size_t near)
 std::optional<EncryptionDictionary> FindByContent(std::string_view source, const SourceKeywords* keywords)
 {
     std::optional<EncryptionDictionary> found;
-    constexpr std::string_view kStandard = "/Standard";
-    ForEachKeyFromEnd(PlacesOf(keywords, source, kStandard), source, kStandard, kMostCandidates, [&](size_t key, size_t) {
+    ForEachKeyFromEnd(keywords, source, "/Standard", kMostCandidates, [&](size_t key, size_t) {
         const size_t from = key > kTrailerReach ? key - kTrailerReach : 0;
         const size_t obj = source.substr(from, key - from).rfind(" obj");
         if (obj == std::string_view::npos)
@@ -269,8 +269,7 @@ SourceEncryption ReadSourceEncryption(std::string_view source, const SourceKeywo
 {
     // The newest update comes last; the last entry that can be read counts.
     SourceEncryption found;
-    constexpr std::string_view kEncrypt = "/Encrypt";
-    ForEachKeyFromEnd(PlacesOf(keywords, source, kEncrypt), source, kEncrypt, kMostCandidates, [&](size_t key, size_t end) {
+    ForEachKeyFromEnd(keywords, source, "/Encrypt", kMostCandidates, [&](size_t key, size_t end) {
         found.named = true;
         auto dict = Resolve(source, SkipWhite(source, end));
         if (!dict)

@@ -9,14 +9,28 @@
 #include <utility>
 
 namespace pdf {
+namespace {
+
+SourceKeywords FoundKeywords(std::string_view source)
+{
+    const size_t half = source.size() / 2;
+    std::optional<SourceKeywords> first;
+    std::optional<SourceKeywords> second;
+    RunSideBySide(source.size(), {[&] { first.emplace(source, 0, half); },
+                                  [&] { second.emplace(source, half, source.size()); }});
+    first->Append(std::move(*second));
+    return std::move(*first);
+}
+
+}  // namespace
 
 LoadedSource ReadLoadedSource(SourceBytes& bytes)
 {
     const std::string_view source = bytes.view();
     // One pass finds what every step below (and content mending, later)
-    // would have searched the whole source for; the join's rewrites are
-    // searched again where they fall.
-    bytes.KeepKeywords(SourceKeywords(source));
+    // would have searched the whole source for, in two halves side by side;
+    // the join's rewrites are searched again where they fall.
+    bytes.KeepKeywords(FoundKeywords(source));
     JoinSplitObjectHeaders(
         source, [&bytes](size_t at, size_t length) { return bytes.PatchAt(at, length); }, bytes.Keywords());
     const SourceKeywords* const keywords = bytes.Keywords();

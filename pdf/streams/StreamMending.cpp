@@ -51,19 +51,20 @@ void CountLineEnds(std::string_view bytes, LineEndCounts& counts)
 // CR line ends the transfer keeps; one CR LF line among CR lines is the
 // writer's own. Stream data is not looked at: it may hold lone LFs of its
 // own where the transfer did not reach it.
-bool ShowsTextModeTransfer(std::string_view source)
+bool ShowsTextModeTransfer(std::string_view source, const pdf::SourceKeywords* found)
 {
     LineEndCounts counts;
     size_t at = 0;
+    const pdf::KeywordPlaces ends = pdf::PlacesOf(found, source, "endstream");
     while (at < source.size() && IsProcessRunning()) {
-        const size_t keyword = pdf::NextStreamKeyword(source, at);
+        const size_t keyword = pdf::NextStreamKeyword(source, at, found);
         const size_t stop = keyword == std::string_view::npos ? source.size() : keyword + 6;
         CountLineEnds(source.substr(at, stop - at), counts);
         if (counts.loneLf)
             return false;
         if (keyword == std::string_view::npos)
             break;
-        const size_t end = source.find("endstream", stop);
+        const size_t end = ends.First(stop);
         if (end == std::string_view::npos)
             break;
         at = end + 9;
@@ -139,7 +140,7 @@ SourceFacts ReadSourceFacts(std::string_view source, const SourceKeywords* found
     SourceFacts facts;
     const SourceEncryption encryption = ReadSourceEncryption(source, found);
     facts.encrypted = encryption.named || encryption.dictionary.has_value();
-    facts.textModeTransfer = ShowsTextModeTransfer(source);
+    facts.textModeTransfer = ShowsTextModeTransfer(source, found);
     return facts;
 }
 
@@ -377,7 +378,8 @@ void StreamMending::NoteEveryHeader()
     m_everyHeaderNoted = true;
     const auto headerChar = [](char c) { return (c >= '0' && c <= '9') || c == ' '; };
     const KeywordPlaces headers = PlacesIn(m_facts, m_source, " obj");
-    for (size_t obj = headers.First(); obj != std::string_view::npos && IsProcessRunning(); obj = headers.First(obj + 4)) {
+    for (size_t obj = headers.First(); obj != std::string_view::npos && IsProcessRunning();
+         obj = headers.First(obj + 4)) {
         // Only a line that begins in the 24 bytes up to the keyword's end counts.
         const size_t earliest = obj + 4 >= 24 ? obj + 4 - 24 : 0;
         size_t line = obj;

@@ -21,6 +21,8 @@ constexpr size_t kPollStretch = size_t{1} << 20;
 constexpr size_t kBytesPerKeptPlace = 256;
 constexpr size_t kFewestKept = 4096;
 
+size_t MostKept(size_t textSize) { return std::max(kFewestKept, textSize / kBytesPerKeptPlace); }
+
 void Keep(std::optional<std::vector<size_t>>& list, size_t at, size_t most)
 {
     if (!list)
@@ -46,6 +48,8 @@ void NoteAt(std::string_view text, size_t at, Lists& lists, size_t most)
     static const size_t kObj = KindOf("obj");
     static const size_t kSpacedObj = KindOf(" obj");
     static const size_t kXrefKeyword = KindOf("xref");
+    static const size_t kStream = KindOf("stream");
+    static const size_t kEndstream = KindOf("endstream");
     const std::string_view rest = text.substr(at);
     const auto note = [&](size_t kind) {
         if (rest.starts_with(SourceKeywords::kKeywords[kind]))
@@ -64,6 +68,12 @@ void NoteAt(std::string_view text, size_t at, Lists& lists, size_t most)
     case 'x':
         note(kXrefKeyword);
         break;
+    case 's':
+        note(kStream);
+        break;
+    case 'e':
+        note(kEndstream);
+        break;
     case '/': {
         static const std::array<size_t, 5> kNames = {KindOf("/ObjStm"), KindOf("/XRef"), KindOf("/Encrypt"),
                                                     KindOf("/Standard"), KindOf("/C")};
@@ -80,27 +90,36 @@ void NoteAt(std::string_view text, size_t at, Lists& lists, size_t most)
 }
 
 #if defined(__SSE2__)
-// Every keyword begins with '/', or is "obj" ('o', 'j' two on) or "xref"
-// ('x', 'f' three on): those tests at sixteen places at once pass few
-// places to the byte comparisons.
+// Every keyword begins with '/', or is "obj" ('o', 'j' two on), "xref"
+// ('x', 'f' three on), "stream" ('s', 'm' five on) or "endstream" ('e', 'm'
+// eight on): those tests at sixteen places at once pass few places to the
+// byte comparisons.
 void NoteStretch(std::string_view text, size_t begin, size_t end, Lists& lists, size_t most)
 {
-    constexpr size_t kReach = 3;   // the farthest byte a test reads past its place
+    constexpr size_t kReach = 8;   // the farthest byte a test reads past its place
     const __m128i slash = _mm_set1_epi8('/');
     const __m128i o = _mm_set1_epi8('o');
     const __m128i j = _mm_set1_epi8('j');
     const __m128i x = _mm_set1_epi8('x');
     const __m128i f = _mm_set1_epi8('f');
+    const __m128i s = _mm_set1_epi8('s');
+    const __m128i e = _mm_set1_epi8('e');
+    const __m128i m = _mm_set1_epi8('m');
     const char* const data = text.data();
     size_t at = begin;
     for (; at + 16 + kReach <= text.size() && at + 16 <= end; at += 16) {
         const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 2));
         const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 3));
+        const __m128i b5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 5));
+        const __m128i b8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 8));
+        const __m128i names = _mm_cmpeq_epi8(b0, slash);
+        const __m128i objs = _mm_and_si128(_mm_cmpeq_epi8(b0, o), _mm_cmpeq_epi8(b2, j));
+        const __m128i tables = _mm_and_si128(_mm_cmpeq_epi8(b0, x), _mm_cmpeq_epi8(b3, f));
+        const __m128i streams = _mm_and_si128(_mm_cmpeq_epi8(b0, s), _mm_cmpeq_epi8(b5, m));
+        const __m128i ends = _mm_and_si128(_mm_cmpeq_epi8(b0, e), _mm_cmpeq_epi8(b8, m));
         const __m128i leads =
-            _mm_or_si128(_mm_cmpeq_epi8(b0, slash),
-                         _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, o), _mm_cmpeq_epi8(b2, j)),
-                                      _mm_and_si128(_mm_cmpeq_epi8(b0, x), _mm_cmpeq_epi8(b3, f))));
+            _mm_or_si128(_mm_or_si128(names, objs), _mm_or_si128(tables, _mm_or_si128(streams, ends)));
         for (auto places = static_cast<unsigned>(_mm_movemask_epi8(leads)); places != 0; places &= places - 1)
             NoteAt(text, at + static_cast<size_t>(__builtin_ctz(places)), lists, most);
     }
@@ -133,18 +152,34 @@ size_t KeywordPlaces::Last(size_t before) const
     return after == m_found->begin() ? std::string_view::npos : *std::prev(after);
 }
 
-SourceKeywords::SourceKeywords(std::string_view text) : m_searched(text.data()), m_searchedSize(text.size())
+SourceKeywords::SourceKeywords(std::string_view text) : SourceKeywords(text, 0, text.size()) {}
+
+SourceKeywords::SourceKeywords(std::string_view text, size_t begin, size_t end)
+    : m_searched(text.data()), m_searchedSize(text.size())
 {
     for (auto& list : m_places)
         list.emplace();
-    const size_t most = std::max(kFewestKept, text.size() / kBytesPerKeptPlace);
-    for (size_t begin = 0; begin < text.size(); begin += kPollStretch) {
+    end = std::min(end, text.size());
+    for (size_t from = begin; from < end; from += kPollStretch) {
         if (!IsProcessRunning()) {
             for (auto& list : m_places)
                 list.reset();
             return;
         }
-        NoteStretch(text, begin, std::min(text.size(), begin + kPollStretch), m_places, most);
+        const size_t to = std::min(end, from + kPollStretch);
+        NoteStretch(text, from, to, m_places, MostKept(text.size()));
+    }
+}
+
+void SourceKeywords::Append(SourceKeywords&& later)
+{
+    for (size_t k = 0; k < kKeywords.size(); ++k) {
+        auto& list = m_places[k];
+        if (!list || !later.m_places[k] || list->size() + later.m_places[k]->size() > MostKept(m_searchedSize)) {
+            list.reset();
+            continue;
+        }
+        list->insert(list->end(), later.m_places[k]->begin(), later.m_places[k]->end());
     }
 }
 

@@ -2,8 +2,9 @@
 // The keywords that steps of a repair search a whole source for, found in
 // one pass instead of one search each: the split-header join's "obj", the
 // object headers' " obj", the object and cross-reference stream names and
-// the "xref" tables, the names the encryption checks look for, and the "/C"
-// of the /Contents and /CharProcs that content mending notes. Each step then asks for the places it would
+// the "xref" tables, the names the encryption checks look for, the "/C"
+// of the /Contents and /CharProcs that content mending notes, and the
+// stream keywords the walk for a text-mode transfer goes by. Each step then asks for the places it would
 // have searched for; where no pass kept them (the text was not searched so,
 // or a keyword stood too often to keep), KeywordPlaces searches as asked.
 #include <array>
@@ -39,12 +40,19 @@ class SourceKeywords {
 public:
     // No keyword begins with its own ending, so the places of one never
     // overlap and a search that goes on past a place finds the next one.
-    static constexpr std::array<std::string_view, 8> kKeywords = {
-        "obj", " obj", "/ObjStm", "/XRef", "xref", "/Encrypt", "/Standard", "/C"};
+    static constexpr std::array<std::string_view, 10> kKeywords = {
+        "obj", " obj", "/ObjStm", "/XRef", "xref", "/Encrypt", "/Standard", "/C", "stream", "endstream"};
 
     // One pass over `text`. Stops early, keeping nothing, when the
     // process-running flag is cleared.
     explicit SourceKeywords(std::string_view text);
+    // The places that begin in [begin, end) of `text`, for one of several
+    // passes side by side.
+    SourceKeywords(std::string_view text, size_t begin, size_t end);
+
+    // The places of the pass over the stretch of the same text that
+    // follows this one's.
+    void Append(SourceKeywords&& later);
 
     // `text` (the one searched) was rewritten in `patches` ([offset, end),
     // ascending): the places in and around them are searched again.

@@ -32,7 +32,8 @@ std::vector<size_t> Forward(const pdf::KeywordPlaces& places)
 std::vector<size_t> Backward(const pdf::KeywordPlaces& places)
 {
     std::vector<size_t> found;
-    for (size_t at = places.Last(); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : places.Last(at - 1))
+    for (size_t at = places.Last(); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : places.Last(at - 1))
         found.insert(found.begin(), at);
     return found;
 }
@@ -41,14 +42,15 @@ std::vector<size_t> Backward(const pdf::KeywordPlaces& places)
 // keywords meeting at every offset of a vector's width come up.
 std::string Mixed(size_t size, uint32_t seed)
 {
-    constexpr std::string_view kLetters = "obj/xrefObjStmXRefEncryptStandardC \n0";
+    constexpr std::string_view kLetters = "obj/xrefObjStmXRefEncryptStandardCendstream \n0";
     std::string text(size, ' ');
     for (char& c : text) {
         seed = seed * 1664525u + 1013904223u;
         c = kLetters[(seed >> 16) % kLetters.size()];
     }
+    const auto& keywords = pdf::SourceKeywords::kKeywords;
     for (size_t at = 0; at + 9 < size; at += 97 + (at % 13))
-        text.replace(at, 9, std::string(pdf::SourceKeywords::kKeywords[(at / 97) % pdf::SourceKeywords::kKeywords.size()]) + "        ", 0, 9);
+        text.replace(at, 9, std::string(keywords[(at / 97) % keywords.size()]) + "        ", 0, 9);
     return text;
 }
 
@@ -92,6 +94,21 @@ TEST(SourceKeywords, FindWhatEachSearchFinds)
     }
     // A stopped pass keeps nothing: each keyword is then searched as asked.
     ExpectAllFound(pdf::SourceKeywords(cases[5].text), cases[5].text, "stopped");
+}
+
+// Two passes side by side, joined, find what one finds, wherever the text
+// is cut between them (inside a keyword, too).
+TEST(SourceKeywords, HalvesJoinedFindWhatOnePassFinds)
+{
+    const fixture::RunningScope running(1);
+    const std::string text = Mixed(4000, 5);
+    for (size_t cut = 0; cut <= 40; ++cut) {
+        for (const size_t at : {cut, text.size() / 2 + cut, text.size() - cut}) {
+            pdf::SourceKeywords first(text, 0, at);
+            first.Append(pdf::SourceKeywords(text, at, text.size()));
+            ExpectAllFound(first, text, "cut at " + std::to_string(at));
+        }
+    }
 }
 
 TEST(SourceKeywords, FindTheKeywordsARewriteMadeOrUndid)
