@@ -153,19 +153,13 @@ void SourceBytes::KeepKeywords(SourceKeywords&& keywords)
 
 const SourceKeywords* SourceBytes::Keywords()
 {
+    const std::lock_guard<std::mutex> lock(m_keywordsUpdate);
     if (!m_keywords)
         return nullptr;
     if (!m_unsearched.empty()) {
-        // In order and merged, as the search again wants them.
+        // In order, as the search again wants them.
         std::sort(m_unsearched.begin(), m_unsearched.end());
-        std::vector<std::pair<size_t, size_t>> merged;
-        for (const auto& range : m_unsearched) {
-            if (!merged.empty() && range.first <= merged.back().second)
-                merged.back().second = std::max(merged.back().second, range.second);
-            else
-                merged.push_back(range);
-        }
-        m_keywords->Patched(view(), merged);
+        m_keywords->Patched(view(), m_unsearched);
         m_unsearched.clear();
     }
     return &*m_keywords;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -68,7 +69,8 @@ public:
     // the load; every later rewrite is searched again before they are read.
     // Gone once the bytes are another buffer's.
     void KeepKeywords(SourceKeywords&& keywords);
-    // Null when none are kept. Not while another thread rewrites.
+    // Null when none are kept. Any thread may ask, but not while another
+    // rewrites.
     const SourceKeywords* Keywords();
 
 private:
@@ -87,6 +89,7 @@ private:
     bool m_pagesLost = false;    // kept when the guard ends
     FileBuffer m_buffer;         // read or expanded bytes
     std::map<size_t, size_t> m_patches;
+    std::mutex m_keywordsUpdate;
     std::optional<SourceKeywords> m_keywords;
     std::vector<std::pair<size_t, size_t>> m_unsearched;   // rewritten since m_keywords were brought up to date
 };

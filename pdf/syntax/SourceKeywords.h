@@ -55,7 +55,8 @@ public:
     void Append(SourceKeywords&& later);
 
     // `text` (the one searched) was rewritten in `patches` ([offset, end),
-    // ascending): the places in and around them are searched again.
+    // by ascending offset, overlapping or not): the places in and around
+    // them are searched again.
     void Patched(std::string_view text, const std::vector<std::pair<size_t, size_t>>& patches);
 
     // `keyword` in `text`: as found when `text` is the text searched and

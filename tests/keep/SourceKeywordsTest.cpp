@@ -119,7 +119,7 @@ TEST(SourceKeywords, FindTheKeywordsARewriteMadeOrUndid)
     };
     struct Case {
         std::string name;
-        std::vector<Rewrite> rewrites;   // ascending, apart
+        std::vector<Rewrite> rewrites;   // by ascending offset
     };
     const fixture::RunningScope running(1);
     const std::string original = Mixed(3000, 3);
@@ -130,6 +130,7 @@ TEST(SourceKeywords, FindTheKeywordsARewriteMadeOrUndid)
         {"at both ends of the text", {{0, "obj"}, {2990, "/Standard/"}}},
         {"patches closer than a keyword's length", {{500, "/Enc"}, {505, "ypt"}, {509, "obj"}}},
         {"patches that touch", {{700, "/X"}, {702, "Ref"}}},
+        {"a patch inside another", {{800, "/Standard"}, {802, "ta"}, {1000, "xref"}, {1000, "x"}}},
     };
     for (const Case& c : cases) {
         std::string text = original;
