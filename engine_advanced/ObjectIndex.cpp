@@ -8,6 +8,7 @@
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/pages/PageDictionary.h"
 #include "pdf/syntax/References.h"
+#include "pdf/source/PassedPages.h"
 #include "pdf/streams/StreamBodies.h"
 #include "runstate/RecoveryJob.h"
 
@@ -328,10 +329,12 @@ bool CAdvancedRebuildCls::ScanObjects()
 {
     const uint64_t length = m_sourceLength;
     pdf::StreamBodies bodies(m_fileBuffer.view());
+    pdf::PassedPages passed(m_fileBuffer);
     uint64_t p = 0;
     while (p <= length) {
         if (!IsProcessRunning())
             return false;
+        passed.Passed(p);
         std::string_view line = ReadLine(p);
         if (line.empty())
             ++p;
@@ -414,9 +417,12 @@ void CAdvancedRebuildCls::KeepChosenDefinitions()
     pdf::ChooseDefinitions(
         m_definitions.size(), numberOf, definitionOf, m_survivingTable,
         [this](const std::function<void(std::string_view)>& visit) {
+            pdf::PassedPages passed(m_fileBuffer);
             for (const ScannedDefinition& definition : m_definitions)
-                if (IsProcessRunning())
+                if (IsProcessRunning()) {
+                    passed.Passed(definition.sourceOffset);
                     visit(m_fileBuffer.view().substr(definition.sourceOffset, definition.length));
+                }
         },
         [&](std::span<const uint32_t> indexes, uint32_t chosen) {
             for (const size_t index : indexes) {

@@ -5,6 +5,7 @@
 // long run of missing numbers, those numbers get no placeholder either.
 #include "engine_advanced/CAdvancedRebuildCls.h"
 
+#include "pdf/source/PassedPages.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/streams/TableEntries.h"
 #include "pdf/streams/TableSections.h"
@@ -97,7 +98,9 @@ bool CAdvancedRebuildCls::WriteStandIns()
         return true;
     for (const PageTreeNode& node : m_rebuiltNodes)
         m_objectMending->NoteNode(node.text);
-    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(static_cast<int32_t>(firstFree + 1));
+    pdf::PassedPages passed(m_fileBuffer);
+    const pdf::StandInPlan plan = m_objectMending->PlanStandIns(
+        static_cast<int32_t>(firstFree + 1), [&passed](std::string_view text) { passed.Passed(text); });
     if (!IsProcessRunning())
         return false;
     // Pages whose node handed down the /Resources it lost take the rebuilt
@@ -158,14 +161,20 @@ bool CAdvancedRebuildCls::WriteStandIns()
 
 void CAdvancedRebuildCls::PlanTableSections()
 {
-    std::vector<int32_t> written;
-    written.reserve(m_writtenOffsets.Count());
-    m_writtenOffsets.ForEach([&written](int32_t number, int64_t) {
+    // Two walks over the table: a copy of its numbers cost 4 bytes an
+    // object.
+    pdf::TableSectionPlan plan;
+    m_writtenOffsets.ForEach([&plan](int32_t number, int64_t) {
         if (number > 0)
-            written.push_back(number);
+            plan.Count(number);
     });
     const int64_t last = std::max<int64_t>(m_highestObjectNumber, m_writtenCount);
-    m_tableSections = pdf::TableSections(written, static_cast<int32_t>(std::max<int64_t>(m_highestWrittenNumber, last)));
+    plan.EndCount(static_cast<int32_t>(std::max<int64_t>(m_highestWrittenNumber, last)));
+    m_writtenOffsets.ForEach([&plan](int32_t number, int64_t) {
+        if (number > 0)
+            plan.Place(number);
+    });
+    m_tableSections = plan.Finish();
 }
 
 // Every number from 1 to the larger of H and the written count that has no

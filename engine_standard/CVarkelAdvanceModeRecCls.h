@@ -12,6 +12,7 @@
 #include "pdf/mending/DefinitionChoice.h"
 #include "pdf/source/SourceBytes.h"
 #include "pdf/mending/ObjectMending.h"
+#include "pdf/streams/InflationRecords.h"
 #include "engine_standard/SpansInFileOrder.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
@@ -36,11 +37,27 @@ struct TrailerCarryOver;
 }
 
 // One keyword found in a line: 'S' object header, 'E' object end, 'T'
-// trailer, 'D' end-of-file marker.
-struct MarkerRecord {
-    char kind = 0;
-    uint32_t offset = 0;
-    int32_t value = 0;   // 'S': object number; 'T': kTrailerNumber; else 0
+// trailer, 'D' end-of-file marker. 8 bytes: a file of millions of objects
+// holds two for each.
+class MarkerRecord {
+public:
+    // `value`: 'S' the object number; 'T' the trailers' number; else 0 (each
+    // below 2^30).
+    MarkerRecord(char kind, uint32_t offset, int32_t value)
+        : m_offset(offset), m_kind(Code(kind)), m_value(static_cast<uint32_t>(value))
+    {
+    }
+    char kind() const { return kKinds[m_kind]; }
+    uint32_t offset() const { return m_offset; }
+    int32_t value() const { return static_cast<int32_t>(m_value); }
+
+private:
+    static constexpr char kKinds[] = {'S', 'E', 'T', 'D'};
+    static constexpr uint32_t Code(char kind) { return kind == 'S' ? 0 : kind == 'E' ? 1 : kind == 'T' ? 2 : 3; }
+
+    uint32_t m_offset;
+    uint32_t m_kind : 2;
+    uint32_t m_value : 30;
 };
 
 class CVarkelAdvanceModeRecCls {
@@ -70,8 +87,11 @@ public:
 
     pdf::SourceBytes m_fileBuffer;
     // What the source showed before its object streams were expanded, and
-    // the mending of the streams a write copies (one per write).
+    // the mending of the streams a write copies (one per write). Both writes
+    // prove the same streams whole: what inflating them came to is kept from
+    // the scan's source to its last write.
     pdf::SourceFacts m_sourceFacts;
+    pdf::InflationRecords m_inflations;
     std::optional<pdf::ObjectMending> m_objectMending;
     uint64_t m_scanPosition = 0;
     // What the line walk found. Only the scan reads it; the first write

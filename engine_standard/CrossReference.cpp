@@ -166,12 +166,17 @@ int64_t CrossReference::Count(int32_t highest) const
 
 void CrossReference::WriteTable(const std::function<void(std::string_view)>& write) const
 {
-    std::vector<int32_t> numbers;
-    numbers.reserve(m_places.Count());
-    m_places.ForEach([&numbers](int32_t number, uint64_t) { numbers.push_back(number); });
-    const std::vector<pdf::TableSection> sections =
-        pdf::TableSections(numbers, numbers.empty() ? 0 : numbers.back());
-    numbers = {};
+    // Two walks over the table: a copy of its numbers cost 4 bytes an
+    // object at the repair's peak.
+    pdf::TableSectionPlan plan;
+    int32_t last = 0;
+    m_places.ForEach([&plan, &last](int32_t number, uint64_t) {
+        plan.Count(number);
+        last = number;
+    });
+    plan.EndCount(last);
+    m_places.ForEach([&plan](int32_t number, uint64_t) { plan.Place(number); });
+    const std::vector<pdf::TableSection> sections = plan.Finish();
 
     std::string piece = "xref\r\n";
     // As much room as the table takes, up to a piece: a million-entry

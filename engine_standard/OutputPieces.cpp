@@ -36,7 +36,7 @@ bool CVarkelAdvanceModeRecCls::OpenOutputAndSource(const std::filesystem::path& 
         return false;
     m_outputFile.CopySpansOf(&m_fileBuffer);
     m_inputFile.Close();
-    m_objectMending.emplace(m_fileBuffer.view(), m_sourceFacts);
+    m_objectMending.emplace(m_fileBuffer.view(), m_sourceFacts, &m_inflations);
     return m_inputFile.OpenForReading(source);
 }
 

@@ -11,6 +11,7 @@
 #include "pdf/pages/InheritedAttributes.h"
 #include "pdf/pages/PageDictionary.h"
 #include "pdf/pages/PageOrderHints.h"
+#include "pdf/source/PassedPages.h"
 #include "pdf/syntax/PdfDictionary.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/syntax/References.h"
@@ -197,9 +198,11 @@ void CVarkelAdvanceModeRecCls::SetPageTreeNumber(uint32_t number)
 bool CVarkelAdvanceModeRecCls::PlanNodesAndGraphicsStates()
 {
     bool nodeFound = false;
+    pdf::PassedPages passed(m_fileBuffer);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
+        passed.Passed(span.offset);
         const std::string_view text = ObjectText(span);
         if (IsNode(text)) {
             m_removedOrdinals.push_back(ordinal);
@@ -228,9 +231,11 @@ bool CVarkelAdvanceModeRecCls::PlanNodesAndGraphicsStates()
 
 void CVarkelAdvanceModeRecCls::PlanPageTreeFromParents()
 {
+    pdf::PassedPages passed(m_fileBuffer);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
+        passed.Passed(span.offset);
         const std::string_view text = ObjectText(span);
         if (!pdf::FoundPastStart(text, "Type/Page") && !pdf::FoundPastStart(text, "Type\t/Page") &&
             !pdf::HasWideTypeEntry(text, "/Page"))
@@ -261,9 +266,11 @@ void CVarkelAdvanceModeRecCls::GiveFreshPageTreeNumberIfNone()
 
 void CVarkelAdvanceModeRecCls::PlanCatalog()
 {
+    pdf::PassedPages passed(m_fileBuffer);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!m_catalogPending || !IsProcessRunning())
             break;
+        passed.Passed(span.offset);
         const std::string_view text = ObjectText(span);
         if (!pdf::LooksLikeCatalog(text))
             continue;
@@ -302,9 +309,11 @@ CVarkelAdvanceModeRecCls::PagesPlan CVarkelAdvanceModeRecCls::PlanPagesAndParent
     CommonInheritance common;
     std::vector<PageInFileOrder> pages;
     const std::unordered_set<int32_t> listedKids = KidsOfLeftOutNodes();
+    pdf::PassedPages passed(m_fileBuffer);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
+        passed.Passed(span.offset);
         const std::string_view text = ObjectText(span);
         // Every form of either type below holds "/Page".
         const bool namesPage = pdf::Contains(text, "/Page");

@@ -9,6 +9,7 @@
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/syntax/References.h"
 #include "pdf/streams/StreamBodies.h"
+#include "pdf/source/PassedPages.h"
 #include "pdf/source/SourceLoad.h"
 #include "runstate/RecoveryJob.h"
 
@@ -71,6 +72,7 @@ bool CVarkelAdvanceModeRecCls::ScanPdfObjects(const std::filesystem::path& sourc
     try {
         m_scanPosition = 0;
         m_inputFile.Close();
+        m_inflations = {};
         if (!m_fileBuffer.Map(source, kLargestSource - 1) || m_fileBuffer.empty())
             return false;
         pdf::LoadedSource loaded = pdf::ReadLoadedSource(m_fileBuffer);
@@ -97,12 +99,13 @@ void CVarkelAdvanceModeRecCls::WalkLines()
     pdf::StreamBodies bodies(m_fileBuffer.view());
     pdf::LineEnds lineEnds(m_fileBuffer.view());
     LineKeywords keywords(m_fileBuffer.view());
+    pdf::PassedPages passed(m_fileBuffer);
     // Where the walk goes on after a line that ends with "stream": past the
     // data when its /Length lands on "endstream", else on the next line.
     const auto passStreamKeyword = [&](uint64_t lineEnd) {
-        if (m_markers.empty() || m_markers.back().kind != 'S' || streamHeader == m_markers.back().offset)
+        if (m_markers.empty() || m_markers.back().kind() != 'S' || streamHeader == m_markers.back().offset())
             return lineEnd;
-        const uint32_t header = m_markers.back().offset;
+        const uint32_t header = m_markers.back().offset();
         streamHeader = header;
         const uint64_t keyword = lineEnd - 6;
         const auto dataEnd = bodies.MeasuredDataEnd(header, lineEnd);
@@ -124,12 +127,13 @@ void CVarkelAdvanceModeRecCls::WalkLines()
         if (!line.empty())
             AddLineMarkers(keywords, start, end);
         // A header line may end its object too ("7 0 obj 120 endobj").
-        for (auto marker = m_markers.rbegin(); marker != m_markers.rend() && marker->offset >= start; ++marker)
-            if (marker->kind == 'S')
-                bodies.NoteHeader(marker->value, start);
+        for (auto marker = m_markers.rbegin(); marker != m_markers.rend() && marker->offset() >= start; ++marker)
+            if (marker->kind() == 'S')
+                bodies.NoteHeader(marker->value(), start);
         m_scanPosition += line.empty() ? 1 : line.size();
         if (pdf::EndsWithStreamKeyword(line))
             m_scanPosition = passStreamKeyword(end);
+        passed.Passed(start);
         if (m_scanPosition % 10000 == 9999) {
             const float share = static_cast<float>(m_scanPosition) / static_cast<float>(size);
             SendRecoveryProgress(m_pNotifyWnd, static_cast<uint64_t>(share * 1000.0f));
@@ -162,9 +166,9 @@ void CVarkelAdvanceModeRecCls::AddMarker(const MarkerRecord& marker)
 {
     // 1 GiB of "0 0 obj" lines held 134 million markers of 12 bytes.
     const size_t count = m_markers.size();
-    const bool lastIsZeroHeader = count > 0 && m_markers.back().kind == 'S' && m_markers.back().value == 0;
-    const bool endsNothing = count < 2 || m_markers[count - 2].kind != 'S' || m_markers[count - 2].value == 0;
-    if (lastIsZeroHeader && endsNothing && marker.kind != 'E' && marker.kind != 'D')
+    const bool lastIsZeroHeader = count > 0 && m_markers.back().kind() == 'S' && m_markers.back().value() == 0;
+    const bool endsNothing = count < 2 || m_markers[count - 2].kind() != 'S' || m_markers[count - 2].value() == 0;
+    if (lastIsZeroHeader && endsNothing && marker.kind() != 'E' && marker.kind() != 'D')
         m_markers.back() = marker;
     else
         m_markers.push_back(marker);
@@ -174,8 +178,8 @@ void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
 {
     const std::atomic<int32_t>& running = ProcessRunningFlag();
     // A stream that the end of the file cut short ends where the file does.
-    if (m_scanPosition >= m_fileBuffer.size() && !m_markers.empty() && m_markers.back().kind == 'S' &&
-        pdf::NextStreamKeyword(m_fileBuffer.view().substr(m_markers.back().offset), 0) != std::string_view::npos)
+    if (m_scanPosition >= m_fileBuffer.size() && !m_markers.empty() && m_markers.back().kind() == 'S' &&
+        pdf::NextStreamKeyword(m_fileBuffer.view().substr(m_markers.back().offset()), 0) != std::string_view::npos)
         m_markers.push_back({'E', static_cast<uint32_t>(m_fileBuffer.size()), 0});
     const size_t count = m_markers.size();
     // `kept` is the index the marker would have in a list from which every
@@ -184,33 +188,35 @@ void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
     size_t next = 0;
     // At most one span per marker: the table never grows by copying.
     m_objectsInFileOrder.Reserve(count / 2);
+    pdf::PassedPages passed(m_fileBuffer);
     while (next + 1 < count && Running(running)) {
         const MarkerRecord first = m_markers[next];
+        passed.Passed(first.offset());
         // Within an object, "%%EOF" is a comment line (an incremental
         // writer's leftover), not the end of anything.
         size_t end = next + 1;
-        while (first.kind == 'S' && end + 1 < count && m_markers[end].kind == 'D')
+        while (first.kind() == 'S' && end + 1 < count && m_markers[end].kind() == 'D')
             ++end;
-        if (m_markers[end].kind != 'E')
+        if (m_markers[end].kind() != 'E')
             end = next + 1;
         const MarkerRecord second = m_markers[end];
-        const bool object = first.kind == 'S' && second.kind == 'E';
-        const bool trailer = first.kind == 'T' && second.kind == 'D';
+        const bool object = first.kind() == 'S' && second.kind() == 'E';
+        const bool trailer = first.kind() == 'T' && second.kind() == 'D';
         // An object that lost its "endobj" ends where the next header begins.
-        const bool cut = first.kind == 'S' && second.kind == 'S' && first.value != 0 && !HoldsStream(first, second);
+        const bool cut = first.kind() == 'S' && second.kind() == 'S' && first.value() != 0 && !HoldsStream(first, second);
         if (!object && !trailer && !cut) {
             ++next;
             continue;
         }
-        if (!trailer && static_cast<uint32_t>(first.value) > m_highestObjectNumber)
-            m_highestObjectNumber = static_cast<uint32_t>(first.value);
+        if (!trailer && static_cast<uint32_t>(first.value()) > m_highestObjectNumber)
+            m_highestObjectNumber = static_cast<uint32_t>(first.value());
         // A trailer and its "%%EOF" on one line can give an end before the
         // start, and the last keyword of the file can lack its extra byte:
         // the span never reaches outside the data.
         const int64_t formula =
-            int64_t{second.offset} - int64_t{first.offset} + (cut ? 0 : kEndKeywordAllowance);
-        const int64_t room = static_cast<int64_t>(m_fileBuffer.size()) - first.offset;
-        ObjectSpan span{first.value, first.offset, static_cast<int32_t>(std::clamp<int64_t>(formula, 0, room))};
+            int64_t{second.offset()} - int64_t{first.offset()} + (cut ? 0 : kEndKeywordAllowance);
+        const int64_t room = static_cast<int64_t>(m_fileBuffer.size()) - first.offset();
+        ObjectSpan span{first.value(), first.offset(), static_cast<int32_t>(std::clamp<int64_t>(formula, 0, room))};
         span.searched = static_cast<int32_t>(SearchedText(span).size());
         if (span.number == kTrailerNumber)
             ReadRootNumber(span);
@@ -231,9 +237,11 @@ void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
     KeepChosenDefinitions(table);
     // A lost object that the kept ones still name keeps its number from the
     // new objects too.
+    pdf::PassedPages named(m_fileBuffer);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!Running(running))
             break;
+        named.Passed(span.offset);
         if (span.number != kTrailerNumber)
             m_highestObjectNumber = std::max(m_highestObjectNumber,
                                              static_cast<uint32_t>(pdf::HighestReferencedNumber(ObjectText(span))));
@@ -245,7 +253,7 @@ void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
 
 bool CVarkelAdvanceModeRecCls::HoldsStream(const MarkerRecord& header, const MarkerRecord& next) const
 {
-    const std::string_view text(m_fileBuffer.data() + header.offset, next.offset - header.offset);
+    const std::string_view text(m_fileBuffer.data() + header.offset(), next.offset() - header.offset());
     return pdf::Contains(text, "stream");
 }
 
@@ -269,9 +277,12 @@ void CVarkelAdvanceModeRecCls::KeepChosenDefinitions(const pdf::SurvivingTable& 
     pdf::ChooseDefinitions(
         m_objectsInFileOrder.size(), numberOf, definitionOf, table,
         [this](const std::function<void(std::string_view)>& visit) {
+            pdf::PassedPages passed(m_fileBuffer);
             for (const auto& [ordinal, span] : m_objectsInFileOrder)
-                if (span.number != kTrailerNumber && IsProcessRunning())
+                if (span.number != kTrailerNumber && IsProcessRunning()) {
+                    passed.Passed(span.offset);
                     visit(ObjectText(span));
+                }
         },
         [&chosenOffsets, spans](std::span<const uint32_t>, uint32_t chosen) {
             chosenOffsets.emplace(spans[chosen].span.number, spans[chosen].span.offset);
@@ -315,6 +326,8 @@ bool CVarkelAdvanceModeRecCls::RewriteInSpan(uint32_t ordinal, size_t at, size_t
     ObjectSpan* span = m_objectsInFileOrder.Find(ordinal);
     if (span == nullptr)
         return false;
+    // What was inflated from the bytes before need not hold after.
+    m_inflations = {};
     char* const bytes = m_fileBuffer.PatchAt(span->offset + at, space);
     // A rewrite that removes or brings none of those bytes leaves the end
     // where it was (a page's Parent entry, nearly always).

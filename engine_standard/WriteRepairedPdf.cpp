@@ -6,6 +6,7 @@
 #include "pdf/pages/DeclaredPages.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/pages/PageDictionary.h"
+#include "pdf/source/PassedPages.h"
 
 #include <algorithm>
 #include "runstate/RecoveryJob.h"
@@ -75,9 +76,11 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
         return false;
 
     CrossReference xref;
+    pdf::PassedPages passed(m_fileBuffer);
     for (const auto& [ordinal, span] : m_objectsInFileOrder) {
         if (!IsProcessRunning())
             break;
+        passed.Passed(span.offset);
         if (WriteBodySpan(xref, span))
             m_outputFile.Write("\r\nendstream\r\n");
     }
@@ -92,7 +95,8 @@ bool CVarkelAdvanceModeRecCls::WriteRepairedFile(const std::filesystem::path& ou
     m_objectMending->NoteNode(NodeObjectText(m_pageTreeNumberText, std::to_string(pageCount), kidsText,
                                              pages.inheritedEntries));
     const pdf::StandInPlan standIns = m_objectMending->PlanStandIns(
-        static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)));
+        static_cast<int32_t>(std::min<uint32_t>(m_highestObjectNumber + 1, pdf::kHighestObjectNumber)),
+        [&passed](std::string_view text) { passed.Passed(text); });
     WriteBlankPages(xref, pages, blankNumbers, standIns.pages);
     WritePageCopies(xref, pages, copyNumbers);
     if (!IsProcessRunning())

@@ -4,8 +4,8 @@
 
 namespace pdf {
 
-ObjectMending::ObjectMending(std::string_view source, SourceFacts facts)
-    : m_encrypted(facts.encrypted), m_standIns(source), m_streams(source, facts), m_content(source, facts)
+ObjectMending::ObjectMending(std::string_view source, SourceFacts facts, InflationRecords* inflations)
+    : m_encrypted(facts.encrypted), m_standIns(source), m_streams(source, facts, inflations), m_content(source, facts)
 {
 }
 
@@ -28,9 +28,9 @@ std::optional<std::string> ObjectMending::Mended(std::string_view objectText)
     return mended;
 }
 
-StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber) const
+StandInPlan ObjectMending::PlanStandIns(int32_t firstFreeNumber, const StandIns::Reading& reading) const
 {
-    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber);
+    return m_encrypted ? StandInPlan{} : m_standIns.Plan(firstFreeNumber, reading);
 }
 
 }  // namespace pdf

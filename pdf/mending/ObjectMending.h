@@ -17,8 +17,10 @@ namespace pdf {
 
 class ObjectMending {
 public:
-    // `source` holds every object handed to Mended.
-    ObjectMending(std::string_view source, SourceFacts facts);
+    // `source` holds every object handed to Mended; `inflations`, when
+    // given, carries what inflating its streams came to from one write of
+    // the source to the next.
+    ObjectMending(std::string_view source, SourceFacts facts, InflationRecords* inflations = nullptr);
 
     // The object's new bytes, or nullopt when it is whole.
     std::optional<std::string> Mended(std::string_view objectText);
@@ -32,7 +34,7 @@ public:
 
     // After the last object: the fonts, resources and pages a cut took that
     // the objects copied still need (nothing for an encrypted source).
-    StandInPlan PlanStandIns(int32_t firstFreeNumber) const;
+    StandInPlan PlanStandIns(int32_t firstFreeNumber, const StandIns::Reading& reading = {}) const;
     // A page-tree node the write makes: what its pages inherit.
     void NoteNode(std::string nodeText) { m_standIns.NoteNode(std::move(nodeText)); }
     // Objects of the source handed to Mended.

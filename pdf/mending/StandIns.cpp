@@ -14,7 +14,9 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -120,8 +122,8 @@ double BoxLongerSide(std::string_view box)
 class Planner {
 public:
     Planner(const std::deque<pdf::StandIns::Noted>& noted, const std::vector<std::pair<int32_t, std::string>>& nodes,
-            int32_t firstFree)
-        : m_noted(noted), m_next(firstFree)
+            int32_t firstFree, const pdf::StandIns::Reading& reading)
+        : m_noted(noted), m_reading(reading), m_next(firstFree)
     {
         for (const auto& [number, text] : nodes)
             m_nodes[number] = text;
@@ -152,11 +154,18 @@ private:
     template <typename Visit>
     bool ForEachCounted(Visit&& visit) const
     {
-        for (const pdf::StandIns::Noted& noted : m_noted) {
-            if (!IsProcessRunning())
-                return false;
-            if (Counts(noted))
-                visit(noted.number, noted.Text());
+        // The reader is told of every 64th text, not of each: it gives the
+        // source's pages back a few megabytes at a time.
+        for (auto noted = m_noted.begin(); noted != m_noted.end();) {
+            if (m_reading)
+                m_reading(noted->Text());
+            const auto stop = std::next(noted, std::min<std::ptrdiff_t>(kTellEvery, m_noted.end() - noted));
+            for (; noted != stop; ++noted) {
+                if (!IsProcessRunning())
+                    return false;
+                if (Counts(*noted))
+                    visit(noted->number, noted->Text());
+            }
         }
         return true;
     }
@@ -202,8 +211,10 @@ private:
     int32_t Fresh() { return m_plan.highestNumber = m_next++; }
 
     static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr std::ptrdiff_t kTellEvery = 64;
 
     const std::deque<pdf::StandIns::Noted>& m_noted;
+    const pdf::StandIns::Reading& m_reading;
     pdf::NumberTable<uint32_t> m_byNumber{kNone};   // the last one noted, by number
     std::unordered_map<int32_t, std::string_view> m_nodes;   // as the output writes them
     std::unordered_map<int32_t, std::string_view> m_inheritedBelow;   // by the node a page names
@@ -697,9 +708,9 @@ void StandIns::NoteNode(std::string nodeText)
         m_nodes.emplace_back(number, std::move(nodeText));
 }
 
-StandInPlan StandIns::Plan(int32_t firstFreeNumber) const
+StandInPlan StandIns::Plan(int32_t firstFreeNumber, const Reading& reading) const
 {
-    return Planner(m_objects, m_nodes, firstFreeNumber).Make();
+    return Planner(m_objects, m_nodes, firstFreeNumber, reading).Make();
 }
 
 std::string StandInPageText(int32_t number, int32_t parent, std::string_view mediaBox, std::string_view entries)

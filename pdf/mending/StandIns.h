@@ -21,6 +21,7 @@
 // hold no font where a font is named, are written, besides new numbers.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,8 +73,11 @@ public:
     // An object the output copies; a view outside the source is not noted.
     void Note(std::string_view objectText);
 
+    // Told of each object a pass of the planning reads, in the order noted:
+    // the caller may give back the source's pages behind it.
+    using Reading = std::function<void(std::string_view objectText)>;
     // What to add, new objects numbered from `firstFreeNumber` on.
-    StandInPlan Plan(int32_t firstFreeNumber) const;
+    StandInPlan Plan(int32_t firstFreeNumber, const Reading& reading = {}) const;
 
     // The same for an object whose syntax was written anew: kept as read,
     // since the bytes in the source may not read as a dictionary at all.

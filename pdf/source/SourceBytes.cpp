@@ -132,6 +132,30 @@ char* SourceBytes::PatchAt(size_t offset, size_t length)
     return m_data + offset;
 }
 
+void SourceBytes::ReleasePages(size_t begin, size_t end)
+{
+    if (m_mapping == nullptr || m_pagesLost || m_guard.PagesLost())
+        return;
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    end = std::min(end, m_size);
+    // Only whole pages, each side of every patched range.
+    const auto release = [this, page](size_t from, size_t to) {
+        const size_t first = (from + page - 1) / page * page;
+        const size_t last = to / page * page;
+        if (first < last)
+            ::madvise(m_data + first, last - first, MADV_DONTNEED);
+    };
+    auto patch = m_patches.upper_bound(begin);
+    if (patch != m_patches.begin() && std::prev(patch)->second > begin)
+        --patch;
+    for (; patch != m_patches.end() && patch->first < end && begin < end; ++patch) {
+        release(begin, patch->first);
+        begin = std::max(begin, patch->second);
+    }
+    if (begin < end)
+        release(begin, end);
+}
+
 bool SourceBytes::Changed() const
 {
     if (m_fd < 0)

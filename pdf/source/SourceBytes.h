@@ -54,6 +54,13 @@ public:
     // as a patch while the bytes are the file's.
     char* PatchAt(size_t offset, size_t length);
 
+    // Hands the mapped pages wholly within [begin, end) back to the page
+    // cache, so that a pass through a large source in file order holds only
+    // the pages ahead of it; a later read maps them again from the file.
+    // Pages a patch touches keep their rewritten bytes; nothing is released
+    // while the bytes are a buffer's or after a page was lost.
+    void ReleasePages(size_t begin, size_t end);
+
     // The file differs from what was mapped: its size or modification time
     // moved, or a read found a page lost. False before Map.
     bool Changed() const;

@@ -170,10 +170,12 @@ struct StreamMending::Inflation {
     std::string bytes;   // when kept
 };
 
-StreamMending::StreamMending(std::string_view source, SourceFacts facts)
-    : m_source(source), m_facts(facts), m_bodies(source), m_inflateAllowance(ExpansionBudget(source.size())),
-      m_proofAllowance(kProofAllowance)
+StreamMending::StreamMending(std::string_view source, SourceFacts facts, InflationRecords* records)
+    : m_source(source), m_facts(facts), m_bodies(source), m_records(records),
+      m_inflateAllowance(ExpansionBudget(source.size())), m_proofAllowance(kProofAllowance)
 {
+    if (m_records != nullptr)
+        m_records->Begin(source);
 }
 
 std::optional<std::string> StreamMending::Mended(std::string_view text)
@@ -430,13 +432,20 @@ StreamMending::Inflation StreamMending::Inflate(std::string_view data, bool keep
     Inflation inflation;
     if (m_inflateAllowance == 0)
         return inflation;
+    const uint64_t cap = std::min(kMaxDecodedStream, m_inflateAllowance);
     uint64_t produced = 0;
-    inflation.end = InflateInto(data, std::min(kMaxDecodedStream, m_inflateAllowance),
-                                [&produced, &inflation, keep](std::string_view piece) {
-                                    produced += piece.size();
-                                    if (keep)
-                                        inflation.bytes.append(piece);
-                                });
+    if (m_records != nullptr && !keep) {
+        const InflationRecords::Outcome outcome = m_records->Inflate(data, cap);
+        inflation.end = outcome.end;
+        produced = outcome.produced;
+    } else {
+        const auto sink = [&produced, &inflation, keep](std::string_view piece) {
+            produced += piece.size();
+            if (keep)
+                inflation.bytes.append(piece);
+        };
+        inflation.end = m_records != nullptr ? m_records->InflateKeeping(data, cap, sink) : InflateInto(data, cap, sink);
+    }
     m_inflateAllowance -= std::min(m_inflateAllowance, produced);
     return inflation;
 }

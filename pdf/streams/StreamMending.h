@@ -6,6 +6,7 @@
 // inflates only up to bytes written over it. Each object the engines copy
 // passes through here; what is whole comes back as nothing and is copied as
 // it stands.
+#include "pdf/streams/InflationRecords.h"
 #include "pdf/streams/StreamBodies.h"
 
 #include "pdf/syntax/SourceKeywords.h"
@@ -44,8 +45,10 @@ std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length
 
 class StreamMending {
 public:
-    // `source` holds every object handed to Mended.
-    StreamMending(std::string_view source, SourceFacts facts);
+    // `source` holds every object handed to Mended. `records`, when given,
+    // outlives this mending and tells inflations of earlier writes of the
+    // same source.
+    StreamMending(std::string_view source, SourceFacts facts, InflationRecords* records = nullptr);
 
     // The object's new bytes, or nullopt when it is whole, holds no stream,
     // or is not a view into the source. A stream whose /Length (direct, or
@@ -79,6 +82,7 @@ private:
     std::string_view m_source;
     SourceFacts m_facts;
     StreamBodies m_bodies;
+    InflationRecords* m_records;
     bool m_everyHeaderNoted = false;
     uint64_t m_inflateAllowance = 0;
     // Compressed data whose framing is whole still inflated to prove it whole.

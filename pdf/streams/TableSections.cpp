@@ -2,56 +2,47 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
+#include <utility>
 
 namespace pdf {
-namespace {
 
-// Runs of missing numbers this long or longer are left out: the longest go
-// first, until the free entries left fit the budget.
-int64_t ShortestLeftOutRun(const std::vector<int32_t>& numbers, int64_t last)
+void TableSectionPlan::EndCount(int64_t last)
 {
-    std::vector<int64_t> runs;
+    // Runs of missing numbers this long or longer are left out: the longest
+    // go first, until the free entries left fit the budget.
+    if (last > m_previous)
+        m_runs.push_back(last - m_previous);
     int64_t missing = 0;
-    int64_t previous = 0;
-    for (const int64_t number : numbers) {
-        if (number - previous > 1)
-            runs.push_back(number - previous - 1);
-        previous = number;
-    }
-    if (last > previous)
-        runs.push_back(last - previous);
-    for (const int64_t run : runs)
+    for (const int64_t run : m_runs)
         missing += run;
-    const int64_t budget = std::max<int64_t>(kFreeEntriesAlwaysListed, static_cast<int64_t>(numbers.size()));
-    int64_t shortest = std::numeric_limits<int64_t>::max();
-    std::sort(runs.begin(), runs.end(), std::greater<>());
-    for (size_t i = 0; i < runs.size() && missing > budget; ++i) {
-        missing -= runs[i];
-        shortest = runs[i];
+    const int64_t budget = std::max<int64_t>(kFreeEntriesAlwaysListed, m_count);
+    std::sort(m_runs.begin(), m_runs.end(), std::greater<>());
+    for (size_t i = 0; i < m_runs.size() && missing > budget; ++i) {
+        missing -= m_runs[i];
+        m_leftOut = m_runs[i];
     }
-    return shortest;
+    m_runs = {};
+    m_last = last;
+    m_previous = 0;
 }
 
-}  // namespace
+std::vector<TableSection> TableSectionPlan::Finish()
+{
+    if (m_last > m_previous && m_last - m_previous < m_leftOut)
+        m_previous = m_last;
+    m_sections.push_back({m_first, m_previous - m_first + 1});
+    return std::move(m_sections);
+}
 
 std::vector<TableSection> TableSections(const std::vector<int32_t>& numbers, int32_t last)
 {
-    const int64_t leftOut = ShortestLeftOutRun(numbers, last);
-    std::vector<TableSection> sections;
-    int64_t first = 0;
-    int64_t previous = 0;
-    for (const int64_t number : numbers) {
-        if (number - previous - 1 >= leftOut) {
-            sections.push_back({first, previous - first + 1});
-            first = number;
-        }
-        previous = number;
-    }
-    if (last > previous && last - previous < leftOut)
-        previous = last;
-    sections.push_back({first, previous - first + 1});
-    return sections;
+    TableSectionPlan plan;
+    for (const int32_t number : numbers)
+        plan.Count(number);
+    plan.EndCount(last);
+    for (const int32_t number : numbers)
+        plan.Place(number);
+    return plan.Finish();
 }
 
 }  // namespace pdf

@@ -27,6 +27,38 @@ struct TableSection {
 // run of missing numbers before it is left out.
 std::vector<TableSection> TableSections(const std::vector<int32_t>& numbers, int32_t last);
 
+// The same in two walks over the numbers, so that a table of millions needs
+// no copy of them: Count each, EndCount, Place each again, Finish.
+class TableSectionPlan {
+public:
+    void Count(int64_t number)
+    {
+        if (number - m_previous > 1)
+            m_runs.push_back(number - m_previous - 1);
+        m_previous = number;
+        ++m_count;
+    }
+    void EndCount(int64_t last);
+    void Place(int64_t number)
+    {
+        if (number - m_previous - 1 >= m_leftOut) {
+            m_sections.push_back({m_first, m_previous - m_first + 1});
+            m_first = number;
+        }
+        m_previous = number;
+    }
+    std::vector<TableSection> Finish();
+
+private:
+    std::vector<int64_t> m_runs;   // of missing numbers, during the count
+    int64_t m_count = 0;
+    int64_t m_previous = 0;
+    int64_t m_last = 0;
+    int64_t m_leftOut = INT64_MAX;
+    int64_t m_first = 0;
+    std::vector<TableSection> m_sections;
+};
+
 // The entries the sections list, 20 bytes each in the table.
 inline int64_t ListedEntries(const std::vector<TableSection>& sections)
 {

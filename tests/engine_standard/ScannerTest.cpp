@@ -116,13 +116,13 @@ TEST(Scanner, MarkersOfOneLineComeInKeywordOrder)
     // T, S, E, D; T-S and E-D form no pair, S-E does: T is dropped, then D
     // stays alone at the end.
     ASSERT_EQ(engine.m_markers.size(), 3u);
-    EXPECT_EQ(engine.m_markers[0].kind, 'S');
-    EXPECT_EQ(engine.m_markers[0].offset, 3u);
-    EXPECT_EQ(engine.m_markers[0].value, 0);
-    EXPECT_EQ(engine.m_markers[1].kind, 'E');
-    EXPECT_EQ(engine.m_markers[1].offset, 9u);
-    EXPECT_EQ(engine.m_markers[2].kind, 'D');
-    EXPECT_EQ(engine.m_markers[2].offset, 3u);
+    EXPECT_EQ(engine.m_markers[0].kind(), 'S');
+    EXPECT_EQ(engine.m_markers[0].offset(), 3u);
+    EXPECT_EQ(engine.m_markers[0].value(), 0);
+    EXPECT_EQ(engine.m_markers[1].kind(), 'E');
+    EXPECT_EQ(engine.m_markers[1].offset(), 9u);
+    EXPECT_EQ(engine.m_markers[2].kind(), 'D');
+    EXPECT_EQ(engine.m_markers[2].offset(), 3u);
 }
 
 TEST(Scanner, OrdinalsCountKeptMarkers)
@@ -188,7 +188,7 @@ TEST(Scanner, StopMidFileEndsTheWalkAndThePairing)
     EXPECT_LT(engine.m_scanPosition, pdf.bytes.size());
     ASSERT_FALSE(engine.m_markers.empty());
     for (const MarkerRecord& marker : engine.m_markers)
-        EXPECT_LT(marker.offset, engine.m_scanPosition);
+        EXPECT_LT(marker.offset(), engine.m_scanPosition);
     // The pairing reads the flag before its first step.
     EXPECT_TRUE(engine.m_objectsInFileOrder.empty());
     EXPECT_FALSE(engine.m_inputFile.IsOpen());

@@ -1,5 +1,7 @@
 // Stream data whose /Length lands on "endstream" is data: a PDF attached to
 // another as a file gives neither engine pages, objects or a trailer.
+#include "pdf/streams/FlateData.h"
+#include "pdf/streams/InflationRecords.h"
 #include "pdf/streams/ObjectStreams.h"
 #include "pdf/streams/StreamBodies.h"
 #include "tests/fixtures/Oracles.h"
@@ -9,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +82,64 @@ TEST(StreamData, EveryIndirectLengthOfAFileIsFound)
         const size_t data = keyword + 7;
         EXPECT_EQ(bodies.MeasuredDataEnd(header, keyword + 6), file.find('\n', data)) << count;
         object = data;
+    }
+}
+
+// A write proves the same streams whole as the one before it did: what a
+// recorded inflation tells of any cap is what inflating again comes to, for
+// data that ends, fails part-way, runs out, or was first stopped by a cap.
+TEST(StreamData, RecordedInflationTellsWhatInflatingAgainComesTo)
+{
+    std::string text;
+    for (uint32_t i = 0, value = 7; text.size() < 300000; ++i) {
+        value = value * 1103515245 + 12345;
+        text += std::to_string(value >> 8) + (i % 9 == 0 ? "\n" : " ");
+    }
+    const std::string whole = pdf::Deflate(text);
+    std::string overwritten = whole;
+    std::fill(overwritten.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2),
+              overwritten.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2 + 64), '\xFF');
+    const std::string cut = whole.substr(0, whole.size() * 3 / 5);
+    struct Case {
+        const char* name;
+        std::string data;
+        uint64_t firstCap;   // of the run that makes the record
+    };
+    const Case cases[] = {
+        {"whole", whole, UINT64_MAX},
+        {"written over", overwritten, UINT64_MAX},
+        {"cut", cut, UINT64_MAX},
+        {"first run stopped by its cap", whole, 200000},
+    };
+    fixture::RunningScope running;
+    const auto plain = [](std::string_view data, uint64_t cap) {
+        pdf::InflationRecords::Outcome outcome;
+        outcome.end = pdf::InflateInto(data, cap, [&outcome](std::string_view piece) { outcome.produced += piece.size(); });
+        return outcome;
+    };
+    for (const Case& c : cases) {
+        // The data inside a source, as the engines hand it over.
+        const std::string source = "1 0 obj\n<< >>\nstream\n" + c.data + "\nendstream\nendobj\n";
+        const std::string_view data = std::string_view(source).substr(source.find("stream\n") + 7, c.data.size());
+        pdf::InflationRecords records;
+        records.Begin(source);
+        const pdf::InflationRecords::Outcome first = records.Inflate(data, c.firstCap);
+        const pdf::InflationRecords::Outcome firstPlain = plain(data, c.firstCap);
+        EXPECT_EQ(first.end, firstPlain.end) << c.name;
+        EXPECT_EQ(first.produced, firstPlain.produced) << c.name;
+        // Caps around every piece's end, and past all of them.
+        std::vector<uint64_t> caps = {0, 1, UINT64_MAX};
+        for (uint64_t piece = 65536; piece < 6 * 65536; piece += 65536)
+            for (const uint64_t cap : {piece - 1, piece, piece + 1})
+                caps.push_back(cap);
+        caps.push_back(first.produced - 1);
+        caps.push_back(first.produced);
+        for (const uint64_t cap : caps) {
+            const pdf::InflationRecords::Outcome told = records.Inflate(data, cap);
+            const pdf::InflationRecords::Outcome again = plain(data, cap);
+            EXPECT_EQ(told.end, again.end) << c.name << ", cap " << cap;
+            EXPECT_EQ(told.produced, again.produced) << c.name << ", cap " << cap;
+        }
     }
 }
 

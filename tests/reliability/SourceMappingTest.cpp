@@ -2,8 +2,9 @@
 // the source changed (the process lives on); the writers' copies send every
 // byte, patched ones from memory, whether the file system copies or a pipe
 // makes them write; and a large source's load passes, side by side, give
-// what they give one after the other; the keywords kept for the bytes are
-// those of the bytes as the rewrites left them.
+// what they give one after the other. Pages handed back read the same
+// again, patched ones keeping their rewritten bytes; the keywords kept for
+// the bytes are those of the bytes as the rewrites left them.
 #include "pdf/source/SourceBytes.h"
 #include "pdf/source/SideBySide.h"
 #include "pdf/source/SourceCopy.h"
@@ -20,10 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -202,6 +207,57 @@ TEST(SourceMapping, KeptKeywordsFollowTheRewrites)
     expanded.Allocate(10);
     mapped.Replace(std::move(expanded));
     EXPECT_EQ(mapped.Keywords(), nullptr);
+}
+
+TEST(SourceMapping, ReleasedPagesReadTheSameAndKeepTheirPatches)
+{
+    const fixture::TempDir dir;
+    const fs::path source = dir / "source.pdf";
+    const std::string bytes = Pattern(256 << 10);
+    fixture::WriteFile(source, bytes);
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    // The kilobytes of the mapping the process holds, from its own map.
+    const auto resident = [](const pdf::SourceBytes& mapped) {
+        std::ifstream maps("/proc/self/smaps");
+        char start[32];
+        std::snprintf(start, sizeof start, "%lx-", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(mapped.data())));
+        bool inMapping = false;
+        for (std::string line; std::getline(maps, line);) {
+            if (line.find('-') != std::string::npos && line.find(' ') > line.find('-'))
+                inMapping = line.starts_with(start);
+            if (inMapping && line.starts_with("Rss:"))
+                return std::stol(line.substr(4));
+        }
+        ADD_FAILURE() << "no mapping at " << start;
+        return 0L;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, size_t>> patches;
+        size_t begin, end;
+    };
+    // Patches inside a page, across two pages' border, at the range's ends,
+    // none at all; ranges that start and end within pages.
+    for (const Case& c : {Case{"none", {}, 0, 256 << 10}, Case{"inside", {{9000, 10}}, 100, 200000},
+                          Case{"across", {{2 * page - 3, 6}, {40000, 1}}, 0, 256 << 10},
+                          Case{"at the ends", {{0, 1}, {(256 << 10) - 1, 1}}, 0, 256 << 10}}) {
+        SCOPED_TRACE(c.name);
+        pdf::SourceBytes mapped;
+        ASSERT_TRUE(mapped.Map(source, kAnySize));
+        std::string expected = bytes;
+        for (const auto& [at, length] : c.patches) {
+            char* patch = mapped.PatchAt(at, length);
+            for (size_t i = 0; i < length; ++i)
+                patch[i] = expected[at + i] = '#';
+        }
+        ASSERT_TRUE(mapped.view() == expected);
+        const auto before = resident(mapped);
+        mapped.ReleasePages(c.begin, c.end);
+        // Pages are handed back (the file's own ones at least) ...
+        EXPECT_LT(resident(mapped), before);
+        // ... and read the same again, patches and all.
+        EXPECT_TRUE(mapped.view() == expected);
+    }
 }
 
 TEST(SourceMapping, LargeSourcesLoadSideBySideAsTheyWouldOneAfterTheOther)
