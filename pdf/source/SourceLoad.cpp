@@ -11,13 +11,16 @@
 namespace pdf {
 namespace {
 
-SourceKeywords FoundKeywords(std::string_view source)
+SourceKeywords FoundKeywords(SourceBytes& bytes)
 {
+    const std::string_view source = bytes.view();
+    // The pages go back behind the pass: what reads them later maps them again.
+    const auto release = [&bytes](size_t begin, size_t end) { bytes.ReleasePages(begin, end); };
     const size_t half = source.size() / 2;
     std::optional<SourceKeywords> first;
     std::optional<SourceKeywords> second;
-    RunSideBySide(source.size(), {[&] { first.emplace(source, 0, half); },
-                                  [&] { second.emplace(source, half, source.size()); }});
+    RunSideBySide(source.size(), {[&] { first.emplace(source, 0, half, release); },
+                                  [&] { second.emplace(source, half, source.size(), release); }});
     first->Append(std::move(*second));
     return std::move(*first);
 }
@@ -30,7 +33,7 @@ LoadedSource ReadLoadedSource(SourceBytes& bytes)
     // One pass finds what every step below (and content mending, later)
     // would have searched the whole source for, in two halves side by side;
     // the join's rewrites are searched again where they fall.
-    bytes.KeepKeywords(FoundKeywords(source));
+    bytes.KeepKeywords(FoundKeywords(bytes));
     JoinSplitObjectHeaders(
         source, [&bytes](size_t at, size_t length) { return bytes.PatchAt(at, length); }, bytes.Keywords());
     const SourceKeywords* const keywords = bytes.Keywords();

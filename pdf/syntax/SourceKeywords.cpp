@@ -154,7 +154,8 @@ size_t KeywordPlaces::Last(size_t before) const
 
 SourceKeywords::SourceKeywords(std::string_view text) : SourceKeywords(text, 0, text.size()) {}
 
-SourceKeywords::SourceKeywords(std::string_view text, size_t begin, size_t end)
+SourceKeywords::SourceKeywords(std::string_view text, size_t begin, size_t end,
+                               const std::function<void(size_t, size_t)>& passed)
     : m_searched(text.data()), m_searchedSize(text.size())
 {
     for (auto& list : m_places)
@@ -168,6 +169,8 @@ SourceKeywords::SourceKeywords(std::string_view text, size_t begin, size_t end)
         }
         const size_t to = std::min(end, from + kPollStretch);
         NoteStretch(text, from, to, m_places, MostKept(text.size()));
+        if (passed)
+            passed(from, to);
     }
 }
 

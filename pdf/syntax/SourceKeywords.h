@@ -9,6 +9,7 @@
 // or a keyword stood too often to keep), KeywordPlaces searches as asked.
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -47,8 +48,10 @@ public:
     // process-running flag is cleared.
     explicit SourceKeywords(std::string_view text);
     // The places that begin in [begin, end) of `text`, for one of several
-    // passes side by side.
-    SourceKeywords(std::string_view text, size_t begin, size_t end);
+    // passes side by side; `passed(from, to)`, when given, is told of each
+    // stretch read.
+    SourceKeywords(std::string_view text, size_t begin, size_t end,
+                   const std::function<void(size_t, size_t)>& passed = {});
 
     // The places of the pass over the stretch of the same text that
     // follows this one's.
