@@ -71,7 +71,7 @@ RepairResult WithEncryptionShortfall(RepairResult result, const fs::path& source
 {
     std::optional<std::string> shortfall;
     if (IsProcessRunning() && result.facts.objectStreams)
-        shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword);
+        shortfall = EncryptionShortfall(source, TheRecoveryJob().m_strPassword, true);
     if (result.repaired && result.facts.pages == 0) {
         result.repaired = false;
         result.reason = shortfall ? std::string(kNoPageReason) + ": " + *shortfall : kNoPageReason;

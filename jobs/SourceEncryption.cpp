@@ -40,9 +40,10 @@ std::optional<std::string> PasswordShortfall(const std::filesystem::path& source
     }
 }
 
-std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password)
+std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password,
+                                               bool objectStreamsSeen)
 {
-    if (!pdf::HoldsObjectStreams(source))
+    if (!objectStreamsSeen && !pdf::HoldsObjectStreams(source))
         return std::nullopt;
     const WholeSource whole(source);
     switch (pdf::CheckEncryptionAccess(whole.bytes.view(), password)) {

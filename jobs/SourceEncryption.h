@@ -16,5 +16,7 @@ std::optional<std::string> PasswordShortfall(const std::filesystem::path& source
 
 // Why objects of the source stayed out of the repair because of its
 // encryption; nothing when none did (not encrypted, opened, or nothing in
-// compressed streams).
-std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password);
+// compressed streams). `objectStreamsSeen`: a repair already saw that the
+// source names object streams, so the file is not searched for them again.
+std::optional<std::string> EncryptionShortfall(const std::filesystem::path& source, const std::string& password,
+                                               bool objectStreamsSeen = false);

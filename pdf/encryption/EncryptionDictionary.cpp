@@ -4,6 +4,7 @@
 #include "pdf/syntax/PdfCharacters.h"
 #include "pdf/syntax/PdfDictionary.h"
 #include "pdf/syntax/PdfStrings.h"
+#include "pdf/syntax/SourceKeywords.h"
 
 #include <charconv>
 
@@ -43,10 +44,12 @@ void ForEachKey(std::string_view text, std::string_view key, Visit visit)
 // `attempts` occurrences: each visit may search the whole source, and a
 // hostile file may repeat the key endlessly.
 template <typename Visit>
-void ForEachKeyFromEnd(std::string_view text, std::string_view key, int attempts, Visit visit)
+void ForEachKeyFromEnd(const SourceKeywords* found, std::string_view text, std::string_view key, int attempts,
+                       Visit visit)
 {
-    for (size_t at = FindLastBytes(text, key); at != std::string_view::npos && attempts > 0;
-         at = at == 0 ? std::string_view::npos : FindLastBytes(text, key, at - 1)) {
+    const KeywordPlaces keys = PlacesOf(found, text, key);
+    for (size_t at = keys.Last(); at != std::string_view::npos && attempts > 0;
+         at = at == 0 ? std::string_view::npos : keys.Last(at - 1)) {
         const size_t end = at + key.size();
         if (end < text.size() && IsDelimiter(text[end])) {
             --attempts;
@@ -232,10 +235,10 @@ std::string FirstIdNear(std::string_view source, size_t near)
 }
 
 // The last object whose dictionary reads as a standard encryption dictionary.
-std::optional<EncryptionDictionary> FindByContent(std::string_view source)
+std::optional<EncryptionDictionary> FindByContent(std::string_view source, const SourceKeywords* keywords)
 {
     std::optional<EncryptionDictionary> found;
-    ForEachKeyFromEnd(source, "/Standard", kMostCandidates, [&](size_t key, size_t) {
+    ForEachKeyFromEnd(keywords, source, "/Standard", kMostCandidates, [&](size_t key, size_t) {
         const size_t from = key > kTrailerReach ? key - kTrailerReach : 0;
         const size_t obj = source.substr(from, key - from).rfind(" obj");
         if (obj == std::string_view::npos)
@@ -262,11 +265,11 @@ std::optional<EncryptionDictionary> ReadEncryptionDictionary(std::string_view so
     return ReadSourceEncryption(source).dictionary;
 }
 
-SourceEncryption ReadSourceEncryption(std::string_view source)
+SourceEncryption ReadSourceEncryption(std::string_view source, const SourceKeywords* keywords)
 {
     // The newest update comes last; the last entry that can be read counts.
     SourceEncryption found;
-    ForEachKeyFromEnd(source, "/Encrypt", kMostCandidates, [&](size_t key, size_t end) {
+    ForEachKeyFromEnd(keywords, source, "/Encrypt", kMostCandidates, [&](size_t key, size_t end) {
         found.named = true;
         auto dict = Resolve(source, SkipWhite(source, end));
         if (!dict)
@@ -276,7 +279,7 @@ SourceEncryption ReadSourceEncryption(std::string_view source)
         return true;
     });
     if (!found.dictionary)
-        found.dictionary = FindByContent(source);
+        found.dictionary = FindByContent(source, keywords);
     return found;
 }
 

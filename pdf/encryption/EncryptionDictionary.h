@@ -9,6 +9,8 @@
 
 namespace pdf {
 
+class SourceKeywords;
+
 // How one kind of data (streams or strings) is encrypted.
 enum class CryptMethod { Identity, Rc4, AesV2, AesV3 };
 
@@ -40,6 +42,7 @@ struct SourceEncryption {
     bool named = false;
     std::optional<EncryptionDictionary> dictionary;
 };
-SourceEncryption ReadSourceEncryption(std::string_view source);
+// `found`: the keywords' places in `source`, when a pass found them.
+SourceEncryption ReadSourceEncryption(std::string_view source, const SourceKeywords* found = nullptr);
 
 }  // namespace pdf

@@ -1,6 +1,5 @@
 #include "pdf/mending/ContentMending.h"
 
-#include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
 #include "pdf/syntax/ContentSyntax.h"
 #include "pdf/encryption/FileKey.h"
@@ -99,8 +98,8 @@ void ContentMending::NoteContentNumbers()
     // they name goes into sets, whatever the order they are met in.
     constexpr std::string_view kContents = "/Contents";
     constexpr std::string_view kCharProcs = "/CharProcs";
-    for (size_t at = FindBytes(m_source, "/C"); at != std::string_view::npos && IsProcessRunning();
-         at = FindBytes(m_source, "/C", at + 2)) {
+    const KeywordPlaces names = PlacesIn(m_facts, m_source, "/C");
+    for (size_t at = names.First(); at != std::string_view::npos && IsProcessRunning(); at = names.First(at + 2)) {
         const std::string_view rest = m_source.substr(at);
         const bool contents = rest.starts_with(kContents);
         if (!contents && !rest.starts_with(kCharProcs))
@@ -135,8 +134,9 @@ void ContentMending::NoteIndirectMembers(const std::unordered_set<int32_t>& cont
                                          const std::unordered_set<int32_t>& glyphDictionaries)
 {
     constexpr size_t kHeaderReach = 24;
-    for (size_t keyword = FindBytes(m_source, kHeaderKeyword); keyword != std::string_view::npos && IsProcessRunning();
-         keyword = FindBytes(m_source, kHeaderKeyword, keyword + kHeaderKeyword.size())) {
+    const KeywordPlaces headers = PlacesIn(m_facts, m_source, kHeaderKeyword);
+    for (size_t keyword = headers.First(); keyword != std::string_view::npos && IsProcessRunning();
+         keyword = headers.First(keyword + kHeaderKeyword.size())) {
         const size_t from = keyword > kHeaderReach ? keyword - kHeaderReach : 0;
         const std::string_view line = m_source.substr(from, keyword + kHeaderKeyword.size() - from);
         const size_t gap = HeaderGapAt(line, keyword - from);

@@ -1,5 +1,6 @@
 #include "pdf/mending/DefinitionChoice.h"
 
+#include "pdf/syntax/SourceKeywords.h"
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
 #include "pdf/syntax/NumberTable.h"
@@ -98,12 +99,12 @@ void ReadStream(std::string_view source, size_t at, SurvivingTable& table)
 
 }  // namespace
 
-SurvivingTable ReadSurvivingTables(std::string_view source)
+SurvivingTable ReadSurvivingTables(std::string_view source, const SourceKeywords* found)
 {
     // Tables and cross-reference streams in file order: a later one overrides.
     std::vector<std::pair<size_t, bool>> places;   // (offset, is a stream)
-    for (size_t at = FindBytes(source, "xref"); at != std::string_view::npos && IsProcessRunning();
-         at = FindBytes(source, "xref", at + 4)) {
+    const KeywordPlaces tables = PlacesOf(found, source, "xref");
+    for (size_t at = tables.First(); at != std::string_view::npos && IsProcessRunning(); at = tables.First(at + 4)) {
         // "xref" alone at a line's start ("startxref" is not one).
         const bool lineStart = at == 0 || source[at - 1] == '\r' || source[at - 1] == '\n';
         const bool lineEnd = at + 4 < source.size() && (source[at + 4] == '\r' || source[at + 4] == '\n' ||
@@ -111,8 +112,8 @@ SurvivingTable ReadSurvivingTables(std::string_view source)
         if (lineStart && lineEnd)
             places.emplace_back(at, false);
     }
-    for (size_t at = FindBytes(source, "/XRef"); at != std::string_view::npos && IsProcessRunning();
-         at = FindBytes(source, "/XRef", at + 5))
+    const KeywordPlaces streams = PlacesOf(found, source, "/XRef");
+    for (size_t at = streams.First(); at != std::string_view::npos && IsProcessRunning(); at = streams.First(at + 5))
         places.emplace_back(at, true);
     std::sort(places.begin(), places.end());
     SurvivingTable table;

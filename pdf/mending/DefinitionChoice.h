@@ -16,6 +16,8 @@
 
 namespace pdf {
 
+class SourceKeywords;
+
 struct Definition {
     uint64_t offset = 0;   // of its header line, in the source
     int32_t generation = 0;
@@ -25,7 +27,8 @@ struct Definition {
 // still holds, by number; a later one in the file overrides an earlier one
 // (an appended update's table comes after the one it updates).
 using SurvivingTable = std::unordered_map<int32_t, Definition>;
-SurvivingTable ReadSurvivingTables(std::string_view source);
+// `found`: the keywords' places in `source`, when a pass found them.
+SurvivingTable ReadSurvivingTables(std::string_view source, const SourceKeywords* found = nullptr);
 
 // After the expansion turned `source` into `expanded`, the offsets past the
 // first byte it changed name nothing: their entries go.

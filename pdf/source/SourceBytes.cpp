@@ -78,6 +78,8 @@ void SourceBytes::Unmap()
     m_mappedLength = 0;
     m_writable = false;
     m_patches.clear();
+    m_keywords.reset();
+    m_unsearched.clear();
     m_buffer.Release();
     m_data = nullptr;
     m_size = 0;
@@ -107,6 +109,8 @@ char* SourceBytes::PatchAt(size_t offset, size_t length)
 {
     if (offset > m_size || length > m_size - offset)
         throw std::out_of_range("patch outside the source");
+    if (m_keywords && length > 0)
+        m_unsearched.emplace_back(offset, offset + length);
     if (m_mapping == nullptr)
         return m_buffer.data() + offset;
     if (!m_writable)
@@ -163,6 +167,26 @@ bool SourceBytes::Changed() const
         return true;
     return info.st_size != m_seenSize || info.st_mtim.tv_sec != m_seenModified.tv_sec ||
            info.st_mtim.tv_nsec != m_seenModified.tv_nsec;
+}
+
+void SourceBytes::KeepKeywords(SourceKeywords&& keywords)
+{
+    m_keywords = std::move(keywords);
+    m_unsearched.clear();
+}
+
+const SourceKeywords* SourceBytes::Keywords()
+{
+    const std::lock_guard<std::mutex> lock(m_keywordsUpdate);
+    if (!m_keywords)
+        return nullptr;
+    if (!m_unsearched.empty()) {
+        // In order, as the search again wants them.
+        std::sort(m_unsearched.begin(), m_unsearched.end());
+        m_keywords->Patched(view(), m_unsearched);
+        m_unsearched.clear();
+    }
+    return &*m_keywords;
 }
 
 bool SourceBytes::Covers(std::string_view bytes) const

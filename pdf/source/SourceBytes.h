@@ -14,6 +14,7 @@
 // guarded, the file is read into memory instead.
 #include "pdf/source/FileBuffer.h"
 #include "pdf/source/LostPages.h"
+#include "pdf/syntax/SourceKeywords.h"
 
 #include <sys/types.h>
 #include <time.h>
@@ -21,7 +22,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pdf {
 
@@ -67,6 +72,14 @@ public:
     // `bytes` lies within the mapped file's bytes.
     bool Covers(std::string_view bytes) const;
 
+    // The keywords' places found in these bytes, kept for the steps after
+    // the load; every later rewrite is searched again before they are read.
+    // Gone once the bytes are another buffer's.
+    void KeepKeywords(SourceKeywords&& keywords);
+    // Null when none are kept. Any thread may ask, but not while another
+    // rewrites.
+    const SourceKeywords* Keywords();
+
 private:
     void Unmap();
     void MakeWritable();
@@ -83,6 +96,9 @@ private:
     bool m_pagesLost = false;    // kept when the guard ends
     FileBuffer m_buffer;         // read or expanded bytes
     std::map<size_t, size_t> m_patches;
+    std::mutex m_keywordsUpdate;
+    std::optional<SourceKeywords> m_keywords;
+    std::vector<std::pair<size_t, size_t>> m_unsearched;   // rewritten since m_keywords were brought up to date
 };
 
 }  // namespace pdf

@@ -1,5 +1,6 @@
 #include "pdf/streams/ObjectStreams.h"
 
+#include "pdf/syntax/SourceKeywords.h"
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
 #include "pdf/encryption/Ciphers.h"
@@ -341,12 +342,13 @@ uint64_t ExpansionBudget(uint64_t sourceSize)
     return std::clamp(sourceSize * kExpansionFactor, kExpansionFloor, kExpansionCeiling);
 }
 
-std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source, std::string_view password)
+std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source, std::string_view password,
+                                                   const pdf::SourceKeywords* found)
 {
     // A source that names neither kind of stream has nothing to expand: two
-    // fast passes instead of the encryption lookups and the walk below.
-    if (pdf::FindBytes(source, "/ObjStm") == std::string_view::npos &&
-        pdf::FindBytes(source, "/XRef") == std::string_view::npos)
+    // fast questions instead of the encryption lookups and the walk below.
+    if (pdf::PlacesOf(found, source, "/ObjStm").First() == std::string_view::npos &&
+        pdf::PlacesOf(found, source, "/XRef").First() == std::string_view::npos)
         return std::nullopt;
     const auto encryption = SourceCipher(source, password);
     const bool encrypted = encryption.has_value();

@@ -14,6 +14,10 @@
 #include <optional>
 #include <string_view>
 
+namespace pdf {
+class SourceKeywords;
+}
+
 // What an expansion may grow the source to: 64 times its size, at least
 // 1 MiB, at most 2 GiB; all streams together also inflate no more than
 // that, kept or not. Real object streams hold dictionaries, never page
@@ -32,5 +36,7 @@ uint64_t ExpansionBudget(uint64_t sourceSize);
 // stream yields the objects that decode before the damage. Stops early, keeping the rest of the source as
 // it is, when the process-running flag is cleared or when the next object
 // would take the result past the budget.
+// `found`: the keywords' places in `source`, when a pass found them.
 std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source,
-                                                   std::string_view password = TheRecoveryJob().m_strPassword);
+                                                   std::string_view password = TheRecoveryJob().m_strPassword,
+                                                   const pdf::SourceKeywords* found = nullptr);

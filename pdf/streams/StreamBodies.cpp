@@ -1,5 +1,6 @@
 #include "pdf/streams/StreamBodies.h"
 
+#include "pdf/syntax/SourceKeywords.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/syntax/PdfCharacters.h"
 #include "pdf/syntax/PdfDictionary.h"
@@ -107,9 +108,10 @@ bool EndsWithStreamKeyword(std::string_view line)
     return (at == 0 || pdf::IsPdfWhite(line[at - 1]) || line[at - 1] == '>') && !InComment(line, at);
 }
 
-size_t NextStreamKeyword(std::string_view bytes, size_t from)
+size_t NextStreamKeyword(std::string_view bytes, size_t from, const SourceKeywords* found)
 {
-    for (size_t at = bytes.find("stream", from); at != std::string_view::npos; at = bytes.find("stream", at + 1)) {
+    const KeywordPlaces keywords = PlacesOf(found, bytes, "stream");
+    for (size_t at = keywords.First(from); at != std::string_view::npos; at = keywords.First(at + 1)) {
         const size_t lineEnd = at + 6;
         if (lineEnd < bytes.size() && (bytes[lineEnd] == '\r' || bytes[lineEnd] == '\n') &&
             EndsWithStreamKeyword(bytes.substr(0, lineEnd)))

@@ -16,6 +16,8 @@
 
 namespace pdf {
 
+class SourceKeywords;
+
 // The text of an object up to the "stream" keyword that begins its data (a
 // "stream" in a comment begins none);
 // the whole text when it holds none.
@@ -26,8 +28,9 @@ std::string_view TextBeforeStreamData(std::string_view text);
 bool EndsWithStreamKeyword(std::string_view line);
 
 // The next "stream" keyword at or after `from` that begins stream data
-// (followed by its line end); npos when there is none.
-size_t NextStreamKeyword(std::string_view bytes, size_t from);
+// (followed by its line end); npos when there is none. `found`: the
+// keywords' places in `bytes`, when a pass found them.
+size_t NextStreamKeyword(std::string_view bytes, size_t from, const SourceKeywords* found = nullptr);
 
 // True when the text before an object's stream data names /Type /ObjStm or
 // /Type /XRef: such an object is never a page, a node or a catalog.

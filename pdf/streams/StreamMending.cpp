@@ -1,5 +1,6 @@
 #include "pdf/streams/StreamMending.h"
 
+#include "pdf/syntax/SourceKeywords.h"
 #include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
 #include "pdf/mending/ContentNames.h"
@@ -50,19 +51,20 @@ void CountLineEnds(std::string_view bytes, LineEndCounts& counts)
 // CR line ends the transfer keeps; one CR LF line among CR lines is the
 // writer's own. Stream data is not looked at: it may hold lone LFs of its
 // own where the transfer did not reach it.
-bool ShowsTextModeTransfer(std::string_view source)
+bool ShowsTextModeTransfer(std::string_view source, const pdf::SourceKeywords* found)
 {
     LineEndCounts counts;
     size_t at = 0;
+    const pdf::KeywordPlaces ends = pdf::PlacesOf(found, source, "endstream");
     while (at < source.size() && IsProcessRunning()) {
-        const size_t keyword = pdf::NextStreamKeyword(source, at);
+        const size_t keyword = pdf::NextStreamKeyword(source, at, found);
         const size_t stop = keyword == std::string_view::npos ? source.size() : keyword + 6;
         CountLineEnds(source.substr(at, stop - at), counts);
         if (counts.loneLf)
             return false;
         if (keyword == std::string_view::npos)
             break;
-        const size_t end = source.find("endstream", stop);
+        const size_t end = ends.First(stop);
         if (end == std::string_view::npos)
             break;
         at = end + 9;
@@ -134,13 +136,18 @@ bool HoldsHeaderLine(std::string_view data)
 
 namespace pdf {
 
-SourceFacts ReadSourceFacts(std::string_view source)
+SourceFacts ReadSourceFacts(std::string_view source, const SourceKeywords* found)
 {
     SourceFacts facts;
-    const SourceEncryption encryption = ReadSourceEncryption(source);
+    const SourceEncryption encryption = ReadSourceEncryption(source, found);
     facts.encrypted = encryption.named || encryption.dictionary.has_value();
-    facts.textModeTransfer = ShowsTextModeTransfer(source);
+    facts.textModeTransfer = ShowsTextModeTransfer(source, found);
     return facts;
+}
+
+KeywordPlaces PlacesIn(const SourceFacts& facts, std::string_view source, std::string_view keyword)
+{
+    return PlacesOf(facts.keywords ? facts.keywords() : nullptr, source, keyword);
 }
 
 std::optional<std::string> HeadWithLength(std::string_view head, uint64_t length)
@@ -400,8 +407,9 @@ void StreamMending::NoteEveryHeader()
 {
     m_everyHeaderNoted = true;
     const auto headerChar = [](char c) { return (c >= '0' && c <= '9') || c == ' '; };
-    for (size_t obj = FindBytes(m_source, " obj"); obj != std::string_view::npos && IsProcessRunning();
-         obj = FindBytes(m_source, " obj", obj + 4)) {
+    const KeywordPlaces headers = PlacesIn(m_facts, m_source, " obj");
+    for (size_t obj = headers.First(); obj != std::string_view::npos && IsProcessRunning();
+         obj = headers.First(obj + 4)) {
         // Only a line that begins in the 24 bytes up to the keyword's end counts.
         const size_t earliest = obj + 4 >= 24 ? obj + 4 - 24 : 0;
         size_t line = obj;

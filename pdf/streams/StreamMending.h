@@ -11,6 +11,8 @@
 #include "pdf/streams/InflationRecords.h"
 #include "pdf/streams/StreamBodies.h"
 
+#include "pdf/syntax/SourceKeywords.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,9 +29,17 @@ struct SourceFacts {
     bool textModeTransfer = false;
     // It names an encryption: its stream data is ciphertext.
     bool encrypted = false;
+    // The keywords' places in the bytes the engine works on, brought up to
+    // date with its rewrites, where its load found them (else unset or
+    // null: the steps search themselves).
+    std::function<const SourceKeywords*()> keywords = nullptr;
 };
 
-SourceFacts ReadSourceFacts(std::string_view source);
+// The places of `keyword` in `source` from `facts`' keywords, else searched.
+KeywordPlaces PlacesIn(const SourceFacts& facts, std::string_view source, std::string_view keyword);
+
+// `found`: the keywords' places in `source`, when a pass found them.
+SourceFacts ReadSourceFacts(std::string_view source, const SourceKeywords* found = nullptr);
 
 // The head (header and dictionary, up to "stream") with its /Length made
 // `length`; nullopt when the entry is not there to rewrite or add.

@@ -1,9 +1,9 @@
 #include "pdf/syntax/SplitHeaders.h"
 
-#include "pdf/syntax/ByteSearch.h"
 #include "pdf/syntax/ByteText.h"
 #include "pdf/syntax/ObjectNumberRange.h"
 #include "pdf/syntax/PdfCharacters.h"
+#include "pdf/syntax/SourceKeywords.h"
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
@@ -33,12 +33,15 @@ bool EndsToken(std::string_view text, size_t at)
 
 }  // namespace
 
-void JoinSplitObjectHeaders(std::string_view text, const std::function<char*(size_t, size_t)>& writable)
+void JoinSplitObjectHeaders(std::string_view text, const std::function<char*(size_t, size_t)>& writable,
+                            const SourceKeywords* found)
 {
     // Seven digits at most: the range ends at 8 388 607.
     constexpr size_t kLongestNumber = 7;
-    for (size_t obj = FindBytes(text, "obj"); obj != std::string_view::npos && IsProcessRunning();
-         obj = FindBytes(text, "obj", obj + 3)) {
+    // A join rewrites only bytes before the end of its "obj", so the places
+    // found before any join stay right for every later one.
+    const KeywordPlaces objs = PlacesOf(found, text, "obj");
+    for (size_t obj = objs.First(); obj != std::string_view::npos && IsProcessRunning(); obj = objs.First(obj + 3)) {
         if (!EndsToken(text, obj + 3))
             continue;
         const size_t afterGeneration = BlanksBefore(text, obj);

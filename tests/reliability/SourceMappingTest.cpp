@@ -3,7 +3,8 @@
 // byte, patched ones from memory, whether the file system copies or a pipe
 // makes them write; and a large source's load passes, side by side, give
 // what they give one after the other. Pages handed back read the same
-// again, patched ones keeping their rewritten bytes.
+// again, patched ones keeping their rewritten bytes; the keywords kept for
+// the bytes are those of the bytes as the rewrites left them.
 #include "pdf/source/SourceBytes.h"
 #include "pdf/source/SideBySide.h"
 #include "pdf/source/SourceCopy.h"
@@ -164,6 +165,48 @@ TEST(SourceMapping, CopiesSendEveryByteWithThePatchesToFilesAndPipes)
     EXPECT_THROW(copy.Send(mapped.view().substr(100000, 150000), out, error), pdf::SourceShrank);
     ::close(out);
     EXPECT_TRUE(mapped.Changed());
+}
+
+// Rewrites in any order, overlapping, touching and straddling keywords:
+// the places asked for afterwards are the rewritten bytes' own; expanded
+// bytes have none kept.
+TEST(SourceMapping, KeptKeywordsFollowTheRewrites)
+{
+    const fixture::RunningScope running(1);
+    const fixture::TempDir dir;
+    const fs::path source = dir / "source.pdf";
+    std::string bytes = Pattern(64 << 10);
+    for (size_t at = 100; at + 20 < bytes.size(); at += 1000)
+        bytes.replace(at, 20, "1 0 obj /C xref/XRef");
+    fixture::WriteFile(source, bytes);
+    pdf::SourceBytes mapped;
+    ASSERT_TRUE(mapped.Map(source, kAnySize));
+    mapped.KeepKeywords(pdf::SourceKeywords(mapped.view()));
+    struct Rewrite {
+        size_t at;
+        std::string_view text;
+    };
+    for (const Rewrite& rewrite : {Rewrite{5102, "----"}, Rewrite{300, "/C"}, Rewrite{1100, "  obj"},
+                                   Rewrite{5100, "xre"}, Rewrite{2110, "-"}, Rewrite{302, " obj"}}) {
+        std::copy(rewrite.text.begin(), rewrite.text.end(), mapped.PatchAt(rewrite.at, rewrite.text.size()));
+    }
+    const pdf::SourceKeywords* kept = mapped.Keywords();
+    ASSERT_NE(kept, nullptr);
+    const std::string_view now = mapped.view();
+    for (const std::string_view keyword : pdf::SourceKeywords::kKeywords) {
+        std::vector<size_t> searched;
+        for (size_t at = now.find(keyword); at != std::string_view::npos; at = now.find(keyword, at + 1))
+            searched.push_back(at);
+        const pdf::KeywordPlaces places = kept->Places(now, keyword);
+        std::vector<size_t> found;
+        for (size_t at = places.First(); at != std::string_view::npos; at = places.First(at + 1))
+            found.push_back(at);
+        EXPECT_EQ(found, searched) << keyword;
+    }
+    pdf::FileBuffer expanded;
+    expanded.Allocate(10);
+    mapped.Replace(std::move(expanded));
+    EXPECT_EQ(mapped.Keywords(), nullptr);
 }
 
 TEST(SourceMapping, ReleasedPagesReadTheSameAndKeepTheirPatches)
