@@ -604,6 +604,19 @@ std::optional<std::string> SyntaxMended(std::string_view text)
     return mended;
 }
 
+bool ClosesWhereCut(std::string_view text)
+{
+    const size_t headerEnd = AfterObjectHeader(text);
+    if (headerEnd == 0 || TextBeforeStreamData(text).size() < text.size())
+        return false;
+    SyntaxReader reader(text, headerEnd, text.size(), false);
+    const Kind first = reader.Next().kind;
+    if (first != Kind::DictOpen && first != Kind::ArrayOpen)
+        return false;
+    const ObjectReading checked = ReadObject(text, headerEnd, text.size(), false);
+    return !checked.tooDeep && !checked.shape.endobj;
+}
+
 std::optional<ValueShape> WholeShape(std::string_view text, bool tokenised)
 {
     const size_t headerEnd = AfterObjectHeader(text);
