@@ -56,6 +56,8 @@ const SyntaxCase kSyntaxCases[] = {
      "4 0 obj\n<</Kids[3 0 R 4 0 R]>>\nendobj\n"},
     {"dictionary cut by endobj", "4 0 obj\n<< /A 1 /B << /C 2 endobj\n", "4 0 obj\n<</A 1/B<</C 2>>>>\nendobj\n"},
     {"string that never closes", "4 0 obj\n<< /T (ab(c\\", "4 0 obj\n<</T(ab(c))>>\nendobj\n"},
+    {"dictionary cut inside its closing brackets", "4 0 obj\n<< /Type /Page /Contents 6 0 R\n>",
+     "4 0 obj\n<</Type/Page/Contents 6 0 R>>\nendobj\n"},
     {"empty name before a number", "4 0 obj\n<< / 6 \x85 >>\nendobj\n", "4 0 obj\n<</ 6>>\nendobj\n"},
     {"stray # in a name", "4 0 obj\n<< /A#zz 1 /B#41 2 >>\nendobj\n", "4 0 obj\n<</A#23zz 1/B#41 2>>\nendobj\n"},
     {"bytes after the value", "4 0 obj\n5 \x85 6 0 obj\nendobj\n", "4 0 obj\n5\nendobj\n"},
@@ -95,6 +97,31 @@ TEST(ObjectSyntax, DamagedObjectsAreWrittenAsReadAndWholeOnesKept)
             EXPECT_EQ(pdf::SyntaxMended(*c.expected), std::nullopt) << c.name;
         }
     }
+}
+
+// What a scanner keeps of an object whose text the file's end cut, with no
+// "endobj" and no next header: a dictionary or array, which the mending
+// closes; not a bare value, a stream (closed as a stream) or what is whole.
+TEST(ObjectSyntax, OnlyADictionaryOrArrayClosesWhereTheFileCutIt)
+{
+    fixture::RunningScope running;
+    const struct {
+        std::string object;
+        bool closes;
+    } cases[] = {
+        {"3 0 obj\n<< /Type /Page /Contents 6 0 R\n/Parent 2 0 R\n>", true},
+        {"3 0 obj\n<< /Type /Page /Resources << /Font << /F1 4 0 R", true},
+        {"3 0 obj\n[1 0 R 2 0 R", true},
+        {"3 0 obj\n% a comment\n<< /A (cut string", true},
+        {"3 0 obj\n<< /A 1 >>\n\0\0\0\0"s, true},
+        {"3 0 obj\n120", false},
+        {"3 0 obj\n(a string", false},
+        {"3 0 obj\n<< /A 1 >>\nendobj\n", false},
+        {"3 0 obj\n<< /Length 9 >>\nstream\nabc", false},
+        {"trailer\n<< /Size 3", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdf::ClosesWhereCut(c.object), c.closes) << c.object;
 }
 
 // The fast first check and the tokeniser find the same shape: where the
