@@ -202,8 +202,8 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     // unless it holds a stream, a table or a trailer.
     const bool cut = secondHeader && !endSeen && !Contains(text, "stream") && !Contains(text, "trailer") &&
                      !Contains(text, "xref");
-    // A stream, dictionary or array that the end of the file cut short is
-    // kept: its mending closes it.
+    // A stream, or a dictionary cut between its entries, that the end of
+    // the file cut short is kept: its mending closes it.
     const bool cutAtEnd = !secondHeader && !endSeen && p >= size &&
                           (pdf::NextStreamKeyword(text, 0) != std::string_view::npos || pdf::ClosesWhereCut(text));
     if ((secondHeader || !endSeen) && !cut && !cutAtEnd)

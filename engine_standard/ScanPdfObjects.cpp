@@ -178,8 +178,8 @@ void CVarkelAdvanceModeRecCls::AddMarker(const MarkerRecord& marker)
 void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
 {
     const std::atomic<int32_t>& running = ProcessRunningFlag();
-    // A stream, dictionary or array that the end of the file cut short ends
-    // where the file does: the mending closes it.
+    // A stream, or a dictionary cut between its entries, that the end of
+    // the file cut short ends where the file does: the mending closes it.
     if (m_scanPosition >= m_fileBuffer.size() && !m_markers.empty() && m_markers.back().kind() == 'S') {
         const std::string_view last = m_fileBuffer.view().substr(m_markers.back().offset());
         if (pdf::NextStreamKeyword(last, 0) != std::string_view::npos || pdf::ClosesWhereCut(last))
