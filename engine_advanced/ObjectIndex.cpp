@@ -6,6 +6,7 @@
 #include "pdf/syntax/ByteText.h"
 #include "pdf/syntax/ObjectHeaders.h"
 #include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/syntax/ObjectSyntax.h"
 #include "pdf/pages/PageDictionary.h"
 #include "pdf/syntax/References.h"
 #include "pdf/source/PassedPages.h"
@@ -201,9 +202,11 @@ std::string_view CAdvancedRebuildCls::ReadObject(uint64_t start, pdf::StreamBodi
     // unless it holds a stream, a table or a trailer.
     const bool cut = secondHeader && !endSeen && !Contains(text, "stream") && !Contains(text, "trailer") &&
                      !Contains(text, "xref");
-    // A stream that the end of the file cut short is kept: its mending closes it.
-    const bool cutStream = !secondHeader && !endSeen && p >= size && pdf::NextStreamKeyword(text, 0) != std::string_view::npos;
-    if ((secondHeader || !endSeen) && !cut && !cutStream)
+    // A stream, or a dictionary cut between its entries, that the end of
+    // the file cut short is kept: its mending closes it.
+    const bool cutAtEnd = !secondHeader && !endSeen && p >= size &&
+                          (pdf::NextStreamKeyword(text, 0) != std::string_view::npos || pdf::ClosesWhereCut(text));
+    if ((secondHeader || !endSeen) && !cut && !cutAtEnd)
         return text;   // incomplete: dropped, the scan resumes after it
 
     const int32_t number = ObjectNumberOf(text);

@@ -7,6 +7,7 @@
 #include "pdf/mending/DefinitionChoice.h"
 #include "pdf/syntax/ObjectHeaders.h"
 #include "pdf/syntax/ObjectNumberRange.h"
+#include "pdf/syntax/ObjectSyntax.h"
 #include "pdf/syntax/References.h"
 #include "pdf/streams/StreamBodies.h"
 #include "pdf/source/PassedPages.h"
@@ -177,10 +178,13 @@ void CVarkelAdvanceModeRecCls::AddMarker(const MarkerRecord& marker)
 void CVarkelAdvanceModeRecCls::PairMarkers(const pdf::SurvivingTable& table)
 {
     const std::atomic<int32_t>& running = ProcessRunningFlag();
-    // A stream that the end of the file cut short ends where the file does.
-    if (m_scanPosition >= m_fileBuffer.size() && !m_markers.empty() && m_markers.back().kind() == 'S' &&
-        pdf::NextStreamKeyword(m_fileBuffer.view().substr(m_markers.back().offset()), 0) != std::string_view::npos)
-        m_markers.push_back({'E', static_cast<uint32_t>(m_fileBuffer.size()), 0});
+    // A stream, or a dictionary cut between its entries, that the end of
+    // the file cut short ends where the file does: the mending closes it.
+    if (m_scanPosition >= m_fileBuffer.size() && !m_markers.empty() && m_markers.back().kind() == 'S') {
+        const std::string_view last = m_fileBuffer.view().substr(m_markers.back().offset());
+        if (pdf::NextStreamKeyword(last, 0) != std::string_view::npos || pdf::ClosesWhereCut(last))
+            m_markers.push_back({'E', static_cast<uint32_t>(m_fileBuffer.size()), 0});
+    }
     const size_t count = m_markers.size();
     // `kept` is the index the marker would have in a list from which every
     // unpaired marker has been removed; it names the span's ordinal.

@@ -604,6 +604,42 @@ std::optional<std::string> SyntaxMended(std::string_view text)
     return mended;
 }
 
+bool ClosesWhereCut(std::string_view text)
+{
+    const size_t headerEnd = AfterObjectHeader(text);
+    if (headerEnd == 0 || TextBeforeStreamData(text).size() < text.size())
+        return false;
+    // Only whole entries may stay: the cut falls between the outer
+    // dictionary's entries, after a value nothing could lengthen (a
+    // reference, a closed array or dictionary). A number, name or string
+    // there may be part of what the cut took, and a nested value or array
+    // cut part-way would stand for more than survives (a widths table that
+    // lost its end).
+    SyntaxReader reader(text, headerEnd, text.size(), false);
+    Token token = reader.Next();
+    if (token.kind != Kind::DictOpen)
+        return false;
+    int depth = 1;
+    Kind last = token.kind;
+    std::string_view lastText;
+    for (token = reader.Next(); token.kind != Kind::End; token = reader.Next()) {
+        if (token.kind == Kind::Word && EndsValue(token.text))
+            return false;
+        if (depth == 0)
+            continue;   // after the value: left out by the mending
+        if (token.kind == Kind::DictOpen || token.kind == Kind::ArrayOpen)
+            ++depth;
+        else if (token.kind == Kind::DictClose || token.kind == Kind::ArrayClose)
+            --depth;
+        if (token.kind != Kind::Stray) {
+            last = token.kind;
+            lastText = token.text;
+        }
+    }
+    const bool wholeEntry = last == Kind::DictClose || last == Kind::ArrayClose || lastText == "R";
+    return depth == 0 || (depth == 1 && wholeEntry);
+}
+
 std::optional<ValueShape> WholeShape(std::string_view text, bool tokenised)
 {
     const size_t headerEnd = AfterObjectHeader(text);

@@ -21,6 +21,11 @@ namespace pdf {
 // "endobj" gets one.
 std::optional<std::string> SyntaxMended(std::string_view objectText);
 
+// Whether an object that the file's end cut (no "endobj", no stream) can
+// be kept as far as it goes: its value is a dictionary, whole or cut
+// between its entries, which SyntaxMended closes where the text ends.
+bool ClosesWhereCut(std::string_view objectText);
+
 // Where the value of an object that reads whole leaves the rest of its
 // text, as the first check finds it: by the fast pass (which leaves what it
 // cannot call whole to the tokeniser), or, `tokenised`, by the tokeniser

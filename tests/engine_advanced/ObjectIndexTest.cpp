@@ -65,7 +65,10 @@ TEST(AdvancedObjectIndex, CutsObjectsFromHeaderToEndLine)
         {"CR LF lines keep one terminator", "5 0 obj\r\n<< /A 1 >>\r\nendobj\r\n", 5, "5 0 obj\r\n<< /A 1 >>\r\nendobj\r"},
         {"'>> endobj' line", "5 0 obj\n<< /A 1\n>> endobj\n6 0 obj\n<<>>\nendobj\n", 5, "5 0 obj\n<< /A 1\n>> endobj\n"},
         {"NUL bytes kept", "5 0 obj\n<< /A (a\0b) >>\nendobj\n"s, 5, "5 0 obj\n<< /A (a\0b) >>\nendobj\n"s},
-        {"last object without endobj or terminator", "5 0 obj\n<< /A 1 >>", 5, ""},
+        // The file's end cut it: kept, closed by the mending.
+        {"last object without endobj or terminator", "5 0 obj\n<< /A 1 >>", 5, "5 0 obj\n<</A 1>>\nendobj\n"},
+        {"last object cut between its entries", "5 0 obj\n<< /A 1 /B [2]", 5, "5 0 obj\n<</A 1/B[2]>>\nendobj\n"},
+        {"last object cut inside an entry", "5 0 obj\n<< /A 1 /B [2", 5, ""},
         {"endobj as the last bytes", "5 0 obj\n<< /A 1 >>\nendobj", 5, "5 0 obj\n<< /A 1 >>\nendobj"},
     };
     for (const Case& c : cases) {

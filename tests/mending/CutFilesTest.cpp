@@ -158,6 +158,18 @@ fixture::PdfSpec PagesDrawingAForm()
     return spec;
 }
 
+// The last page object moved to the file's end and cut there, inside its
+// closing brackets (`kept` of them stay), with `tail` after it.
+std::function<void(fixture::PdfFile&)> LastPageCutByTheEnd(size_t kept, std::string tail)
+{
+    return [kept, tail](fixture::PdfFile& f) {
+        const auto [begin, end] = f.ObjectRange(f.pages.back());
+        const std::string page = f.bytes.substr(begin, end - begin);
+        f.bytes = f.bytes.substr(0, begin) + f.bytes.substr(end, f.xrefOffset - end) +
+                  page.substr(0, page.rfind(">>") + kept) + tail;
+    };
+}
+
 }  // namespace
 
 TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
@@ -246,6 +258,9 @@ TEST(CutFiles, PagesWhoseContentSurvivesDrawAgainInBothModes)
              f.bytes = fixture::Truncate(f.bytes, begin + (end - begin) / 2);
          },
          1, {"Word100", "Word105"}, {"Word139"}, false},
+        {"page-cut-before-its-end", ThreePages(), LastPageCutByTheEnd(0, ""), 3, pageWords, {}, true},
+        {"page-cut-inside-its-end", ThreePages(), LastPageCutByTheEnd(1, ""), 3, pageWords, {}, true},
+        {"page-cut-then-zeroed", ThreePages(), LastPageCutByTheEnd(1, std::string(64, '\0')), 3, pageWords, {}, true},
     };
 
     fixture::TempDir dir;
@@ -299,6 +314,9 @@ TEST(CutFiles, PagesFromOrphanedContentAreNamedByTheirPlace)
         {"second page object lost", four, [](fixture::PdfFile& f) { fixture::BlankObject(f, f.pages[1]); }, {2}},
         {"tree and last two pages in a cut object stream", packed,
          [](fixture::PdfFile& f) { f.bytes = fixture::Truncate(f.bytes, f.offsets.at(f.objectStream)); }, {2, 3}},
+        // The page object itself comes back, closed where the cut left it.
+        {"last page object cut by the file's end", ThreePages(), LastPageCutByTheEnd(1, ""), {}},
+        {"last page object cut, then zeroed", ThreePages(), LastPageCutByTheEnd(0, std::string(64, '\0')), {}},
     };
     fixture::TempDir dir;
     fixture::RunningScope running;

@@ -56,6 +56,8 @@ const SyntaxCase kSyntaxCases[] = {
      "4 0 obj\n<</Kids[3 0 R 4 0 R]>>\nendobj\n"},
     {"dictionary cut by endobj", "4 0 obj\n<< /A 1 /B << /C 2 endobj\n", "4 0 obj\n<</A 1/B<</C 2>>>>\nendobj\n"},
     {"string that never closes", "4 0 obj\n<< /T (ab(c\\", "4 0 obj\n<</T(ab(c))>>\nendobj\n"},
+    {"dictionary cut inside its closing brackets", "4 0 obj\n<< /Type /Page /Contents 6 0 R\n>",
+     "4 0 obj\n<</Type/Page/Contents 6 0 R>>\nendobj\n"},
     {"empty name before a number", "4 0 obj\n<< / 6 \x85 >>\nendobj\n", "4 0 obj\n<</ 6>>\nendobj\n"},
     {"stray # in a name", "4 0 obj\n<< /A#zz 1 /B#41 2 >>\nendobj\n", "4 0 obj\n<</A#23zz 1/B#41 2>>\nendobj\n"},
     {"bytes after the value", "4 0 obj\n5 \x85 6 0 obj\nendobj\n", "4 0 obj\n5\nendobj\n"},
@@ -95,6 +97,38 @@ TEST(ObjectSyntax, DamagedObjectsAreWrittenAsReadAndWholeOnesKept)
             EXPECT_EQ(pdf::SyntaxMended(*c.expected), std::nullopt) << c.name;
         }
     }
+}
+
+// What a scanner keeps of an object whose text the file's end cut, with no
+// "endobj" and no next header: a dictionary cut between its entries, which
+// the mending closes. Not a value the cut may have shortened (a number, a
+// name, a string, a nested dictionary or array), not an array (a widths
+// table cut part-way), not a bare value, a stream or what has its "endobj".
+TEST(ObjectSyntax, OnlyADictionaryCutBetweenItsEntriesClosesWhereTheFileCutIt)
+{
+    fixture::RunningScope running;
+    const struct {
+        std::string object;
+        bool closes;
+    } cases[] = {
+        {"3 0 obj\n<< /Type /Page /Contents 6 0 R\n/Parent 2 0 R\n>", true},
+        {"3 0 obj\n% a comment\n<< /MediaBox [0 0 612 792] /Resources << /Font 5 0 R >>", true},
+        {"3 0 obj\n<< /A 1 >>\n\0\0\0\0"s, true},
+        {"3 0 obj\n<< /Type /Page /Resources << /Font << /F1 4 0 R", false},
+        {"3 0 obj\n<< /Type /Page /MediaBox [0 0 61", false},
+        {"3 0 obj\n<< /Type /Page /Parent 2 0", false},
+        {"3 0 obj\n<< /Type /Pag", false},
+        {"3 0 obj\n<< /T (a cut string", false},
+        {"3 0 obj\n[ 0[ 750] 3[ 278] 68[ 5", false},
+        {"3 0 obj\n[1 0 R 2 0 R]", false},
+        {"3 0 obj\n120", false},
+        {"3 0 obj\n<< /A 1 >>\nendobj\n", false},
+        {"3 0 obj\n<< /A 1 endobj\n", false},
+        {"3 0 obj\n<< /Length 9 >>\nstream\nabc", false},
+        {"trailer\n<< /Size 3 /Root 1 0 R", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdf::ClosesWhereCut(c.object), c.closes) << c.object;
 }
 
 // The fast first check and the tokeniser find the same shape: where the
