@@ -17,6 +17,7 @@
 #include "pdf/mending/ObjectMending.h"
 #include "pdf/streams/TableSections.h"
 #include "pdf/syntax/NumberTable.h"
+#include "pdf/syntax/WideNumberTable.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
 
@@ -262,7 +263,7 @@ private:
     OutputFile m_outputFile;
     std::optional<pdf::ObjectMending> m_objectMending;   // every object written passes through it
     int64_t m_lastOffset = 0;
-    pdf::NumberTable<int64_t> m_writtenOffsets{-1};   // the last write of each number
+    pdf::WideNumberTable<int64_t> m_writtenOffsets{-1};   // the last write of each number, 4 bytes while under 4 GiB
     int64_t m_writtenCount = 0;              // W: every write, duplicates included
     int32_t m_highestWrittenNumber = 0;
     std::vector<pdf::TableSection> m_tableSections;   // what the table lists
