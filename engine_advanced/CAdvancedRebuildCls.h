@@ -85,7 +85,7 @@ struct DefinitionPlace {
     int64_t candidate = -1;
 };
 
-// One definition the scan found, where it stands in the source: 24 bytes,
+// One definition the scan found, where it stands in the source: 20 bytes,
 // as a file of millions of objects holds millions of them.
 class ScannedDefinition {
 public:
@@ -102,9 +102,14 @@ public:
 private:
     // Which of the place's three it is, and its value.
     enum class Kind : uint8_t { None, Written, Special, Candidate };
-    Kind m_kind = Kind::None;
-    int64_t m_at = -1;
+    // The value in 46 bits (64 TiB of output): its top 14 bits under the
+    // kind in the top 2 (beside the generation), the low 32 after.
+    static constexpr int kKindShift = 14;
+    static constexpr int64_t kHighestAt = (int64_t{1} << 46) - 1;
+    uint16_t m_kindAndHigh = 0;
+    uint32_t m_atLow = 0;
 };
+static_assert(sizeof(ScannedDefinition) == 20);
 
 class CAdvancedRebuildCls {
 public:
