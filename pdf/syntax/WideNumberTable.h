@@ -28,6 +28,12 @@ public:
     {
         const auto value = static_cast<uint64_t>(given);
         const auto low = static_cast<uint32_t>(value);
+        // The common case, a narrow value while no wide one is held.
+        if ((value >> 32) == 0 && low != kLowAbsent && value != m_absent && m_high.Empty() && m_aside.empty())
+            [[likely]] {
+            m_low.Set(number, low);
+            return;
+        }
         const bool aside = value != m_absent && low == kLowAbsent;
         if (aside)
             m_aside.insert_or_assign(number, value);
@@ -35,18 +41,18 @@ public:
             m_aside.erase(number);
         const bool held = value != m_absent && !aside;
         m_low.Set(number, held ? low : kLowAbsent);
-        m_high.Set(number, held ? static_cast<uint32_t>(value >> 32) : 0);
+        // Clearing a high half that no value has is nothing to do.
+        const uint32_t high = held ? static_cast<uint32_t>(value >> 32) : 0;
+        if (high != 0 || !m_high.Empty())
+            m_high.Set(number, high);
     }
 
     T Get(int32_t number) const
     {
         const uint32_t low = m_low.Get(number);
-        if (low != kLowAbsent)
-            return static_cast<T>((uint64_t{m_high.Get(number)} << 32) | low);
-        if (m_aside.empty())
-            return static_cast<T>(m_absent);
-        const auto found = m_aside.find(number);
-        return static_cast<T>(found == m_aside.end() ? m_absent : found->second);
+        if (low != kLowAbsent) [[likely]]
+            return static_cast<T>((uint64_t{High(number)} << 32) | low);
+        return m_aside.empty() ? static_cast<T>(m_absent) : Aside(number);
     }
 
     bool Contains(int32_t number) const { return Get(number) != static_cast<T>(m_absent); }
@@ -69,7 +75,7 @@ public:
         m_low.ForEach([this, &visit, &aside, &next](int32_t number, uint32_t low) {
             for (; next != aside.end() && next->first < number; ++next)
                 visit(next->first, static_cast<T>(next->second));
-            visit(number, static_cast<T>((uint64_t{m_high.Get(number)} << 32) | low));
+            visit(number, static_cast<T>((uint64_t{High(number)} << 32) | low));
         });
         for (; next != aside.end(); ++next)
             visit(next->first, static_cast<T>(next->second));
@@ -77,6 +83,14 @@ public:
 
 private:
     static constexpr uint32_t kLowAbsent = UINT32_MAX;
+
+    uint32_t High(int32_t number) const { return m_high.Empty() ? 0 : m_high.Get(number); }
+    // Out of line: the lookups of the common values stay small.
+    [[gnu::noinline]] T Aside(int32_t number) const
+    {
+        const auto found = m_aside.find(number);
+        return static_cast<T>(found == m_aside.end() ? m_absent : found->second);
+    }
 
     NumberTable<uint32_t> m_low{kLowAbsent};
     NumberTable<uint32_t> m_high{0};
