@@ -69,6 +69,10 @@ public:
     template <typename Visit>
     void ForEach(Visit&& visit) const
     {
+        if (m_high.Empty() && m_aside.empty()) {
+            m_low.ForEach([&visit](int32_t number, uint32_t low) { visit(number, static_cast<T>(low)); });
+            return;
+        }
         std::vector<std::pair<int32_t, uint64_t>> aside(m_aside.begin(), m_aside.end());
         std::sort(aside.begin(), aside.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         auto next = aside.begin();
