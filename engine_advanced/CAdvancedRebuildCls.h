@@ -17,6 +17,7 @@
 #include "pdf/mending/ObjectMending.h"
 #include "pdf/streams/TableSections.h"
 #include "pdf/syntax/NumberTable.h"
+#include "pdf/syntax/WideNumberTable.h"
 #include "runstate/RecoveryProgress.h"
 #include "runstate/RepairFacts.h"
 
@@ -84,7 +85,7 @@ struct DefinitionPlace {
     int64_t candidate = -1;
 };
 
-// One definition the scan found, where it stands in the source: 24 bytes,
+// One definition the scan found, where it stands in the source: 20 bytes,
 // as a file of millions of objects holds millions of them.
 class ScannedDefinition {
 public:
@@ -101,9 +102,14 @@ public:
 private:
     // Which of the place's three it is, and its value.
     enum class Kind : uint8_t { None, Written, Special, Candidate };
-    Kind m_kind = Kind::None;
-    int64_t m_at = -1;
+    // The value in 46 bits (64 TiB of output): its top 14 bits under the
+    // kind in the top 2 (beside the generation), the low 32 after.
+    static constexpr int kKindShift = 14;
+    static constexpr int64_t kHighestAt = (int64_t{1} << 46) - 1;
+    uint16_t m_kindAndHigh = 0;
+    uint32_t m_atLow = 0;
 };
+static_assert(sizeof(ScannedDefinition) == 20);
 
 class CAdvancedRebuildCls {
 public:
@@ -263,7 +269,7 @@ private:
     OutputFile m_outputFile;
     std::optional<pdf::ObjectMending> m_objectMending;   // every object written passes through it
     int64_t m_lastOffset = 0;
-    pdf::NumberTable<int64_t> m_writtenOffsets{-1};   // the last write of each number
+    pdf::WideNumberTable<int64_t> m_writtenOffsets{-1};   // the last write of each number, 4 bytes while under 4 GiB
     int64_t m_writtenCount = 0;              // W: every write, duplicates included
     int32_t m_highestWrittenNumber = 0;
     std::vector<pdf::TableSection> m_tableSections;   // what the table lists

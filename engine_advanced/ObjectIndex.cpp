@@ -14,6 +14,7 @@
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 using pdf::Contains;
 using pdf::LeadingNumber;
@@ -365,19 +366,25 @@ ScannedDefinition::ScannedDefinition(int32_t number, int32_t generation, uint32_
     const auto [kind, at] = place.written >= 0   ? std::pair(Kind::Written, place.written)
                             : place.special >= 0 ? std::pair(Kind::Special, place.special)
                                                  : std::pair(Kind::Candidate, place.candidate);
-    m_kind = at >= 0 ? kind : Kind::None;
-    m_at = at;
+    if (at > kHighestAt)
+        throw std::length_error("definition place past 64 TiB");
+    const bool none = at < 0;
+    const auto value = static_cast<uint64_t>(none ? 0 : at);
+    m_atLow = static_cast<uint32_t>(value);
+    m_kindAndHigh = static_cast<uint16_t>((static_cast<unsigned>(none ? Kind::None : kind) << kKindShift) |
+                                          static_cast<unsigned>(value >> 32));
 }
 
 DefinitionPlace ScannedDefinition::Place() const
 {
-    switch (m_kind) {
+    const auto at = static_cast<int64_t>((uint64_t{m_kindAndHigh & ((1u << kKindShift) - 1)} << 32) | m_atLow);
+    switch (static_cast<Kind>(m_kindAndHigh >> kKindShift)) {
     case Kind::Written:
-        return {.written = m_at};
+        return {.written = at};
     case Kind::Special:
-        return {.special = m_at};
+        return {.special = at};
     case Kind::Candidate:
-        return {.candidate = m_at};
+        return {.candidate = at};
     case Kind::None:
         break;
     }

@@ -90,7 +90,7 @@ void ReadEncrypt(std::string_view trailer, TrailerCarryOver& out)
 // forward only.
 class CrossReference::ListedNumbers {
 public:
-    ListedNumbers(const std::vector<pdf::TableSection>& sections, const pdf::NumberTable<uint64_t>& places)
+    ListedNumbers(const std::vector<pdf::TableSection>& sections, const pdf::WideNumberTable<uint64_t>& places)
         : m_sections(sections), m_places(places), m_number(sections.empty() ? 0 : sections.front().first)
     {
     }
@@ -114,7 +114,7 @@ public:
 
 private:
     const std::vector<pdf::TableSection>& m_sections;
-    const pdf::NumberTable<uint64_t>& m_places;
+    const pdf::WideNumberTable<uint64_t>& m_places;
     size_t m_section = 0;
     int64_t m_number = 0;   // 64-bit: the step past the highest number never overflows
 };

@@ -2,7 +2,7 @@
 // The cross-reference table and trailer that close every file the engine
 // writes: true offsets, a true /Size and startxref, and only the entries of
 // the source's trailer that still make sense in the new file.
-#include "pdf/syntax/NumberTable.h"
+#include "pdf/syntax/WideNumberTable.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,14 +32,15 @@ public:
     void WriteTable(const std::function<void(std::string_view)>& write) const;
 
 private:
-    // Each number's place, 8 bytes a number (a file of millions of objects
-    // lists them all): the offset, and the generation in the top 16 bits.
+    // Each number's place (a file of millions of objects lists them all):
+    // the offset, and the generation in the top 16 bits; 4 bytes a number
+    // while the offsets stay under 4 GiB and the generations 0.
     static constexpr int kGenerationShift = 48;
     static constexpr uint64_t kNone = UINT64_MAX;
     static uint64_t Place(uint64_t offset, int32_t generation);
     class ListedNumbers;
 
-    pdf::NumberTable<uint64_t> m_places{kNone};
+    pdf::WideNumberTable<uint64_t> m_places{kNone};
     int32_t m_highest = 0;
 };
 
