@@ -13,6 +13,7 @@
 #include "runstate/RecoveryJob.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -25,6 +26,9 @@ constexpr uint64_t kExpansionFloor = uint64_t{1} << 20;
 constexpr uint64_t kExpansionFactor = 64;
 // A stream never inflates beyond this: guards against compression bombs.
 constexpr uint64_t kMaxDecodedStream = 256ull << 20;
+
+// Set once before any work, read by the engines' threads.
+std::atomic<uint64_t> g_expansionMost{kExpansionCeiling};
 
 bool IsDelimiter(char c)
 {
@@ -339,7 +343,13 @@ std::pair<int32_t, int32_t> ObjectIdentity(std::string_view dict)
 
 uint64_t ExpansionBudget(uint64_t sourceSize)
 {
-    return std::clamp(sourceSize * kExpansionFactor, kExpansionFloor, kExpansionCeiling);
+    return std::min(std::clamp(sourceSize * kExpansionFactor, kExpansionFloor, kExpansionCeiling),
+                    g_expansionMost.load(std::memory_order_relaxed));
+}
+
+void LimitExpansionBudget(uint64_t most)
+{
+    g_expansionMost.store(std::min(most, kExpansionCeiling), std::memory_order_relaxed);
 }
 
 std::optional<pdf::FileBuffer> ExpandObjectStreams(std::string_view source, std::string_view password,

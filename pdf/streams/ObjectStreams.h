@@ -25,6 +25,12 @@ class SourceKeywords;
 // built to exhaust memory, disk and time.
 uint64_t ExpansionBudget(uint64_t sourceSize);
 
+// Lowers that budget to at most `most` for every source from now on, for the
+// whole process (a budget is never raised past the bounds above). The fuzz
+// targets take a small one: an input built to inflate then costs them
+// little, and runs out of budget the same way.
+void LimitExpansionBudget(uint64_t most);
+
 // The expanded bytes, or nullopt when the source has nothing to expand.
 // A stream without /Filter holds its objects as plain text. An encrypted
 // source's object streams are decrypted with the key that

@@ -4,6 +4,14 @@
 // path, and so does every output. A file on disk cost more than the work on
 // the input: each rewrite of a truncated file is flushed when it is closed.
 // The memory files are made once per process; each input only rewrites them.
+//
+// The object-stream expansion and the streams' inflation get a budget of
+// 64 KiB instead of the product's 1 MiB and more: a quarter of the grown
+// corpora descends from the object-stream bombs, and each of those inputs
+// inflated its whole budget in the scan and again in each write, most of
+// the targets' time. The budget still runs out, as it does on a bomb in the
+// product, only sooner.
+#include "pdf/streams/ObjectStreams.h"
 #include "runstate/RecoveryJob.h"
 
 #include <sys/mman.h>
@@ -20,6 +28,8 @@ class FuzzInput {
 public:
     FuzzInput(const uint8_t* data, size_t size)
     {
+        static const bool limited = (LimitExpansionBudget(uint64_t{64} << 10), true);
+        (void)limited;
         const int source = MemoryFile("source.pdf");
         if (ftruncate(source, 0) != 0)
             std::abort();

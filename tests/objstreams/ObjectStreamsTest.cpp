@@ -170,3 +170,26 @@ TEST(ObjectStreams, ExpansionStaysWithinItsBudget)
     EXPECT_EQ(expanded->find("102 0 obj"), std::string::npos);
     EXPECT_NE(expanded->find("/ObjStm"), std::string::npos);
 }
+
+// The fuzz targets' budget: lower for every source, the floor included, the
+// source itself still expanded within it as far as it fits.
+TEST(ObjectStreams, LimitedBudgetHoldsForEverySource)
+{
+    struct Restore {
+        ~Restore() { LimitExpansionBudget(UINT64_MAX); }
+    } restore;
+    LimitExpansionBudget(uint64_t{64} << 10);
+    for (const uint64_t size : {uint64_t{0}, uint64_t{1} << 20, uint64_t{1} << 30})
+        EXPECT_EQ(ExpansionBudget(size), uint64_t{64} << 10) << size;
+
+    fixture::RunningScope running;
+    const std::string source = fixture::BuildPdf({}).bytes + fixture::ObjectStreamBomb(4, 20000);
+    const auto expanded = Expand(source);
+    ASSERT_TRUE(expanded);
+    EXPECT_LE(expanded->size(), uint64_t{64} << 10);
+    EXPECT_NE(expanded->find("100 0 obj\n<< /Fill (aaa"), std::string::npos);
+    EXPECT_EQ(expanded->find("103 0 obj"), std::string::npos);
+
+    LimitExpansionBudget(UINT64_MAX);
+    EXPECT_EQ(ExpansionBudget(uint64_t{1} << 30), uint64_t{2} << 30);
+}
