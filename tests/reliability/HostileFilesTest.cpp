@@ -38,7 +38,7 @@ void ExpectRepairedWithinBound(const std::string& source, size_t bound, const st
         SCOPED_TRACE(mode);
         const auto output = dir / (std::string(mode) + ".pdf");
         bool repaired = false;
-        reliability::WithinSeconds(60, mode, [&] { repaired = repair(dir / "source.pdf", output); });
+        reliability::WithinSeconds(60, mode, [&, repair = repair] { repaired = repair(dir / "source.pdf", output); });
         ASSERT_TRUE(repaired);
         const std::string bytes = fixture::ReadFile(output);
         EXPECT_LE(bytes.size(), bound);
