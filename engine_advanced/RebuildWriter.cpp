@@ -55,8 +55,11 @@ bool CAdvancedRebuildCls::WriteKeptSpecialRecords()
         if (record.kind != ObjectKind::Catalog && !m_nodeIndex.contains(record.number))
             kept.push_back(&record);
     }
+    uint64_t bytes = 0;
+    for (const ObjectRecord* record : kept)
+        bytes += record->text.size();
     std::optional<pdf::MendingAhead> ahead;
-    if (m_objectMending)
+    if (m_objectMending && pdf::MendingAheadPays(bytes, kept.size()))
         ahead.emplace(*m_objectMending, kept.size(), [&kept](size_t index) { return kept[index]->text; });
     for (size_t index = 0; index < kept.size(); ++index) {
         if (!IsProcessRunning())

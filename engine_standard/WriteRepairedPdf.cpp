@@ -10,6 +10,7 @@
 #include "pdf/source/PassedPages.h"
 
 #include <algorithm>
+#include <numeric>
 #include "runstate/RecoveryJob.h"
 
 using namespace standard;
@@ -121,14 +122,20 @@ void CVarkelAdvanceModeRecCls::WriteBody(CrossReference& xref)
     const auto spanAt = [entries](size_t index) -> const ObjectSpan& {
         return entries[static_cast<ptrdiff_t>(index)].span;
     };
-    pdf::MendingAhead ahead(*m_objectMending, m_objectsInFileOrder.size(),
-                            [this, spanAt](size_t index) { return SpanBytes(spanAt(index)); });
+    const size_t count = m_objectsInFileOrder.size();
+    const uint64_t bytes = std::accumulate(entries, m_objectsInFileOrder.end(), uint64_t{0},
+                                           [](uint64_t sum, const auto& entry) {
+                                               return sum + static_cast<uint64_t>(std::max(entry.span.length, 0));
+                                           });
+    std::optional<pdf::MendingAhead> ahead;
+    if (pdf::MendingAheadPays(bytes, count))
+        ahead.emplace(*m_objectMending, count, [this, spanAt](size_t index) { return SpanBytes(spanAt(index)); });
     pdf::PassedPages passed(m_fileBuffer);
-    for (size_t index = 0; index < m_objectsInFileOrder.size(); ++index) {
+    for (size_t index = 0; index < count; ++index) {
         if (!IsProcessRunning())
             break;
         passed.Passed(spanAt(index).offset);
-        auto forecast = ahead.Take(index);
+        auto forecast = ahead ? ahead->Take(index) : std::nullopt;
         if (WriteBodySpan(xref, spanAt(index), forecast ? &*forecast : nullptr))
             m_outputFile.Write("\r\nendstream\r\n");
     }

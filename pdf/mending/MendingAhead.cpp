@@ -18,10 +18,17 @@ constexpr size_t kWindowBytes = size_t{32} << 20;
 constexpr unsigned kMostWorkers = 7;
 // A worker takes this many objects at a time: fewer hand-overs.
 constexpr size_t kRunObjects = 64;
+// Below this mean size a forecast saves the write less than it costs.
+constexpr uint64_t kMeanBytesThatPay = 4096;
 
 }  // namespace
 
 namespace pdf {
+
+bool MendingAheadPays(uint64_t bytes, size_t count)
+{
+    return count > 0 && bytes / count >= kMeanBytesThatPay;
+}
 
 MendingAhead::MendingAhead(ObjectMending& mending, size_t count, std::function<std::string_view(size_t)> textOf)
     : m_mending(mending), m_count(count), m_textOf(std::move(textOf))
@@ -159,14 +166,15 @@ std::optional<MendingForecast> MendingAhead::Take(size_t index)
     slot = Slot{};
     m_taken = index + 1;
     m_next = std::max(m_next, m_taken);
-    // Waiting workers are woken when there is room for a run, or for a few
-    // large objects.
+    // A waiting worker is woken when there is room for a run, or for a few
+    // large objects: one is enough to take it, and waking them all had every
+    // worker fight for the lock on files of many small objects.
     const bool wake = m_workersWaiting > 0 && (m_taken % kRunObjects == 0 || m_bytesFreed >= kWindowBytes / 8);
     if (wake)
         m_bytesFreed = 0;
     lock.unlock();
     if (wake)
-        m_space.notify_all();
+        m_space.notify_one();
     return forecast;
 }
 

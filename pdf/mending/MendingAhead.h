@@ -22,6 +22,13 @@
 
 namespace pdf {
 
+// Whether workers ahead pay for `count` objects of `bytes` in all. A
+// forecast costs about what mending its object costs, and handing it over
+// costs more on top: only objects large enough to hold work worth handing
+// over (streams to inflate) gain; on files of many small objects the write
+// alone is faster.
+bool MendingAheadPays(uint64_t bytes, size_t count);
+
 class MendingAhead {
 public:
     // The objects the write hands to `mending.Mended`, in that order:
